@@ -1,0 +1,28 @@
+# Project-wide compiler settings.
+#
+# ZELV_SANITIZE: empty, "address,undefined" or "thread". Applies to every target of
+# the tree, so that the platform library, the core and the tests are all instrumented.
+set(ZELV_SANITIZE "" CACHE STRING "Sanitizers to build with (address,undefined | thread)")
+
+if(ZELV_SANITIZE)
+  add_compile_options(-fsanitize=${ZELV_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${ZELV_SANITIZE})
+endif()
+
+# Warnings are errors for our own code. Call on each target the project defines.
+function(zelv_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow
+    -Wnon-virtual-dtor -Wcast-align -Wformat=2 -Wimplicit-fallthrough -Werror)
+endfunction()
+
+# Adds a GoogleTest executable made of every source file of a tests/ folder.
+include(GoogleTest)
+find_package(GTest REQUIRED)
+function(zelv_test_suite name dir)
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  add_executable(${name} ${sources})
+  zelv_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${ARGN} zelvtestsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${name} TIMEOUT 300)
+endfunction()

@@ -1,0 +1,67 @@
+#include "platform/fault/faultinjection.h"
+
+#include <map>
+#include <mutex>
+
+namespace platform::fault {
+namespace {
+
+struct Plan {
+    unsigned calls = 0;    // calls seen since armed
+    unsigned nth = 0;      // 0: not armed
+    bool repeat = false;   // fail every call from the nth on
+    uint32_t error = ERROR_GEN_FAILURE;
+};
+
+std::mutex& Lock() {
+    static std::mutex m;
+    return m;
+}
+std::map<std::string, Plan, std::less<>>& Plans() {
+    static std::map<std::string, Plan, std::less<>> plans;
+    return plans;
+}
+
+void Arm(std::string_view point, unsigned nth, uint32_t error, bool repeat) {
+    std::lock_guard g(Lock());
+    Plans()[std::string(point)] = Plan{0, nth == 0 ? 1 : nth, repeat, error};
+}
+
+}  // namespace
+
+void FailOnce(std::string_view point, unsigned nth, uint32_t error) { Arm(point, nth, error, false); }
+void FailFrom(std::string_view point, unsigned nth, uint32_t error) { Arm(point, nth, error, true); }
+
+void Clear(std::string_view point) {
+    std::lock_guard g(Lock());
+    auto it = Plans().find(point);
+    if (it != Plans().end()) Plans().erase(it);
+}
+
+void ClearAll() {
+    std::lock_guard g(Lock());
+    Plans().clear();
+}
+
+unsigned Calls(std::string_view point) {
+    std::lock_guard g(Lock());
+    auto it = Plans().find(point);
+    return it == Plans().end() ? 0 : it->second.calls;
+}
+
+bool ShouldFail(std::string_view point) {
+    std::lock_guard g(Lock());
+    auto it = Plans().find(point);
+    if (it == Plans().end()) return false;
+    Plan& p = it->second;
+    ++p.calls;
+    if (p.nth == 0) return false;
+    bool fail = p.repeat ? p.calls >= p.nth : p.calls == p.nth;
+    if (fail) {
+        if (!p.repeat) p.nth = 0;
+        SetLastError(p.error);
+    }
+    return fail;
+}
+
+}  // namespace platform::fault

@@ -1,0 +1,37 @@
+// Fault injection: lets a test make any platform operation that may fail in real
+// life fail here, once or from the n-th call on. Each operation names its point
+// as "service.Operation" (for example "sync.CreateEvent"); the points of a service
+// are listed as constants in its header.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/base/errors.h"
+
+namespace platform::fault {
+
+// The nth call (counted from now, 1 = the next one) of the point fails, once.
+void FailOnce(std::string_view point, unsigned nth = 1, uint32_t error = ERROR_GEN_FAILURE);
+// Every call of the point fails, starting with the nth call from now.
+void FailFrom(std::string_view point, unsigned nth = 1, uint32_t error = ERROR_GEN_FAILURE);
+void Clear(std::string_view point);
+void ClearAll();
+// How many times the point was reached since it was last armed or cleared.
+unsigned Calls(std::string_view point);
+
+// Called by an operation at its fault point. Returns true (and sets the last
+// error to the armed code) when this call is to fail.
+bool ShouldFail(std::string_view point);
+
+// Clears every armed fault when it goes out of scope.
+class Scope {
+public:
+    Scope() = default;
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+    ~Scope() { ClearAll(); }
+};
+
+}  // namespace platform::fault

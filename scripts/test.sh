@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Set-up, build and every test suite, in one command:
+#   1. a plain build, all suites;
+#   2. AddressSanitizer + UndefinedBehaviorSanitizer, all suites (any report fails);
+#   3. ThreadSanitizer, the threaded suites.
+# Usage: scripts/test.sh [plain|asan|tsan ...]   (default: all three)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+
+jobs=$(nproc)
+configs=("$@")
+((${#configs[@]})) || configs=(plain asan tsan)
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+
+for cfg in "${configs[@]}"; do
+  dir="build/$cfg"
+  args=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  labels=""
+  case "$cfg" in
+    plain) ;;
+    asan) args+=(-DZELV_SANITIZE=address,undefined -DZELV_BENCH=OFF) ;;
+    tsan) args+=(-DZELV_SANITIZE=thread -DZELV_BENCH=OFF); labels="test_platform|test_core|test_device|test_library" ;;
+    *) echo "unknown configuration: $cfg" >&2; exit 2 ;;
+  esac
+  echo "=== $cfg: configure and build"
+  cmake -S . -B "$dir" "${args[@]}" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  echo "=== $cfg: tests"
+  if [ -n "$labels" ]; then
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L "$labels"
+  else
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+  fi
+done
+if [ -x scripts/fuzz.sh ] && [[ " ${configs[*]} " == *" asan "* ]]; then
+  echo "=== fuzz"
+  bash scripts/fuzz.sh
+fi
+echo "=== all passed"
