@@ -1,79 +1,89 @@
 #include "platform/debug/debugoutput.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 
 namespace platform {
 namespace {
 
-struct Sinks {
+struct Output {
     std::mutex lock;
     bool opened = false;
-    FILE* file = nullptr;  // stderr or the named file; null when nobody listens
-    bool ownsFile = false;
-    unsigned captures = 0;
-    std::vector<std::string> captured;
+    int fd = -1;  // standard error or the named file; -1 when nobody listens
+    std::vector<DebugCapture*> captures;
 
-    ~Sinks() {
-        if (ownsFile && file) std::fclose(file);
-    }
-
+    // Under the lock.
     void OpenOnce() {
         if (opened) return;
         opened = true;
         const char* target = std::getenv(DEBUG_OUTPUT_ENV);
-        if (!target || !*target) return;
-        if (std::strcmp(target, "stderr") == 0) {
-            file = stderr;
-        } else if ((file = std::fopen(target, "a")) != nullptr) {
-            ownsFile = true;
+        if (target == nullptr || *target == '\0') return;
+        if (std::string_view(target) == "stderr")
+            fd = STDERR_FILENO;
+        else
+            fd = ::open(target, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    }
+
+    // Under the lock. One write per line where the system allows it.
+    void Write(const std::string& line) const {
+        const char* p = line.data();
+        size_t left = line.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fd, p, left);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;  // the sink is gone: the line is lost, as with no listener
+            p += n;
+            left -= static_cast<size_t>(n);
         }
     }
 };
 
-Sinks& TheSinks() {
-    static Sinks sinks;
-    return sinks;
+// Never destroyed (and the file never closed): detached threads may still write
+// while the process runs its static destructors.
+Output& TheOutput() {
+    static Output* output = new Output;
+    return *output;
 }
 
 }  // namespace
 
 void OutputDebugLine(std::string_view text) {
-    Sinks& s = TheSinks();
-    std::lock_guard g(s.lock);
-    s.OpenOnce();
-    if (s.file) {
-        std::fwrite(text.data(), 1, text.size(), s.file);
-        if (text.empty() || text.back() != '\n') std::fputc('\n', s.file);
-        std::fflush(s.file);
+    Output& out = TheOutput();
+    std::lock_guard g(out.lock);
+    out.OpenOnce();
+    if (out.fd >= 0) {
+        std::string line(text);
+        if (line.empty() || line.back() != '\n') line.push_back('\n');
+        out.Write(line);
     }
-    if (s.captures) s.captured.emplace_back(text);
+    for (DebugCapture* c : out.captures) c->m_lines.emplace_back(text);
 }
 
 DebugCapture::DebugCapture() {
-    Sinks& s = TheSinks();
-    std::lock_guard g(s.lock);
-    if (s.captures++ == 0) s.captured.clear();
+    Output& out = TheOutput();
+    std::lock_guard g(out.lock);
+    out.captures.push_back(this);
 }
 
 DebugCapture::~DebugCapture() {
-    Sinks& s = TheSinks();
-    std::lock_guard g(s.lock);
-    if (--s.captures == 0) s.captured.clear();
+    Output& out = TheOutput();
+    std::lock_guard g(out.lock);
+    std::erase(out.captures, this);
 }
 
 std::vector<std::string> DebugCapture::Lines() const {
-    Sinks& s = TheSinks();
-    std::lock_guard g(s.lock);
-    return s.captured;
+    std::lock_guard g(TheOutput().lock);
+    return m_lines;
 }
 
 void DebugCapture::Clear() {
-    Sinks& s = TheSinks();
-    std::lock_guard g(s.lock);
-    s.captured.clear();
+    std::lock_guard g(TheOutput().lock);
+    m_lines.clear();
 }
 
 }  // namespace platform

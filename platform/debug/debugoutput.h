@@ -1,6 +1,11 @@
 // Debugger output: one call per line of text. Goes nowhere unless someone
-// listens: the sink named by ZELV_DEBUG_OUTPUT ("stderr" or a file path, appended
-// to), and any DebugCapture alive in the process.
+// listens: the sink named by ZELV_DEBUG_OUTPUT ("stderr", or a file path that is
+// appended to), and any DebugCapture alive in the process. The variable is read
+// once, at the first output of the process.
+//
+// Safe from many threads: each call reaches the sink as one whole line (a line
+// feed is added when the text does not end in one) in a single write, so lines
+// of different threads or processes never mix.
 #pragma once
 
 #include <string>
@@ -13,7 +18,9 @@ inline constexpr const char* DEBUG_OUTPUT_ENV = "ZELV_DEBUG_OUTPUT";
 
 void OutputDebugLine(std::string_view text);
 
-// Collects every debugger line written while it exists, exactly as written.
+// Collects every debugger line written while it exists, exactly as written (one
+// entry per call). Several captures may live at once; each sees the lines of
+// its own lifetime.
 class DebugCapture {
 public:
     DebugCapture();
@@ -23,6 +30,10 @@ public:
 
     std::vector<std::string> Lines() const;
     void Clear();
+
+private:
+    friend void OutputDebugLine(std::string_view text);
+    std::vector<std::string> m_lines;  // under the output's lock
 };
 
 }  // namespace platform

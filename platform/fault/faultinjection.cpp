@@ -7,19 +7,21 @@ namespace platform::fault {
 namespace {
 
 struct Plan {
-    unsigned calls = 0;    // calls seen since armed
+    unsigned calls = 0;    // calls seen since armed or cleared
     unsigned nth = 0;      // 0: not armed
     bool repeat = false;   // fail every call from the nth on
     uint32_t error = ERROR_GEN_FAILURE;
 };
 
+// Never destroyed: a detached thread may still reach a fault point while the
+// process runs its static destructors.
 std::mutex& Lock() {
-    static std::mutex m;
-    return m;
+    static std::mutex* m = new std::mutex;
+    return *m;
 }
 std::map<std::string, Plan, std::less<>>& Plans() {
-    static std::map<std::string, Plan, std::less<>> plans;
-    return plans;
+    static auto* plans = new std::map<std::string, Plan, std::less<>>;
+    return *plans;
 }
 
 void Arm(std::string_view point, unsigned nth, uint32_t error, bool repeat) {
@@ -35,12 +37,12 @@ void FailFrom(std::string_view point, unsigned nth, uint32_t error) { Arm(point,
 void Clear(std::string_view point) {
     std::lock_guard g(Lock());
     auto it = Plans().find(point);
-    if (it != Plans().end()) Plans().erase(it);
+    if (it != Plans().end()) it->second = Plan{};
 }
 
 void ClearAll() {
     std::lock_guard g(Lock());
-    Plans().clear();
+    for (auto& [name, plan] : Plans()) plan = Plan{};
 }
 
 unsigned Calls(std::string_view point) {
@@ -52,7 +54,7 @@ unsigned Calls(std::string_view point) {
 bool ShouldFail(std::string_view point) {
     std::lock_guard g(Lock());
     auto it = Plans().find(point);
-    if (it == Plans().end()) return false;
+    if (it == Plans().end()) it = Plans().emplace(std::string(point), Plan{}).first;
     Plan& p = it->second;
     ++p.calls;
     if (p.nth == 0) return false;

@@ -12,17 +12,23 @@
 
 namespace platform::fault {
 
-// The nth call (counted from now, 1 = the next one) of the point fails, once.
+// Faults are process-wide: a call from any thread counts. All functions are safe
+// to call from several threads at once.
+
+// The nth call (counted from now, 1 = the next one; 0 counts as 1) of the point
+// fails, once; later calls succeed again.
 void FailOnce(std::string_view point, unsigned nth = 1, uint32_t error = ERROR_GEN_FAILURE);
 // Every call of the point fails, starting with the nth call from now.
 void FailFrom(std::string_view point, unsigned nth = 1, uint32_t error = ERROR_GEN_FAILURE);
+// Disarms the point and restarts its count.
 void Clear(std::string_view point);
 void ClearAll();
-// How many times the point was reached since it was last armed or cleared.
+// How many times the point was reached since it was last armed or cleared (or,
+// if never, since the process started).
 unsigned Calls(std::string_view point);
 
-// Called by an operation at its fault point. Returns true (and sets the last
-// error to the armed code) when this call is to fail.
+// Called by an operation at its fault point. Returns true (and sets the calling
+// thread's last error to the armed code) when this call is to fail.
 bool ShouldFail(std::string_view point);
 
 // Clears every armed fault when it goes out of scope.

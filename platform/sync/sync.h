@@ -5,6 +5,11 @@
 // long as any handle or waiter refers to it. Close() ends the object for every
 // holder: current and later waits on it fail. A creation that fails yields an
 // invalid handle and sets the last error.
+//
+// A handle variable may be used by several threads at once, including one that
+// closes it while others wait on it or copy it (a dispatcher waiting on a
+// semaphore that the unloading thread closes): every access to the handle's
+// object reference is made under the objects' lock.
 #pragma once
 
 #include <chrono>
@@ -33,20 +38,37 @@ enum class WaitStatus { Signalled, Timeout, Failed };
 
 struct WaitResult {
     WaitStatus status;
-    size_t index;  // which handle was signalled (valid for Signalled)
+    size_t index;  // which handle was signalled (Signalled) or was closed or invalid (Failed)
 };
 
 class WaitHandle {
 public:
     WaitHandle() = default;
-    bool IsValid() const { return m_object != nullptr; }
+    WaitHandle(const WaitHandle& other);
+    WaitHandle(WaitHandle&& other) noexcept;
+    WaitHandle& operator=(const WaitHandle& other);
+    WaitHandle& operator=(WaitHandle&& other) noexcept;
+    ~WaitHandle() = default;
+
+    // False for a handle that was never created, failed creation, or was closed
+    // through this handle.
+    bool IsValid() const;
     explicit operator bool() const { return IsValid(); }
-    // Ends the object: wakes every waiter with a failure. The handle becomes invalid.
-    void Close();
-    bool operator==(const WaitHandle& other) const { return m_object == other.m_object; }
+    // Ends the object: wakes every waiter with a failure, and later waits,
+    // signals and releases through any copy fail with ERROR_INVALID_HANDLE. This
+    // handle becomes invalid. False (ERROR_INVALID_HANDLE) on an invalid handle.
+    bool Close();
+    // How many threads are blocked in a wait that includes this object right now
+    // (for tests and diagnostics: lets a test know its waiters are asleep).
+    size_t BlockedWaiters() const;
+    bool operator==(const WaitHandle& other) const;
 
 protected:
     explicit WaitHandle(std::shared_ptr<detail::Object> object) : m_object(std::move(object)) {}
+    // A reference to the object, taken under the objects' lock; null if invalid.
+    std::shared_ptr<detail::Object> ObjectRef() const;
+
+private:
     std::shared_ptr<detail::Object> m_object;
 
     friend WaitResult WaitAny(std::span<const WaitHandle* const>, uint32_t);
@@ -68,15 +90,21 @@ private:
 class Semaphore : public WaitHandle {
 public:
     Semaphore() = default;
+    // Fails with ERROR_INVALID_PARAMETER unless 0 <= initialCount <= maximumCount
+    // and maximumCount > 0.
     static Semaphore Create(long initialCount, long maximumCount);
-    // Adds count to the semaphore; fails (and changes nothing) past the maximum.
+    // Adds count (> 0, else ERROR_INVALID_PARAMETER) to the semaphore; fails with
+    // ERROR_TOO_MANY_POSTS and changes nothing past the maximum. previous, when
+    // given, receives the count before the release.
     bool Release(long count = 1, long* previous = nullptr);
 
 private:
     using WaitHandle::WaitHandle;
 };
 
-// A waitable, recursive mutex owned by the thread that acquired it.
+// A waitable, recursive mutex owned by the thread that acquired it (by a wait or
+// by creating it owned). Each acquisition needs its own Release. A mutex whose
+// owner thread ends is released and goes to the next waiter.
 class Mutex : public WaitHandle {
 public:
     Mutex() = default;
@@ -89,7 +117,9 @@ private:
 };
 
 // Waits until one of the handles is signalled (the first in the list wins when
-// several are), the time-out passes or one of them is closed or invalid.
+// several are; only that one is consumed), the time-out passes (0 polls,
+// INFINITE never passes) or one of them is closed or invalid (Failed, last error
+// ERROR_INVALID_HANDLE; an empty list fails with ERROR_INVALID_PARAMETER).
 WaitResult WaitAny(std::span<const WaitHandle* const> handles, uint32_t timeoutMs);
 WaitResult WaitAny(std::initializer_list<const WaitHandle*> handles, uint32_t timeoutMs);
 WaitStatus Wait(const WaitHandle& handle, uint32_t timeoutMs);
@@ -121,27 +151,7 @@ private:
     CriticalSection& m_cs;
 };
 
+// Suspends the calling thread; 0 only gives up the rest of its time slice.
 void Sleep(uint32_t milliseconds);
-
-namespace detail {
-
-// Shared state of every waitable object. All state changes happen under one
-// process-wide lock, so a wait on several objects sees and consumes atomically.
-class Object {
-public:
-    virtual ~Object() = default;
-    bool closed = false;
-    // Under the global lock: may the calling thread acquire the object now?
-    virtual bool Ready(std::thread::id self) const = 0;
-    // Under the global lock: the caller acquired the object.
-    virtual void Acquire(std::thread::id self) = 0;
-};
-
-std::mutex& GlobalLock();
-// Wakes every waiter so that each can look at its objects again. Call after a
-// state change made under GlobalLock().
-void NotifyAll();
-
-}  // namespace detail
 
 }  // namespace platform

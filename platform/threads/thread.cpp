@@ -1,20 +1,23 @@
 #include "platform/threads/thread.h"
 
+#include <new>
 #include <system_error>
 #include <thread>
 
 #include "platform/base/errors.h"
 #include "platform/fault/faultinjection.h"
+#include "platform/sync/waitableobject.h"
 
 namespace platform {
 namespace {
 
+// Signalled (for good) when the body has returned; waiting consumes nothing.
 class ThreadObject : public detail::Object {
 public:
-    bool Ready(std::thread::id) const override { return ended; }
-    void Acquire(std::thread::id) override {}
-    bool ended = false;
-    uint32_t exitCode = STILL_ACTIVE;
+    bool Ready(detail::ThreadKey) const override { return ended; }
+    void Acquire(detail::ThreadKey) override {}
+    bool ended = false;               // under the objects' lock
+    uint32_t exitCode = STILL_ACTIVE;  // under the objects' lock
 };
 
 }  // namespace
@@ -25,32 +28,38 @@ Thread Thread::Create(std::function<uint32_t()> body) {
         return Thread();
     }
     if (fault::ShouldFail(FAULT_CREATE_THREAD)) return Thread();
-    auto object = std::make_shared<ThreadObject>();
     try {
+        auto object = std::make_shared<ThreadObject>();
         std::thread([object, body = std::move(body)]() mutable {
-            uint32_t code = body();
-            body = nullptr;  // the body's captures go before the thread counts as ended
-            {
-                std::lock_guard g(detail::GlobalLock());
-                object->exitCode = code;
-                object->ended = true;
-            }
-            detail::NotifyAll();
+            const uint32_t code = body();
+            body = nullptr;
+            detail::ReleaseMutexesOfEndingThread();
+            std::lock_guard g(detail::GlobalLock());
+            object->exitCode = code;
+            object->ended = true;
+            object->Changed();
         }).detach();
+        return Thread(std::move(object));
     } catch (const std::system_error&) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return Thread();
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     }
-    return Thread(std::move(object));
+    return Thread();
 }
 
 bool Thread::GetExitCode(uint32_t& code) const {
-    if (!m_object) {
+    const auto ref = ObjectRef();
+    if (!ref) {
         SetLastError(ERROR_INVALID_HANDLE);
         return false;
     }
     std::lock_guard g(detail::GlobalLock());
-    code = static_cast<const ThreadObject&>(*m_object).exitCode;
+    if (ref->closed) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    code = static_cast<const ThreadObject&>(*ref).exitCode;
     return true;
 }
 
