@@ -1,0 +1,74 @@
+#include "core/msgbuf.h"
+
+#include <cstring>
+#include <iomanip>
+#include <string>
+
+#include "core/messagemanager.h"
+
+MsgBuf::MsgBuf(uint32_t size) : m_data(new uint8_t[size]()), m_size(size) {}
+
+MsgBuf::MsgBuf(const uint8_t* bytes, uint32_t size) : m_data(new uint8_t[size]), m_size(size) {
+    if (size) std::memcpy(m_data.get(), bytes, size);
+}
+
+MsgBuf::MsgBuf(const MsgBuf& other)
+    : m_data(new uint8_t[other.m_size]), m_size(other.m_size), m_serviceType(other.m_serviceType) {
+    if (m_size) std::memcpy(m_data.get(), other.m_data.get(), m_size);
+}
+
+void MsgBuf::CopyRead(void* destination, uint32_t n) {
+    if (n == 0) return;
+    if (!Fits(n)) {
+        std::memset(destination, 0, n);
+        EndOfBufferWarning("copy read");
+        return;
+    }
+    std::memcpy(destination, m_data.get() + m_index, n);
+    m_index += n;
+}
+
+void MsgBuf::WriteByte(uint8_t value) {
+    if (!Fits(1)) return EndOfBufferWarning("byte write");
+    m_data[m_index++] = value;
+}
+
+void MsgBuf::WriteWord(uint16_t value) {
+    if (!Fits(2)) return EndOfBufferWarning("word write");
+    m_data[m_index++] = static_cast<uint8_t>(value);
+    m_data[m_index++] = static_cast<uint8_t>(value >> 8);
+}
+
+void MsgBuf::WriteDword(uint32_t value) {
+    if (!Fits(4)) return EndOfBufferWarning("dword write");
+    for (int i = 0; i < 4; ++i) m_data[m_index++] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void MsgBuf::CopyWrite(const void* source, uint32_t n) {
+    if (n == 0) return;
+    if (!Fits(n)) return EndOfBufferWarning("copy write");
+    std::memcpy(m_data.get() + m_index, source, n);
+    m_index += n;
+}
+
+void MsgBuf::EndOfBufferWarning(const char* operation) {
+    m_index = m_size;
+    std::string text = "Warning: reached end of buffer during ";
+    text += operation;
+    text += ".\n\n";
+    MessageManager::Instance().PublishStatus(text, 1);
+}
+
+void MsgBuf::Dump(std::ostream& os, const MsgBuf& buffer) {
+    os << "Buffer (" << buffer.m_size << " bytes): ";
+    os << std::uppercase << std::setfill('0');
+    for (uint32_t i = 0; i < buffer.m_size; ++i) {
+        if (i % 16 == 0) {
+            os << '\n' << std::dec << std::setw(4) << i << ": ";
+        } else if (i % 8 == 0) {
+            os << "   ";
+        }
+        os << std::hex << std::setw(2) << static_cast<unsigned>(buffer.m_data[i]) << ' ';
+    }
+    os << std::hex << "\n\n";
+}

@@ -1,0 +1,74 @@
+// The bytes of one QMI SDU with their size, one read/write index and the QMI
+// service type of the device file they belong to. Multi-byte values are
+// little-endian. No operation reads or writes outside the buffer: one that would
+// pass the end touches nothing, moves the index to the end and publishes a warning.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+
+#include "core/qmitypes.h"
+
+class MsgBuf {
+public:
+    explicit MsgBuf(uint32_t size);
+    MsgBuf(const uint8_t* bytes, uint32_t size);
+    // Same bytes, size and service type; the index starts at 0.
+    MsgBuf(const MsgBuf& other);
+    MsgBuf& operator=(const MsgBuf&) = delete;
+    ~MsgBuf() = default;
+
+    uint8_t ReadByte() {
+        if (!Fits(1)) return EndOfBufferWarning("byte read"), 0;
+        return m_data[m_index++];
+    }
+    uint16_t ReadWord() {
+        if (!Fits(2)) return EndOfBufferWarning("word read"), 0;
+        uint16_t v = static_cast<uint16_t>(m_data[m_index] | m_data[m_index + 1] << 8);
+        m_index += 2;
+        return v;
+    }
+    uint32_t ReadDword() {
+        if (!Fits(4)) return EndOfBufferWarning("dword read"), 0;
+        uint32_t v = static_cast<uint32_t>(m_data[m_index]) | static_cast<uint32_t>(m_data[m_index + 1]) << 8 |
+                     static_cast<uint32_t>(m_data[m_index + 2]) << 16 | static_cast<uint32_t>(m_data[m_index + 3]) << 24;
+        m_index += 4;
+        return v;
+    }
+    void CopyRead(void* destination, uint32_t n);
+
+    void WriteByte(uint8_t value);
+    void WriteWord(uint16_t value);
+    void WriteDword(uint32_t value);
+    void CopyWrite(const void* source, uint32_t n);
+
+    uint32_t GetIndex() const { return m_index; }
+    void SetIndex(uint32_t index) {
+        if (index <= m_size) {
+            m_index = index;
+        } else {
+            EndOfBufferWarning("index set");
+        }
+    }
+    uint32_t GetSize() const { return m_size; }
+    const uint8_t* GetData() const { return m_data.get(); }
+    uint8_t GetServiceType() const { return m_serviceType; }
+    void SetServiceType(uint8_t serviceType) { m_serviceType = serviceType; }
+
+    // Moves the index to the end and publishes "Warning: reached end of buffer
+    // during <operation>." as a warning.
+    void EndOfBufferWarning(const char* operation);
+
+    // Writes the buffer as text: a head line, 16 bytes per line in upper-case
+    // hexadecimal. Leaves the stream in upper-case hexadecimal with fill '0'.
+    static void Dump(std::ostream& os, const MsgBuf& buffer);
+
+private:
+    bool Fits(uint32_t n) const { return n <= m_size - m_index; }
+
+    std::unique_ptr<uint8_t[]> m_data;
+    uint32_t m_size;
+    uint32_t m_index = 0;
+    uint8_t m_serviceType = QMI_SERVICE_NONE;
+};

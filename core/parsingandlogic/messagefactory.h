@@ -1,0 +1,92 @@
+// The process-wide registry of message creators, by text name and by binary
+// key, and the two ways of making a message: from its text form and from a
+// received SDU. Every catalogue file registers its creators from static
+// initialisers; the maps are only read afterwards.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "core/assertion.h"
+#include "core/message.h"
+#include "core/msgbuf.h"
+#include "core/qmitypes.h"
+#include "core/rcobject.h"
+
+class IMessageCreator {
+public:
+    virtual Message* CreateFromMsgBuf(MsgBuf& buffer) = 0;
+    virtual Message* CreateFromString(const std::string& attributes) = 0;
+    virtual ~IMessageCreator() = default;
+};
+
+class MessageFactory {
+public:
+    static MessageFactory& Instance();
+
+    MessageFactory(const MessageFactory&) = delete;
+    MessageFactory& operator=(const MessageFactory&) = delete;
+
+    // The whole text form: name, then the attributes in braces. Null (after a
+    // warning) when the text matches nothing or the build fails.
+    Message* CreateMessageFromString(const std::string& text);
+    // A received SDU whose service type is that of its service file.
+    Message* CreateMessageFromMsgBuf(MsgBuf& buffer);
+
+    void RegisterCreator(const std::string& name, IMessageCreator* creator);
+    void UnregisterCreator(const std::string& name, IMessageCreator* creator);
+    void RegisterKeyCreator(MessageKey key, IMessageCreator* creator);
+    void UnregisterKeyCreator(MessageKey key, IMessageCreator* creator);
+
+    const std::map<std::string, IMessageCreator*>& GetNames() const { return m_names; }
+    const std::map<MessageKey, IMessageCreator*>& GetKeys() const { return m_keys; }
+
+private:
+    MessageFactory() = default;
+    ~MessageFactory() = default;
+
+    std::map<std::string, IMessageCreator*> m_names;
+    std::map<MessageKey, IMessageCreator*> m_keys;
+};
+
+// Creator of one message class: registered by name (key 0) or by key (empty name).
+template <class T>
+class MessageCreator : public IMessageCreator {
+public:
+    explicit MessageCreator(const char* name) : m_name(name), m_key(0) {
+        MessageFactory::Instance().RegisterCreator(m_name, this);
+    }
+    explicit MessageCreator(MessageKey key) : m_key(key) {
+        ZELV_ASSERT(key != 0);
+        MessageFactory::Instance().RegisterKeyCreator(m_key, this);
+    }
+    ~MessageCreator() override {
+        if (m_key != 0) {
+            MessageFactory::Instance().UnregisterKeyCreator(m_key, this);
+        } else {
+            MessageFactory::Instance().UnregisterCreator(m_name, this);
+        }
+    }
+    MessageCreator(const MessageCreator&) = delete;
+    MessageCreator& operator=(const MessageCreator&) = delete;
+
+    Message* CreateFromString(const std::string& attributes) override {
+        return Keep(new THeapObject<T>(), [&](Message& m) { return m.Build(attributes); });
+    }
+    Message* CreateFromMsgBuf(MsgBuf& buffer) override {
+        return Keep(new THeapObject<T>(), [&](Message& m) { return m.Unpack(buffer); });
+    }
+
+private:
+    // The new object on success; otherwise it is destroyed by one reference
+    // taken and released, and null is returned.
+    template <class Step>
+    static Message* Keep(Message* message, Step step) {
+        if (step(*message)) return message;
+        TRCPointer<Message> discard(message);
+        return nullptr;
+    }
+
+    std::string m_name;
+    MessageKey m_key;
+};

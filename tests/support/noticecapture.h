@@ -1,0 +1,45 @@
+// A subscriber for tests: attached to the message manager for its lifetime, it
+// records every notice published, with the status texts and levels at hand.
+#pragma once
+
+#include <condition_variable>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/messagemanager.h"
+#include "core/notice.h"
+#include "core/publisher.h"
+
+struct StatusEntry {
+    std::string text;
+    int level;
+    bool operator==(const StatusEntry&) const = default;
+};
+
+class NoticeCapture : public NoticeSubscriber {
+public:
+    NoticeCapture();
+    ~NoticeCapture() override;
+
+    void Update(Publisher<TRCPointer<Notice>>& publisher, const TRCPointer<Notice>& notice) override;
+
+    std::vector<TRCPointer<Notice>> Notices() const;
+    std::vector<StatusEntry> Statuses() const;
+    std::vector<std::string> StatusTexts() const;
+    void Clear();
+
+    // Waits (up to the time-out) until a recorded notice satisfies the predicate.
+    bool WaitFor(const std::function<bool(const Notice&)>& predicate,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+private:
+    mutable std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<TRCPointer<Notice>> m_notices;
+};
+
+// The status texts published while the capture exists, one whole text each.
+std::ostream& operator<<(std::ostream& os, const StatusEntry& entry);
