@@ -12,6 +12,7 @@ inline constexpr uint32_t ERROR_PATH_NOT_FOUND = 3;
 inline constexpr uint32_t ERROR_ACCESS_DENIED = 5;
 inline constexpr uint32_t ERROR_INVALID_HANDLE = 6;
 inline constexpr uint32_t ERROR_NOT_ENOUGH_MEMORY = 8;
+inline constexpr uint32_t ERROR_INVALID_DATA = 13;
 inline constexpr uint32_t ERROR_BAD_COMMAND = 22;
 inline constexpr uint32_t ERROR_GEN_FAILURE = 31;
 inline constexpr uint32_t ERROR_NOT_SUPPORTED = 50;
@@ -27,6 +28,7 @@ inline constexpr uint32_t ERROR_IO_PENDING = 997;
 inline constexpr uint32_t ERROR_KEY_DELETED = 1018;
 inline constexpr uint32_t ERROR_DEVICE_NOT_CONNECTED = 1167;
 inline constexpr uint32_t ERROR_DEVICE_REMOVED = 1617;
+inline constexpr uint32_t ERROR_UNSUPPORTED_TYPE = 1630;
 inline constexpr uint32_t WAIT_TIMEOUT_CODE = 258;
 
 // Per-thread last error code, set by every platform operation that fails.

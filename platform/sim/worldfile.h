@@ -1,0 +1,41 @@
+// The device-world file: a text file, one adapter per line, that replaces the
+// default world when ZELV_DEVICE_WORLD names it.
+//
+//   # comment lines and blank lines are ignored
+//   kind | friendly name | description | hardware id [| option ...]
+//
+//   qmi-modem   | Zelv QMI Modem | Zelv QMI Network Adapter | USB\VID_1D5A&PID_7001&REV_0100
+//   usb-adapter | Zelv USB Ethernet | Zelv USB 2.0 Ethernet Adapter | USB\VID_1D5A&PID_8050&REV_0200
+//   adapter     | | Zelv Virtual Ethernet Adapter | ROOT\ZELVNET
+//
+// Fields are separated by '|' and stripped of blanks at both ends. kind is
+// qmi-modem, usb-adapter or adapter. The friendly name may be empty (the
+// adapter then goes by its description); the description and the hardware id
+// may not. USB kinds need a hardware id that starts with "USB\", the adapter
+// kind one that does not. Options (blank-separated words in the fifth field):
+//   control=normal|none|missing|failing   the control-file entry (USB kinds;
+//                                         default normal for qmi-modem, none
+//                                         for usb-adapter)
+//   unplugged                             added but not plugged in
+//   read-delay=MS write-delay=MS cancel-delay=MS   driver delays
+//   keep-pending                          removal leaves pending requests pending
+// Any other content is an error naming the line.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/sim/world.h"
+
+namespace platform::sim {
+
+struct WorldFileEntry {
+    AdapterConfig config;
+    bool plugged = true;
+};
+
+// Parses the text; false and "line N: reason" in error on the first bad line.
+bool ParseWorldFile(std::string_view text, std::vector<WorldFileEntry>& entries, std::string& error);
+
+}  // namespace platform::sim
