@@ -21,36 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/sim/modem/simpin.h"
 #include "platform/sim/modemlink.h"
 
 namespace platform::sim {
-
-// QMI PIN states as the PIN status query reports them.
-enum class PinState : uint8_t {
-    NotInitialized = 0,
-    EnabledNotVerified = 1,
-    EnabledVerified = 2,
-    Disabled = 3,
-    Blocked = 4,
-    PermanentlyBlocked = 5,
-};
-
-// How one SIM PIN starts out.
-struct PinSetup {
-    std::string pin;
-    std::string puk;
-    bool enabled = true;
-    uint8_t verifyRetries = 3;    // attempts left, also the count restored on success
-    uint8_t unblockRetries = 10;  // PUK attempts left, also the count restored
-};
-
-// What the PIN status query reports for one PIN.
-struct PinStatus {
-    PinState state = PinState::NotInitialized;
-    uint8_t verifyRetriesLeft = 0;
-    uint8_t unblockRetriesLeft = 0;
-    bool operator==(const PinStatus&) const = default;
-};
 
 // One signal reading.
 struct SignalReading {
