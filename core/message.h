@@ -82,4 +82,5 @@ private:
 
     static uint16_t s_transactionId;
     friend class MessageTestAccess;
+    friend class CatalogueAccess;
 };

@@ -1,0 +1,92 @@
+#include "core/parsingandlogic/catalogue.h"
+
+#include <cctype>
+
+namespace catalogue {
+namespace {
+
+int DigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return 99;
+}
+
+template <class F>
+bool ConvertInteger(Message& m, const std::string& text, F& field) {
+    uint32_t value = 0;
+    if (!ParseInteger(text, value))
+        return CatalogueAccess::Refuse(m, "has the value '" + text + "', which is not an integer.");
+    field = static_cast<F>(value);
+    return true;
+}
+
+}  // namespace
+
+bool ParseInteger(const std::string& text, uint32_t& value) {
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (i >= text.size() || DigitValue(text[i]) > 9) return false;
+
+    unsigned base = 10;
+    if (text[i] == '0') {
+        base = 8;
+        if (i + 2 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X') && DigitValue(text[i + 2]) < 16) {
+            base = 16;
+            i += 2;
+        }
+    }
+    uint32_t result = 0;
+    for (; i < text.size(); ++i) {
+        const int d = DigitValue(text[i]);
+        if (d >= static_cast<int>(base)) break;
+        result = result * base + static_cast<uint32_t>(d);  // wraps: the low 32 bits
+    }
+    value = negative ? 0u - result : result;
+    return true;
+}
+
+bool ConvertValue(Message& m, const std::string& t, uint8_t& f) { return ConvertInteger(m, t, f); }
+bool ConvertValue(Message& m, const std::string& t, int8_t& f) { return ConvertInteger(m, t, f); }
+bool ConvertValue(Message& m, const std::string& t, uint16_t& f) { return ConvertInteger(m, t, f); }
+bool ConvertValue(Message& m, const std::string& t, int16_t& f) { return ConvertInteger(m, t, f); }
+bool ConvertValue(Message& m, const std::string& t, uint32_t& f) { return ConvertInteger(m, t, f); }
+bool ConvertValue(Message& m, const std::string& t, int32_t& f) { return ConvertInteger(m, t, f); }
+
+bool ConvertValue(Message& m, const std::string& text, Ipv4& field) {
+    return m.ExtractIPv4Address(text, field.value);
+}
+
+bool ConvertValue(Message& m, const std::string& text, Ipv6& field) {
+    return m.ExtractIPv6Address(text, field.groups);
+}
+
+bool ConvertValue(Message& m, const std::string& text, std::string& field) {
+    if (text.size() > 0xFFFF) return CatalogueAccess::Refuse(m, "is longer than 65535 bytes.");
+    field = text == "NULL" ? std::string() : text;
+    return true;
+}
+
+bool ConvertValue(Message& m, const std::string& text, Secret& field) { return ConvertValue(m, text, field.value); }
+
+AttributeMap MakeAttributeMap(std::initializer_list<std::pair<const char*, AttributeHandler>> entries) {
+    AttributeMap map;
+    for (const auto& [name, handler] : entries) {
+        const bool bSuccess = map.emplace(name, handler).second;
+        ZELV_ASSERT(bSuccess);
+    }
+    return map;
+}
+
+TlvMap MakeTlvMap(std::initializer_list<std::pair<uint8_t, TlvReader>> entries) {
+    TlvMap map;
+    for (const auto& [type, reader] : entries) {
+        const bool bSuccess = map.emplace(type, reader).second;
+        ZELV_ASSERT(bSuccess);
+    }
+    return map;
+}
+
+}  // namespace catalogue
