@@ -628,8 +628,9 @@ struct QmiModem::Impl {
                 wake.wait(lock);
                 continue;
             }
-            if (next->due > Clock::now()) {
-                wake.wait_until(lock, next->due);
+            const Clock::time_point due = next->due;  // the entry may go while we wait
+            if (due > Clock::now()) {
+                wake.wait_until(lock, due);
                 continue;
             }
             auto action = std::move(next->action);
