@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -563,6 +564,44 @@ TEST_F(SimWorldTest, LoadFileBuildsItsAdaptersAndABadFileLeavesTheWorldEmpty) {
 
     EXPECT_FALSE(World::Instance().LoadFile(path, error));
     EXPECT_EQ(error, path + ": cannot be read");
+}
+
+// The first use of a device service in a fresh process builds the world.
+TEST(WorldFirstUse, BuildsFromTheFileThatTheVariableNamesOrTheDefault) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string good = ::testing::TempDir() + "zelv_world_first_use.txt";
+    const std::string bad = ::testing::TempDir() + "zelv_world_first_use_bad.txt";
+    std::ofstream(good) << "usb-adapter | Zelv USB Ethernet | Zelv USB 2.0 Ethernet Adapter | USB\\VID_F5E1&PID_0100\n";
+    std::ofstream(bad) << "modem | Zelv QMI Modem | Zelv QMI Network Adapter | USB\\VID_F5E1&PID_0001\n";
+
+    EXPECT_EXIT(
+        {
+            setenv(WORLD_FILE_VARIABLE, good.c_str(), 1);
+            const auto names = PresentUsbAdapters();
+            std::fprintf(stderr, "adapters: %zu %s\n", names.size(), names.empty() ? "" : names[0].c_str());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "adapters: 1 Zelv USB Ethernet");
+    EXPECT_EXIT(
+        {
+            setenv(WORLD_FILE_VARIABLE, bad.c_str(), 1);
+            Key key;
+            const uint32_t status = Key::Open(Root::LocalMachine, SERIAL_PORT_MAP_KEY, key);
+            std::exit(status == ERROR_SUCCESS && World::Instance().Adapters().empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0),
+        "zelv: bad device world file \\(ZELV_DEVICE_WORLD\\): .*zelv_world_first_use_bad.txt: line 1: unknown kind "
+        "'modem' \\(qmi-modem, usb-adapter or adapter\\)");
+    EXPECT_EXIT(
+        {
+            unsetenv(WORLD_FILE_VARIABLE);
+            DeviceFile control = DeviceFile::Open("\\\\.\\ZelvQmiControl0", FileFlags::None);
+            std::fprintf(stderr, "%s\n", control ? ServiceFileOf("ZelvQmiControl0", 3).c_str() : "none");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "ZelvQmi0NAS");
+    std::remove(good.c_str());
+    std::remove(bad.c_str());
 }
 
 }  // namespace
