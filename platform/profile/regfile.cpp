@@ -322,7 +322,7 @@ bool ParseRegFile(std::string_view text, std::vector<KeyRecord>& keys, RegFileEr
                 }
                 part.remove_suffix(1);
                 list += part;
-                if (++at >= lines.size()) return fail(at, "the hex list goes on past the end of the file");
+                if (++at >= lines.size()) return fail(number, "the hex list goes on past the end of the file");
                 line = TrimLeft(lines[at]);
             }
             if (!ParseHexList(list, value.data, message)) return fail(number, message);

@@ -199,17 +199,17 @@ bool UserRegistryFile::Save(std::string* error) {
     const std::string temp =
         m_path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(g_tempCounter.fetch_add(1));
     Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (fd.get() < 0) return fail(temp + ": cannot be created: " + Errno(errno));
-    auto failTemp = [&](const std::string& what, int e) {
+    if (fd.get() < 0) return fail(m_path + ": its temporary file cannot be created: " + Errno(errno));
+    auto failTemp = [&](const char* what, int e) {
         ::unlink(temp.c_str());
-        return fail(temp + ": " + what + ": " + Errno(e));
+        return fail(m_path + ": its temporary file " + what + ": " + Errno(e));
     };
     if (fault::ShouldFail(FAULT_PROFILE_WRITE)) return failTemp("cannot be written", EIO);
     if (!WriteAll(fd.get(), text)) return failTemp("cannot be written", errno);
     if (::fsync(fd.get()) != 0) return failTemp("cannot be flushed", errno);
     if (!fd.Close()) return failTemp("cannot be closed", errno);
-    if (fault::ShouldFail(FAULT_PROFILE_RENAME)) return failTemp("cannot be renamed to " + m_path, EIO);
-    if (::rename(temp.c_str(), m_path.c_str()) != 0) return failTemp("cannot be renamed to " + m_path, errno);
+    if (fault::ShouldFail(FAULT_PROFILE_RENAME)) return failTemp("cannot be put in place", EIO);
+    if (::rename(temp.c_str(), m_path.c_str()) != 0) return failTemp("cannot be put in place", errno);
     if (!SyncFolder(folder, reason)) return fail(reason);
     return true;
 }
