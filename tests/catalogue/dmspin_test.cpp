@@ -24,8 +24,13 @@ Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // The result TLV with the given codes.
 Bytes Result(uint16_t result, uint16_t error) {
-    return {0x02, 0x04, 0x00, static_cast<uint8_t>(result), static_cast<uint8_t>(result >> 8),
-            static_cast<uint8_t>(error), static_cast<uint8_t>(error >> 8)};
+    return {0x02,
+            0x04,
+            0x00,
+            static_cast<uint8_t>(result),
+            static_cast<uint8_t>(result >> 8),
+            static_cast<uint8_t>(error),
+            static_cast<uint8_t>(error >> 8)};
 }
 
 // A received SDU of the given flags and message id (transaction id 1) with these TLVs.
@@ -133,9 +138,9 @@ TEST(DmsPin, RequestsPackTheirPinTlv) {
         auto m = BuildRequest(c.name, c.attributes);
         ASSERT_TRUE(m);
         EXPECT_EQ(m->GetLength(), c.tlv.size());
-        EXPECT_EQ(SduOf(*m),
-                  Concat({RequestHeader(m->GetTransactionId(), c.messageId, static_cast<uint16_t>(c.tlv.size())),
-                          c.tlv}));
+        EXPECT_EQ(
+            SduOf(*m),
+            Concat({RequestHeader(m->GetTransactionId(), c.messageId, static_cast<uint16_t>(c.tlv.size())), c.tlv}));
         EXPECT_TRUE(capture.StatusTexts().empty());
     }
 }
@@ -144,7 +149,8 @@ TEST(DmsPin, StatusRequestIsTheBareHeader) {
     auto m = BuildRequest(STATUS, "");
     ASSERT_TRUE(m);
     const uint16_t tx = m->GetTransactionId();
-    EXPECT_EQ(SduOf(*m), (Bytes{0x00, static_cast<uint8_t>(tx), static_cast<uint8_t>(tx >> 8), 0x2B, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(SduOf(*m),
+              (Bytes{0x00, static_cast<uint8_t>(tx), static_cast<uint8_t>(tx >> 8), 0x2B, 0x00, 0x00, 0x00}));
     EXPECT_EQ(Printed(*m), "QMI_DMS_UIM_GET_PIN_STATUS_REQ\n{}\n\n");
 }
 
@@ -168,11 +174,13 @@ TEST(DmsPin, RefusedTexts) {
          "Expected attribute 'ProtectionSetting' to follow attribute 'PinId'.\nAttribute found was 'PinValue'.\n\n"},
         {CHANGE, "PinId 1 NewPinValue 1234 OldPinValue 4321",
          "Expected attribute 'OldPinValue' to follow attribute 'PinId'.\nAttribute found was 'NewPinValue'.\n\n"},
-        {VERIFY, "PinId 1", "Expected attribute 'PinValue' to follow attribute 'PinId'.\nReached end of message string.\n\n"},
+        {VERIFY, "PinId 1",
+         "Expected attribute 'PinValue' to follow attribute 'PinId'.\nReached end of message string.\n\n"},
         {UNBLOCK, "PinId 1 PukValue 12345678",
          "Expected attribute 'NewPinValue' to follow attribute 'PukValue'.\nReached end of message string.\n\n"},
         {SET_PROTECTION, "PinId 1 ProtectionSetting 1 PinValue 1234 PinValue 1234",
-         "Expected attribute 'PinValue' to follow attribute 'ProtectionSetting'.\nPrevious attribute was 'PinValue'.\n\n"},
+         "Expected attribute 'PinValue' to follow attribute 'ProtectionSetting'.\nPrevious attribute was "
+         "'PinValue'.\n\n"},
         {SET_PROTECTION, "PinId 1 ProtectionSetting 1 PinValue 1234 ProtectionSetting 0",
          "Expected attribute 'ProtectionSetting' to follow attribute 'PinId'.\nPrevious attribute was 'PinValue'.\n\n"},
         {UNBLOCK, "PinId 1 PukValue 1 NewPinValue 2 PukValue 3",
@@ -185,7 +193,8 @@ TEST(DmsPin, RefusedTexts) {
         {SET_PROTECTION, "PinId 1 ProtectionSetting 1 PinValue " + tooLong,
          "Attribute 'PinValue' is longer than 255 characters.\n\n"},
         {VERIFY, "PinId 1 PinValue " + tooLong, "Attribute 'PinValue' is longer than 255 characters.\n\n"},
-        {UNBLOCK, "PinId 1 PukValue " + tooLong + " NewPinValue 1", "Attribute 'PukValue' is longer than 255 characters.\n\n"},
+        {UNBLOCK, "PinId 1 PukValue " + tooLong + " NewPinValue 1",
+         "Attribute 'PukValue' is longer than 255 characters.\n\n"},
         {UNBLOCK, "PinId 1 PukValue 1 NewPinValue " + tooLong,
          "Attribute 'NewPinValue' is longer than 255 characters.\n\n"},
         {CHANGE, "PinId 1 OldPinValue " + tooLong + " NewPinValue 1",
@@ -314,7 +323,8 @@ TEST(DmsPin, ResponsePrints) {
     }
     auto bare = Response(0x0028, Result(0, 0));
     ASSERT_TRUE(bare);
-    EXPECT_EQ(Printed(*bare), "QMI_DMS_UIM_VERIFY_PIN_RESP\n{\n  ResultCodeTlv\n    ResultCode 0\n    ErrorCode 0\n}\n\n");
+    EXPECT_EQ(Printed(*bare),
+              "QMI_DMS_UIM_VERIFY_PIN_RESP\n{\n  ResultCodeTlv\n    ResultCode 0\n    ErrorCode 0\n}\n\n");
 }
 
 TEST(DmsPinStatus, Response) {
