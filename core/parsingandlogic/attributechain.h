@@ -13,20 +13,25 @@
 
 namespace catalogue {
 
+template <class T, size_t... I>
+constexpr uint16_t FixedLengthOf(std::index_sequence<I...>) {
+    using Fields = decltype(std::declval<T&>().Fields());
+    static_assert(((tlv::FixedWidth<std::remove_cvref_t<std::tuple_element_t<I, Fields>>>() > 0) && ...),
+                  "a chained TLV holds fixed-width fields only");
+    return static_cast<uint16_t>((0 + ... + tlv::FixedWidth<std::remove_cvref_t<std::tuple_element_t<I, Fields>>>()));
+}
+
 // The value length of a TLV member whose fields all have a fixed width.
 template <class T>
 constexpr uint16_t FixedLength() {
     using Fields = decltype(std::declval<T&>().Fields());
-    return []<size_t... I>(std::index_sequence<I...>) {
-        return static_cast<uint16_t>((0 + ... + tlv::FixedWidth<std::remove_cvref_t<std::tuple_element_t<I, Fields>>>()));
-    }(std::make_index_sequence<std::tuple_size_v<Fields>>());
+    return FixedLengthOf<T>(std::make_index_sequence<std::tuple_size_v<Fields>>());
 }
 
 // The first attribute of the chain: fills the first field. The chain starts
 // once per text; a second start is refused.
 template <class C, class T>
 AttributeHandler ChainStart(T C::*member, const char* next) {
-    static_assert(FixedLength<T>() > 0);
     return [member, next](Message& m, const std::string& text) {
         T& tlv = static_cast<C&>(m).*member;
         if (tlv.IsPresent()) return CatalogueAccess::Refuse(m, "is given more than once.");

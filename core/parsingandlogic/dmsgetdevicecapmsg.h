@@ -35,9 +35,9 @@ public:
         std::vector<uint8_t> RadioIfList;
         void Read(MsgBuf& b);
         void Print(std::ostream& os, Message& m, EmptyString empty) const;
-        static constexpr const char* LABELS[] = {"  DeviceCapabilitiesTlv",   "    MaxTxChannelRate ",
-                                                 "    MaxRxChannelRate ",      "    DataServiceCapability ",
-                                                 "    SimCapability ",         "    RadioIf "};
+        static constexpr const char* LABELS[] = {"  DeviceCapabilitiesTlv", "    MaxTxChannelRate ",
+                                                 "    MaxRxChannelRate ",   "    DataServiceCapability ",
+                                                 "    SimCapability ",      "    RadioIf "};
     } DeviceCapabilitiesTlv;
 
     DMSGetDeviceCapRsp();

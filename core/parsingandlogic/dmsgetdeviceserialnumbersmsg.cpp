@@ -24,8 +24,8 @@ const TlvMap& Rsp::GetTlvMap() {
 }
 
 void Rsp::Print(std::ostream& os) {
-    PrintTlvs(os, *this, "QMI_DMS_GET_DEVICE_SERIAL_NUMBERS_RESP", EmptyString::Nothing, ResultCodeTlv, EsnTlv,
-              ImeiTlv, MeidTlv);
+    PrintTlvs(os, *this, "QMI_DMS_GET_DEVICE_SERIAL_NUMBERS_RESP", EmptyString::Nothing, ResultCodeTlv, EsnTlv, ImeiTlv,
+              MeidTlv);
 }
 
 namespace {

@@ -22,8 +22,7 @@ const TlvMap& Rsp::GetTlvMap() {
 }
 
 void Rsp::Print(std::ostream& os) {
-    PrintTlvs(os, *this, "QMI_WDS_GET_CURRENT_CHANNEL_RATE_RESP", EmptyString::Nothing, ResultCodeTlv,
-              ChannelRateTlv);
+    PrintTlvs(os, *this, "QMI_WDS_GET_CURRENT_CHANNEL_RATE_RESP", EmptyString::Nothing, ResultCodeTlv, ChannelRateTlv);
 }
 
 namespace {

@@ -26,7 +26,9 @@ public:
         uint32_t CurrentChannelRXRate = 0;
         uint32_t MaxChannelTXRate = 0;
         uint32_t MaxChannelRXRate = 0;
-        auto Fields() { return std::tie(CurrentChannelTXRate, CurrentChannelRXRate, MaxChannelTXRate, MaxChannelRXRate); }
+        auto Fields() {
+            return std::tie(CurrentChannelTXRate, CurrentChannelRXRate, MaxChannelTXRate, MaxChannelRXRate);
+        }
         static constexpr const char* LABELS[] = {"  ChannelRateTlv", "    CurrentChannelTXRate ",
                                                  "    CurrentChannelRXRate ", "    MaxChannelTXRate ",
                                                  "    MaxChannelRXRate "};
