@@ -275,6 +275,7 @@ TEST(DmsIdentity, OneStringResponses) {
         {{0x01, 0x00, 0x00}, "", {}},
         {{0x01, 0x04, 0x00, 'a', 0x00, 'b', 0x00}, std::string("a\0b\0", 4), {}},
         {{0x01, 0x06, 0x00, 'a', 'b'}, std::string(6, '\0'), {EndOfBuffer("copy read")}},
+        {{0x01, 0x06}, "", {EndOfBuffer("word read")}},
     };
     for (const Case& c : cases) {
         for (const Value& v : values) {
