@@ -40,6 +40,7 @@
 #include <string_view>
 
 #include "platform/base/errors.h"
+#include "platform/devicefile/devicedriver.h"
 #include "platform/sync/sync.h"
 
 namespace platform {
@@ -110,6 +111,13 @@ private:
 class DeviceFile {
 public:
     DeviceFile() = default;
+    // Copies refer to the same open file. A handle variable may be used by
+    // several threads at once, one of them closing it.
+    DeviceFile(const DeviceFile& other);
+    DeviceFile& operator=(const DeviceFile& other);
+    DeviceFile(DeviceFile&& other) noexcept;
+    DeviceFile& operator=(DeviceFile&& other) noexcept;
+    ~DeviceFile() = default;
 
     // Opens "\\.\NAME". Invalid handle and the last error set on failure.
     static DeviceFile Open(std::string_view path, FileFlags flags);
@@ -144,7 +152,7 @@ public:
     bool Close();
 
 private:
-    bool Start(int kind, uint32_t code, std::span<const uint8_t> input, std::span<uint8_t> output, uint32_t* count,
+    bool Start(IoKind kind, uint32_t code, std::span<const uint8_t> input, std::span<uint8_t> output, uint32_t* count,
                Overlapped* overlapped);
     std::shared_ptr<detail::OpenFile> Ref() const;
 

@@ -103,6 +103,8 @@ public:
     uint32_t SetString(std::string_view name, std::string_view value);
     uint32_t SetDword(std::string_view name, uint32_t value);
     uint32_t SetBinary(std::string_view name, std::span<const uint8_t> value);
+    // Stores bytes as they are, of any type (an import's raw form).
+    uint32_t SetValue(std::string_view name, ValueType type, std::span<const uint8_t> data);
     uint32_t DeleteValue(std::string_view name);
 
     // Arms a one-shot notification: the event is set at the first change of the

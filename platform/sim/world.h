@@ -72,7 +72,7 @@ struct AdapterConfig {
     // Driver knobs.
     uint32_t readDelayMs = 0;    // a delivered SDU reaches the reader this much later
     uint32_t writeDelayMs = 0;   // writes pend and complete this much later
-    uint32_t cancelDelayMs = 0;  // a cancel or close of a service file takes this long
+    uint32_t cancelDelayMs = 0;  // cancelling requests on a service file takes this long
     // At removal, pending reads and writes complete with ERROR_DEVICE_NOT_CONNECTED;
     // false keeps them pending until they are cancelled or their file closed.
     bool abortPendingOnRemoval = true;
@@ -131,6 +131,8 @@ public:
 
 private:
     World();
+    // Reset, then the default world (empty path) or a world file's adapters.
+    bool LoadWorld(const std::string& path, std::string& error);
     ~World();
     struct Impl;
     std::unique_ptr<Impl> m_impl;

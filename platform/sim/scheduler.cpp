@@ -1,0 +1,67 @@
+#include "platform/sim/scheduler.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace platform::sim {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct State {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::multimap<Clock::time_point, std::function<void()>> jobs;  // equal times keep their order
+    bool started = false;
+};
+
+// Never destroyed: the thread may still wait on it when the process ends.
+State& TheState() {
+    static auto* state = new State();
+    return *state;
+}
+
+}  // namespace
+
+Scheduler& Scheduler::Instance() {
+    static auto* scheduler = new Scheduler();
+    return *scheduler;
+}
+
+void Scheduler::After(uint32_t milliseconds, std::function<void()> job) {
+    State& s = TheState();
+    std::lock_guard g(s.mutex);
+    s.jobs.emplace(Clock::now() + std::chrono::milliseconds(milliseconds), std::move(job));
+    if (!s.started) {
+        s.started = true;
+        std::thread([this] { Run(); }).detach();
+    }
+    s.wake.notify_one();
+}
+
+void Scheduler::Run() {
+    State& s = TheState();
+    std::unique_lock lock(s.mutex);
+    for (;;) {
+        if (s.jobs.empty()) {
+            s.wake.wait(lock);
+            continue;
+        }
+        auto first = s.jobs.begin();
+        if (Clock::now() < first->first) {
+            s.wake.wait_until(lock, first->first);
+            continue;
+        }
+        auto job = std::move(first->second);
+        s.jobs.erase(first);
+        lock.unlock();
+        job();
+        job = nullptr;
+        lock.lock();
+    }
+}
+
+}  // namespace platform::sim

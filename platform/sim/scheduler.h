@@ -1,0 +1,22 @@
+// Runs short jobs of the simulated driver later (delayed completions and
+// deliveries) on one thread of its own. Jobs due at the same time run in the
+// order they were scheduled.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace platform::sim {
+
+class Scheduler {
+public:
+    // The process's one scheduler; its thread starts with the first job.
+    static Scheduler& Instance();
+    void After(uint32_t milliseconds, std::function<void()> job);
+
+private:
+    Scheduler() = default;
+    void Run();
+};
+
+}  // namespace platform::sim

@@ -1,0 +1,412 @@
+#include "platform/sim/world.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "platform/registry/registry.h"
+#include "platform/sim/modem/qmimodem.h"
+#include "platform/sim/qmidriver.h"
+#include "platform/sim/worldfile.h"
+
+namespace platform::sim {
+namespace {
+
+using registry::Key;
+using registry::Root;
+
+thread_local bool t_building = false;
+
+// The class key's instance number: four digits.
+std::string ClassIndex(uint32_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04u", value % 10000);
+    return text;
+}
+
+}  // namespace
+
+struct AdapterState {
+    AdapterId id = 0;
+    uint32_t ordinal = 0;
+    AdapterConfig config;
+    bool present = false;  // listed by device enumeration
+    bool plugged = false;
+    std::shared_ptr<QmiDriver> driver;  // null for adapters without files
+    std::vector<std::string> hardwareIds;
+    std::string enumDeviceKey;  // Enum\<bus>\<device id>
+    std::string instanceKey;    // ... \<instance>
+    std::string classKey;       // Control\Class\{class}\<nnnn>
+    std::string serialName;     // its SERIALCOMM value name
+    std::string serialPort;
+};
+
+struct World::Impl {
+    // Serialises the world's changes (add, plug, unplug, remove, reset). Held
+    // while the registry and the device files change, never taken by a reader.
+    std::mutex changeMutex;
+    // Guards the adapter table; held only to read or update it.
+    mutable std::mutex tableMutex;
+    std::map<AdapterId, std::shared_ptr<AdapterState>> adapters;
+    uint32_t nextOrdinal = 0;
+
+    std::mutex buildMutex;
+    std::atomic<bool> built{false};
+    std::string buildError;
+
+    std::shared_ptr<AdapterState> Find(AdapterId id) const {
+        std::lock_guard g(tableMutex);
+        auto it = adapters.find(id);
+        return it == adapters.end() ? nullptr : it->second;
+    }
+
+    void WriteEntries(const AdapterState& a) {
+        Key key;
+        if (Key::Create(Root::LocalMachine, a.instanceKey, key) == ERROR_SUCCESS) {
+            if (!a.config.friendlyName.empty()) key.SetString("FriendlyName", a.config.friendlyName);
+            key.SetString("DeviceDesc", "@zelvnet.inf,%zelv.devicedesc%;" + a.config.description);
+            key.SetString("Driver", std::string(devenum::NETWORK_ADAPTER_CLASS) + "\\" + ClassIndex(10 + a.ordinal));
+        }
+        Key cls;
+        if (Key::Create(Root::LocalMachine, a.classKey, cls) == ERROR_SUCCESS) {
+            cls.SetString("DriverDesc", a.config.description);
+            if (a.config.kind != AdapterKind::Adapter) {
+                switch (a.config.control) {
+                    case ControlFileMode::Normal:
+                    case ControlFileMode::Failing:
+                        cls.SetString(CONTROL_FILE_VALUE, "\\Device\\" + QmiDriver::ControlFileNameFor(a.ordinal));
+                        break;
+                    case ControlFileMode::Missing:
+                        cls.SetString(CONTROL_FILE_VALUE, "\\Device\\ZelvQmiNoControl" + std::to_string(a.ordinal));
+                        break;
+                    case ControlFileMode::None:
+                        break;
+                }
+            }
+        }
+    }
+
+    void DeleteEntries(const AdapterState& a) {
+        Key::DeleteTree(Root::LocalMachine, a.instanceKey);
+        Key::DeleteTree(Root::LocalMachine, a.classKey);
+        Key device;
+        uint32_t subkeys = 0;
+        if (Key::Open(Root::LocalMachine, a.enumDeviceKey, device) == ERROR_SUCCESS &&
+            device.QueryInfo(subkeys) == ERROR_SUCCESS && subkeys == 0) {
+            device.Close();
+            Key::DeleteTree(Root::LocalMachine, a.enumDeviceKey);
+        }
+    }
+
+    void PlugLocked(AdapterState& a) {
+        if (a.driver) a.driver->Plug();
+        {
+            std::lock_guard g(tableMutex);
+            a.plugged = true;
+            a.present = true;
+        }
+        Key map;
+        if (Key::Create(Root::LocalMachine, SERIAL_PORT_MAP_KEY, map) == ERROR_SUCCESS) {
+            map.SetString(a.serialName, a.serialPort);
+        }
+    }
+
+    void UnplugLocked(AdapterState& a) {
+        {
+            std::lock_guard g(tableMutex);
+            a.present = false;
+        }
+        if (a.driver) a.driver->Unplug();
+        {
+            std::lock_guard g(tableMutex);
+            a.plugged = false;
+        }
+        Key map;
+        if (Key::Open(Root::LocalMachine, SERIAL_PORT_MAP_KEY, map) == ERROR_SUCCESS) map.DeleteValue(a.serialName);
+    }
+
+    void ResetLocked() {
+        std::map<AdapterId, std::shared_ptr<AdapterState>> old;
+        {
+            std::lock_guard g(tableMutex);
+            old.swap(adapters);
+        }
+        for (auto& [id, a] : old) {
+            if (a->plugged) UnplugLocked(*a);
+            DeleteEntries(*a);
+        }
+        // The keys that readers open whether or not an adapter is there.
+        Key key;
+        Key::Create(Root::LocalMachine, SERIAL_PORT_MAP_KEY, key);
+        Key::Create(Root::LocalMachine, USB_ENUM_KEY, key);
+        Key::Create(Root::LocalMachine, std::string(CLASS_KEY) + "\\" + devenum::NETWORK_ADAPTER_CLASS, key);
+    }
+
+    AdapterId AddLocked(AdapterConfig config, bool plugged) {
+        auto a = std::make_shared<AdapterState>();
+        a->ordinal = nextOrdinal++;
+        a->id = a->ordinal + 1;
+        if (config.kind == AdapterKind::QmiModem && !config.modem) config.modem = std::make_shared<QmiModem>();
+        if (config.kind != AdapterKind::QmiModem) config.modem = nullptr;
+        a->config = std::move(config);
+
+        const std::string& hwid = a->config.hardwareId;
+        a->hardwareIds.push_back(hwid);
+        if (auto rev = hwid.find("&REV_"); rev != std::string::npos) a->hardwareIds.push_back(hwid.substr(0, rev));
+        std::string bus = "ROOT";
+        std::string deviceId = hwid;
+        if (auto slash = hwid.find('\\'); slash != std::string::npos) {
+            bus = hwid.substr(0, slash);
+            deviceId = hwid.substr(slash + 1);
+        }
+        if (auto rev = deviceId.find("&REV_"); rev != std::string::npos) deviceId.erase(rev);
+        for (char& c : deviceId) {
+            if (c == '\\') c = '#';
+        }
+        if (deviceId.empty()) deviceId = "DEVICE";
+        a->enumDeviceKey = "SYSTEM\\CurrentControlSet\\Enum\\" + bus + "\\" + deviceId;
+        a->instanceKey = a->enumDeviceKey + "\\6&2a6b1c0&0&" + std::to_string(a->ordinal);
+        a->classKey = std::string(CLASS_KEY) + "\\" + devenum::NETWORK_ADAPTER_CLASS + "\\" + ClassIndex(10 + a->ordinal);
+        a->serialName = "\\Device\\ZelvSerial" + std::to_string(a->ordinal);
+        a->serialPort = "COM" + std::to_string(a->ordinal + 3);
+
+        const bool modem = a->config.kind == AdapterKind::QmiModem;
+        const bool control = a->config.kind != AdapterKind::Adapter && (a->config.control == ControlFileMode::Normal ||
+                                                                          a->config.control == ControlFileMode::Failing);
+        if (modem || control) {
+            QmiDriver::Knobs knobs{a->config.readDelayMs, a->config.writeDelayMs, a->config.cancelDelayMs,
+                                   a->config.abortPendingOnRemoval};
+            a->driver = std::make_shared<QmiDriver>(a->ordinal, a->config.kind == AdapterKind::Adapter
+                                                                    ? ControlFileMode::None
+                                                                    : a->config.control,
+                                                    modem, a->config.modem, knobs);
+        }
+        WriteEntries(*a);
+        {
+            std::lock_guard g(tableMutex);
+            adapters.emplace(a->id, a);
+        }
+        if (plugged) PlugLocked(*a);
+        return a->id;
+    }
+};
+
+World& World::Instance() {
+    // Never destroyed: threads of the process may use the world until it ends.
+    static World* world = new World();
+    return *world;
+}
+
+World::World() : m_impl(std::make_unique<Impl>()) {}
+World::~World() = default;
+
+// Runs a change of the world with the registry's first-use building turned off
+// for this thread (the change itself writes the registry).
+template <typename F>
+auto Unbuilt(F&& change) {
+    struct Guard {
+        bool outer = t_building;
+        Guard() { t_building = true; }
+        ~Guard() { t_building = outer; }
+    } guard;
+    return change();
+}
+
+void World::EnsureBuilt() {
+    if (m_impl->built.load(std::memory_order_acquire) || t_building) return;
+    std::lock_guard g(m_impl->buildMutex);
+    if (m_impl->built.load(std::memory_order_acquire)) return;
+    const char* path = std::getenv(WORLD_FILE_VARIABLE);
+    if (path != nullptr && *path != '\0') {
+        std::string error;
+        if (!LoadWorld(path, error)) {
+            m_impl->buildError = error;
+            std::fprintf(stderr, "zelv: bad device world file (%s): %s\n", WORLD_FILE_VARIABLE, error.c_str());
+        }
+    } else {
+        LoadWorld(std::string(), m_impl->buildError);
+    }
+    m_impl->built.store(true, std::memory_order_release);
+}
+
+const std::string& World::BuildError() const { return m_impl->buildError; }
+
+bool World::LoadWorld(const std::string& path, std::string& error) {
+    return Unbuilt([&] {
+        std::lock_guard g(m_impl->changeMutex);
+        m_impl->ResetLocked();
+        if (path.empty()) {
+            for (auto& config : DefaultAdapters()) m_impl->AddLocked(std::move(config), true);
+            return true;
+        }
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            error = path + ": cannot be read";
+            return false;
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        std::vector<WorldFileEntry> entries;
+        if (!ParseWorldFile(text.str(), entries, error)) {
+            error = path + ": " + error;
+            return false;
+        }
+        for (auto& e : entries) m_impl->AddLocked(std::move(e.config), e.plugged);
+        return true;
+    });
+}
+
+void World::Reset() {
+    m_impl->built.store(true, std::memory_order_release);
+    Unbuilt([&] {
+        std::lock_guard g(m_impl->changeMutex);
+        m_impl->ResetLocked();
+    });
+}
+
+std::vector<AdapterConfig> World::DefaultAdapters() {
+    AdapterConfig modem;
+    modem.kind = AdapterKind::QmiModem;
+    modem.friendlyName = "Zelv QMI Modem";
+    modem.description = "Zelv QMI Network Adapter";
+    modem.hardwareId = "USB\\VID_F5E1&PID_0001&REV_0100";
+    AdapterConfig ethernet;
+    ethernet.kind = AdapterKind::UsbAdapter;
+    ethernet.friendlyName = "Zelv USB Ethernet";
+    ethernet.description = "Zelv USB 2.0 Ethernet Adapter";
+    ethernet.hardwareId = "USB\\VID_F5E1&PID_0100&REV_0200";
+    ethernet.control = ControlFileMode::None;
+    return {modem, ethernet};
+}
+
+void World::BuildDefault() {
+    m_impl->built.store(true, std::memory_order_release);
+    std::string unused;
+    LoadWorld(std::string(), unused);
+}
+
+bool World::LoadFile(const std::string& path, std::string& error) {
+    m_impl->built.store(true, std::memory_order_release);
+    if (path.empty()) {
+        Reset();
+        error = "no file named";
+        return false;
+    }
+    return LoadWorld(path, error);
+}
+
+AdapterId World::Add(AdapterConfig config, bool plugged) {
+    return Unbuilt([&] {
+        std::lock_guard g(m_impl->changeMutex);
+        return m_impl->AddLocked(std::move(config), plugged);
+    });
+}
+
+bool World::Plug(AdapterId id) {
+    auto a = m_impl->Find(id);
+    if (!a) return false;
+    return Unbuilt([&] {
+        std::lock_guard g(m_impl->changeMutex);
+        if (a->plugged || !m_impl->Find(id)) return false;
+        m_impl->PlugLocked(*a);
+        return true;
+    });
+}
+
+bool World::Unplug(AdapterId id) {
+    auto a = m_impl->Find(id);
+    if (!a) return false;
+    return Unbuilt([&] {
+        std::lock_guard g(m_impl->changeMutex);
+        if (!a->plugged || !m_impl->Find(id)) return false;
+        m_impl->UnplugLocked(*a);
+        return true;
+    });
+}
+
+bool World::Remove(AdapterId id) {
+    auto a = m_impl->Find(id);
+    if (!a) return false;
+    return Unbuilt([&] {
+        std::lock_guard g(m_impl->changeMutex);
+        if (!m_impl->Find(id)) return false;
+        if (a->plugged) m_impl->UnplugLocked(*a);
+        m_impl->DeleteEntries(*a);
+        std::lock_guard t(m_impl->tableMutex);
+        m_impl->adapters.erase(id);
+        return true;
+    });
+}
+
+bool World::SignalDeviceEvent(AdapterId id, uint32_t mask) {
+    auto a = m_impl->Find(id);
+    if (!a || !a->driver) return false;
+    a->driver->SignalDeviceEvent(mask);
+    return true;
+}
+
+bool World::SetDelays(AdapterId id, uint32_t readDelayMs, uint32_t writeDelayMs, uint32_t cancelDelayMs) {
+    auto a = m_impl->Find(id);
+    if (!a || !a->driver) return false;
+    auto knobs = a->driver->GetKnobs();
+    knobs.readDelayMs = readDelayMs;
+    knobs.writeDelayMs = writeDelayMs;
+    knobs.cancelDelayMs = cancelDelayMs;
+    a->driver->SetKnobs(knobs);
+    return true;
+}
+
+std::vector<AdapterId> World::Adapters() const {
+    std::lock_guard g(m_impl->tableMutex);
+    std::vector<AdapterId> ids;
+    for (auto& [id, a] : m_impl->adapters) ids.push_back(id);
+    return ids;
+}
+
+bool World::IsPlugged(AdapterId id) const {
+    auto a = m_impl->Find(id);
+    std::lock_guard g(m_impl->tableMutex);
+    return a && a->plugged;
+}
+
+std::shared_ptr<ModemBehaviour> World::Modem(AdapterId id) const {
+    auto a = m_impl->Find(id);
+    return a ? a->config.modem : nullptr;
+}
+
+std::string World::ControlFileName(AdapterId id) const {
+    auto a = m_impl->Find(id);
+    return a && a->driver ? a->driver->ControlFileName() : std::string();
+}
+
+std::string World::ServiceFileName(AdapterId id, uint8_t serviceType) const {
+    auto a = m_impl->Find(id);
+    return a && a->driver ? a->driver->ServiceFileName(serviceType) : std::string();
+}
+
+std::string World::InstanceKeyPath(AdapterId id) const {
+    auto a = m_impl->Find(id);
+    return a ? a->instanceKey : std::string();
+}
+
+std::string World::ClassKeyPath(AdapterId id) const {
+    auto a = m_impl->Find(id);
+    return a ? a->classKey : std::string();
+}
+
+std::vector<devenum::DeviceRecord> World::PresentDevices() const {
+    std::lock_guard g(m_impl->tableMutex);
+    std::vector<devenum::DeviceRecord> devices;
+    for (auto& [id, a] : m_impl->adapters) {
+        if (!a->present) continue;
+        devices.push_back({devenum::NETWORK_ADAPTER_CLASS, a->hardwareIds, a->config.friendlyName,
+                           a->config.description});
+    }
+    return devices;
+}
+
+}  // namespace platform::sim
