@@ -343,13 +343,14 @@ Token RcTokenizer::Next() {
     }
     while (m_pending.empty()) {
         Token t = Raw();
-        if (t.kind == Token::Kind::End) return t;
+        if (t.kind == Token::Kind::End) return Token{Token::Kind::End, "", 0, m_last.file, m_last.line};
         std::vector<Token> expanded;
         Expand(t, expanded, 0);
         m_pending.assign(expanded.rbegin(), expanded.rend());
     }
     Token t = m_pending.back();
     m_pending.pop_back();
+    m_last = t;
     return t;
 }
 

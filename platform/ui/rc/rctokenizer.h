@@ -44,6 +44,7 @@ private:
     std::map<std::string, std::vector<Token>> m_macros;
     std::vector<Token> m_pending;  // expanded tokens, last one next
     std::vector<std::string> m_files;
+    Token m_last;  // the last token handed out: where the end of the input is reported
     Token m_peek;
     bool m_hasPeek = false;
 };
