@@ -38,6 +38,8 @@ struct Row {
     const char* attributes = "";
 };
 
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
 const Row CATALOGUE[] = {
     {"QMI_DMS_GET_DEVICE_CAP_REQ", NOT_YET_REGISTERED, 0x02000020, "dmsgetdevicecapmsg"},
     {"QMI_DMS_GET_DEVICE_CAP_RSP", NOT_YET_REGISTERED, 0x02020020, "dmsgetdevicecapmsg"},
