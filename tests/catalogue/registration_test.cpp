@@ -6,6 +6,22 @@
 #include <set>
 
 #include "core/parsingandlogic/catalogue.h"
+#include "core/parsingandlogic/dmsgetdevicecapmsg.h"
+#include "core/parsingandlogic/dmsgetdevicemfrmsg.h"
+#include "core/parsingandlogic/dmsgetdevicemodelidmsg.h"
+#include "core/parsingandlogic/dmsgetdevicerevidmsg.h"
+#include "core/parsingandlogic/dmsgetdeviceserialnumbersmsg.h"
+#include "core/parsingandlogic/dmsgetmsisdnmsg.h"
+#include "core/parsingandlogic/dmsgetpowerstatemsg.h"
+#include "core/parsingandlogic/dmsseteventreportmsg.h"
+#include "core/parsingandlogic/dmsuimchangepinmsg.h"
+#include "core/parsingandlogic/dmsuimgetpinstatusmsg.h"
+#include "core/parsingandlogic/dmsuimsetpinprotectionmsg.h"
+#include "core/parsingandlogic/dmsuimunblockpinmsg.h"
+#include "core/parsingandlogic/dmsuimverifypinmsg.h"
+#include "core/parsingandlogic/wdsgetcurrentchannelratemsg.h"
+#include "core/parsingandlogic/wdsresetmsg.h"
+#include "core/parsingandlogic/wdsseteventreportmsg.h"
 #include "core/parsingandlogic/nasgetservingsystemmsg.h"
 #include "core/parsingandlogic/nasgetsignalstrengthmsg.h"
 #include "core/parsingandlogic/nasseteventreportmsg.h"
@@ -43,36 +59,36 @@ struct Row {
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 const Row CATALOGUE[] = {
-    {"QMI_DMS_GET_DEVICE_CAP_REQ", NOT_YET_REGISTERED, 0x02000020, "dmsgetdevicecapmsg"},
-    {"QMI_DMS_GET_DEVICE_CAP_RSP", NOT_YET_REGISTERED, 0x02020020, "dmsgetdevicecapmsg"},
-    {"QMI_DMS_GET_DEVICE_MFR_REQ", NOT_YET_REGISTERED, 0x02000021, "dmsgetdevicemfrmsg"},
-    {"QMI_DMS_GET_DEVICE_MFR_RSP", NOT_YET_REGISTERED, 0x02020021, "dmsgetdevicemfrmsg"},
-    {"QMI_DMS_GET_DEVICE_MODEL_ID_REQ", NOT_YET_REGISTERED, 0x02000022, "dmsgetdevicemodelidmsg"},
-    {"QMI_DMS_GET_DEVICE_MODEL_ID_RSP", NOT_YET_REGISTERED, 0x02020022, "dmsgetdevicemodelidmsg"},
-    {"QMI_DMS_GET_DEVICE_REV_ID_REQ", NOT_YET_REGISTERED, 0x02000023, "dmsgetdevicerevidmsg"},
-    {"QMI_DMS_GET_DEVICE_REV_ID_RSP", NOT_YET_REGISTERED, 0x02020023, "dmsgetdevicerevidmsg"},
-    {"QMI_DMS_GET_DEVICE_SERIAL_NUMBERS_REQ", NOT_YET_REGISTERED, 0x02000025, "dmsgetdeviceserialnumbersmsg"},
-    {"QMI_DMS_GET_DEVICE_SERIAL_NUMBERS_RSP", NOT_YET_REGISTERED, 0x02020025, "dmsgetdeviceserialnumbersmsg"},
-    {"QMI_DMS_GET_MSISDN_REQ", NOT_YET_REGISTERED, 0x02000024, "dmsgetmsisdnmsg"},
-    {"QMI_DMS_GET_MSISDN_RSP", NOT_YET_REGISTERED, 0x02020024, "dmsgetmsisdnmsg"},
-    {"QMI_DMS_GET_POWER_STATE_REQ", NOT_YET_REGISTERED, 0x02000026, "dmsgetpowerstatemsg"},
-    {"QMI_DMS_GET_POWER_STATE_RSP", NOT_YET_REGISTERED, 0x02020026, "dmsgetpowerstatemsg"},
-    {"QMI_DMS_SET_EVENT_REPORT_REQ", NOT_YET_REGISTERED, 0x02000001, "dmsseteventreportmsg"},
-    {"QMI_DMS_SET_EVENT_REPORT_RSP", NOT_YET_REGISTERED, 0x02020001, "dmsseteventreportmsg"},
-    {"QMI_DMS_EVENT_REPORT_IND", NOT_YET_REGISTERED, 0x02040001, "dmsseteventreportmsg"},
-    {"QMI_DMS_UIM_CHANGE_PIN_REQ", NOT_YET_REGISTERED, 0x0200002A, "dmsuimchangepinmsg",
+    {"QMI_DMS_GET_DEVICE_CAP_REQ", Is<DMSGetDeviceCapReq>, 0x02000020, "dmsgetdevicecapmsg"},
+    {"QMI_DMS_GET_DEVICE_CAP_RSP", Is<DMSGetDeviceCapRsp>, 0x02020020, "dmsgetdevicecapmsg"},
+    {"QMI_DMS_GET_DEVICE_MFR_REQ", Is<DMSGetDeviceMfrReq>, 0x02000021, "dmsgetdevicemfrmsg"},
+    {"QMI_DMS_GET_DEVICE_MFR_RSP", Is<DMSGetDeviceMfrRsp>, 0x02020021, "dmsgetdevicemfrmsg"},
+    {"QMI_DMS_GET_DEVICE_MODEL_ID_REQ", Is<DMSGetDeviceModelIdReq>, 0x02000022, "dmsgetdevicemodelidmsg"},
+    {"QMI_DMS_GET_DEVICE_MODEL_ID_RSP", Is<DMSGetDeviceModelIdRsp>, 0x02020022, "dmsgetdevicemodelidmsg"},
+    {"QMI_DMS_GET_DEVICE_REV_ID_REQ", Is<DMSGetDeviceRevIdReq>, 0x02000023, "dmsgetdevicerevidmsg"},
+    {"QMI_DMS_GET_DEVICE_REV_ID_RSP", Is<DMSGetDeviceRevIdRsp>, 0x02020023, "dmsgetdevicerevidmsg"},
+    {"QMI_DMS_GET_DEVICE_SERIAL_NUMBERS_REQ", Is<DMSGetDeviceSerialNumbersReq>, 0x02000025, "dmsgetdeviceserialnumbersmsg"},
+    {"QMI_DMS_GET_DEVICE_SERIAL_NUMBERS_RSP", Is<DMSGetDeviceSerialNumbersRsp>, 0x02020025, "dmsgetdeviceserialnumbersmsg"},
+    {"QMI_DMS_GET_MSISDN_REQ", Is<DMSGetMsisdnReq>, 0x02000024, "dmsgetmsisdnmsg"},
+    {"QMI_DMS_GET_MSISDN_RSP", Is<DMSGetMsisdnRsp>, 0x02020024, "dmsgetmsisdnmsg"},
+    {"QMI_DMS_GET_POWER_STATE_REQ", Is<DMSGetPowerStateReq>, 0x02000026, "dmsgetpowerstatemsg"},
+    {"QMI_DMS_GET_POWER_STATE_RSP", Is<DMSGetPowerStateRsp>, 0x02020026, "dmsgetpowerstatemsg"},
+    {"QMI_DMS_SET_EVENT_REPORT_REQ", Is<DMSSetEventReportReq>, 0x02000001, "dmsseteventreportmsg"},
+    {"QMI_DMS_SET_EVENT_REPORT_RSP", Is<DMSSetEventReportRsp>, 0x02020001, "dmsseteventreportmsg"},
+    {"QMI_DMS_EVENT_REPORT_IND", Is<DMSEventReportInd>, 0x02040001, "dmsseteventreportmsg"},
+    {"QMI_DMS_UIM_CHANGE_PIN_REQ", Is<DMSUimChangePinReq>, 0x0200002A, "dmsuimchangepinmsg",
      "PinId 1 OldPinValue 1234 NewPinValue 4321"},
-    {"QMI_DMS_UIM_CHANGE_PIN_RSP", NOT_YET_REGISTERED, 0x0202002A, "dmsuimchangepinmsg"},
-    {"QMI_DMS_UIM_GET_PIN_STATUS_REQ", NOT_YET_REGISTERED, 0x0200002B, "dmsuimgetpinstatusmsg"},
-    {"QMI_DMS_UIM_GET_PIN_STATUS_RSP", NOT_YET_REGISTERED, 0x0202002B, "dmsuimgetpinstatusmsg"},
-    {"QMI_DMS_UIM_SET_PIN_PROTECTION_REQ", NOT_YET_REGISTERED, 0x02000027, "dmsuimsetpinprotectionmsg",
+    {"QMI_DMS_UIM_CHANGE_PIN_RSP", Is<DMSUimChangePinRsp>, 0x0202002A, "dmsuimchangepinmsg"},
+    {"QMI_DMS_UIM_GET_PIN_STATUS_REQ", Is<DMSUimGetPinStatusReq>, 0x0200002B, "dmsuimgetpinstatusmsg"},
+    {"QMI_DMS_UIM_GET_PIN_STATUS_RSP", Is<DMSUimGetPinStatusRsp>, 0x0202002B, "dmsuimgetpinstatusmsg"},
+    {"QMI_DMS_UIM_SET_PIN_PROTECTION_REQ", Is<DMSUimSetPinProtectionReq>, 0x02000027, "dmsuimsetpinprotectionmsg",
      "PinId 1 ProtectionSetting 1 PinValue 1234"},
-    {"QMI_DMS_UIM_SET_PIN_PROTECTION_RSP", NOT_YET_REGISTERED, 0x02020027, "dmsuimsetpinprotectionmsg"},
-    {"QMI_DMS_UIM_UNBLOCK_PIN_REQ", NOT_YET_REGISTERED, 0x02000029, "dmsuimunblockpinmsg",
+    {"QMI_DMS_UIM_SET_PIN_PROTECTION_RSP", Is<DMSUimSetPinProtectionRsp>, 0x02020027, "dmsuimsetpinprotectionmsg"},
+    {"QMI_DMS_UIM_UNBLOCK_PIN_REQ", Is<DMSUimUnblockPinReq>, 0x02000029, "dmsuimunblockpinmsg",
      "PinId 1 PukValue 12345678 NewPinValue 1234"},
-    {"QMI_DMS_UIM_UNBLOCK_PIN_RSP", NOT_YET_REGISTERED, 0x02020029, "dmsuimunblockpinmsg"},
-    {"QMI_DMS_UIM_VERIFY_PIN_REQ", NOT_YET_REGISTERED, 0x02000028, "dmsuimverifypinmsg", "PinId 1 PinValue 1234"},
-    {"QMI_DMS_UIM_VERIFY_PIN_RSP", NOT_YET_REGISTERED, 0x02020028, "dmsuimverifypinmsg"},
+    {"QMI_DMS_UIM_UNBLOCK_PIN_RSP", Is<DMSUimUnblockPinRsp>, 0x02020029, "dmsuimunblockpinmsg"},
+    {"QMI_DMS_UIM_VERIFY_PIN_REQ", Is<DMSUimVerifyPinReq>, 0x02000028, "dmsuimverifypinmsg", "PinId 1 PinValue 1234"},
+    {"QMI_DMS_UIM_VERIFY_PIN_RSP", Is<DMSUimVerifyPinRsp>, 0x02020028, "dmsuimverifypinmsg"},
     {"QMI_NAS_GET_SERVING_SYSTEM_REQ", Is<NASGetServingSystemReq>, 0x03000024, "nasgetservingsystemmsg"},
     {"QMI_NAS_GET_SERVING_SYSTEM_RSP", Is<NASGetServingSystemRsp>, 0x03020024, "nasgetservingsystemmsg"},
     {"QMI_NAS_GET_SERVING_SYSTEM_IND", Is<NASServingSystemInd>, 0x03040024, "nasgetservingsystemmsg"},
@@ -88,8 +104,8 @@ const Row CATALOGUE[] = {
     {"QMI_WDS_DELETE_PROFILE_REQ", NOT_YET_REGISTERED, 0x01000029, "wdsdeleteprofilemsg",
      "ProfileType 0 ProfileIndex 1"},
     {"QMI_WDS_DELETE_PROFILE_RSP", NOT_YET_REGISTERED, 0x01020029, "wdsdeleteprofilemsg"},
-    {"QMI_WDS_GET_CURRENT_CHANNEL_RATE_REQ", NOT_YET_REGISTERED, 0x01000023, "wdsgetcurrentchannelratemsg"},
-    {"QMI_WDS_GET_CURRENT_CHANNEL_RATE_RSP", NOT_YET_REGISTERED, 0x01020023, "wdsgetcurrentchannelratemsg"},
+    {"QMI_WDS_GET_CURRENT_CHANNEL_RATE_REQ", Is<WDSGetCurrentChannelRateReq>, 0x01000023, "wdsgetcurrentchannelratemsg"},
+    {"QMI_WDS_GET_CURRENT_CHANNEL_RATE_RSP", Is<WDSGetCurrentChannelRateRsp>, 0x01020023, "wdsgetcurrentchannelratemsg"},
     {"QMI_WDS_GET_DEFAULT_SETTINGS_REQ", NOT_YET_REGISTERED, 0x0100002C, "wdsgetdefaultsettingsmsg",
      "ProfileType 0"},
     {"QMI_WDS_GET_DEFAULT_SETTINGS_RSP", NOT_YET_REGISTERED, 0x0102002C, "wdsgetdefaultsettingsmsg"},
@@ -104,11 +120,11 @@ const Row CATALOGUE[] = {
     {"QMI_WDS_MODIFY_PROFILE_SETTINGS_REQ", NOT_YET_REGISTERED, 0x01000028, "wdsmodifyprofilesettingsmsg",
      "ProfileType 0 ProfileIndex 1"},
     {"QMI_WDS_MODIFY_PROFILE_SETTINGS_RSP", NOT_YET_REGISTERED, 0x01020028, "wdsmodifyprofilesettingsmsg"},
-    {"QMI_WDS_RESET_REQ", NOT_YET_REGISTERED, 0x01000000, "wdsresetmsg"},
-    {"QMI_WDS_RESET_RSP", NOT_YET_REGISTERED, 0x01020000, "wdsresetmsg"},
-    {"QMI_WDS_SET_EVENT_REPORT_REQ", NOT_YET_REGISTERED, 0x01000001, "wdsseteventreportmsg"},
-    {"QMI_WDS_SET_EVENT_REPORT_RSP", NOT_YET_REGISTERED, 0x01020001, "wdsseteventreportmsg"},
-    {"QMI_WDS_EVENT_REPORT_IND", NOT_YET_REGISTERED, 0x01040001, "wdsseteventreportmsg"},
+    {"QMI_WDS_RESET_REQ", Is<WDSResetReq>, 0x01000000, "wdsresetmsg"},
+    {"QMI_WDS_RESET_RSP", Is<WDSResetRsp>, 0x01020000, "wdsresetmsg"},
+    {"QMI_WDS_SET_EVENT_REPORT_REQ", Is<WDSSetEventReportReq>, 0x01000001, "wdsseteventreportmsg"},
+    {"QMI_WDS_SET_EVENT_REPORT_RSP", Is<WDSSetEventReportRsp>, 0x01020001, "wdsseteventreportmsg"},
+    {"QMI_WDS_EVENT_REPORT_IND", Is<WDSEventReportInd>, 0x01040001, "wdsseteventreportmsg"},
     {"QMI_WDS_START_NETWORK_INTERFACE_REQ", Is<WDSStartNetworkInterfaceReq>, 0x01000020,
      "wdsstartnetworkinterfacemsg"},
     {"QMI_WDS_START_NETWORK_INTERFACE_RSP", Is<WDSStartNetworkInterfaceRsp>, 0x01020020,
