@@ -120,9 +120,9 @@ struct UmtsQosTlv : Tlv<Names::TYPE> {
 struct UmtsRequestedQosNames {
     static constexpr uint8_t TYPE = 0x17;
     static constexpr const char* ATTRIBUTES[] = {
-        "ReqTrafficClass",      "ReqMaxUplinkBitrate", "ReqMaxDownlinkBitrate",   "ReqGtdUplinkBitrate",
-        "ReqGtdDownlinkBitrate", "ReqQosDeliveryOrder", "ReqMaxSduSize",           "ReqSduErrorRatio",
-        "ReqResidualBerRatio",  "ReqDeliveryErroneousSdu", "ReqTransferDelay",     "ReqTrafficHandlingPriority"};
+        "ReqTrafficClass", "ReqMaxUplinkBitrate", "ReqMaxDownlinkBitrate", "ReqGtdUplinkBitrate",
+        "ReqGtdDownlinkBitrate", "ReqQosDeliveryOrder", "ReqMaxSduSize", "ReqSduErrorRatio",
+        "ReqResidualBerRatio", "ReqDeliveryErroneousSdu", "ReqTransferDelay", "ReqTrafficHandlingPriority"};
     static constexpr const char* LABELS[] = {"  UmtsRequestedQosTlv",
                                              "    ReqTrafficClass ",
                                              "    ReqMaxUplinkBitrate ",
@@ -140,9 +140,9 @@ struct UmtsRequestedQosNames {
 struct UmtsMinimumQosNames {
     static constexpr uint8_t TYPE = 0x18;
     static constexpr const char* ATTRIBUTES[] = {
-        "MinTrafficClass",      "MinMaxUplinkBitrate", "MinMaxDownlinkBitrate",   "MinGtdUplinkBitrate",
-        "MinGtdDownlinkBitrate", "MinQosDeliveryOrder", "MinMaxSduSize",           "MinSduErrorRatio",
-        "MinResidualBerRatio",  "MinDeliveryErroneousSdu", "MinTransferDelay",     "MinTrafficHandlingPriority"};
+        "MinTrafficClass", "MinMaxUplinkBitrate", "MinMaxDownlinkBitrate", "MinGtdUplinkBitrate",
+        "MinGtdDownlinkBitrate", "MinQosDeliveryOrder", "MinMaxSduSize", "MinSduErrorRatio",
+        "MinResidualBerRatio", "MinDeliveryErroneousSdu", "MinTransferDelay", "MinTrafficHandlingPriority"};
     static constexpr const char* LABELS[] = {"  UmtsMinimumQosTlv",
                                              "    MinTrafficClass ",
                                              "    MinMaxUplinkBitrate ",
@@ -179,16 +179,18 @@ struct GprsQosTlv : Tlv<Names::TYPE> {
 
 struct GprsRequestedQosNames {
     static constexpr uint8_t TYPE = 0x19;
-    static constexpr const char* ATTRIBUTES[] = {"ReqPrecedenceClass", "ReqDelayClass", "ReqReliabilityClass",
-                                                 "ReqPeakThroughputClass", "ReqMeanThroughputClass"};
+    static constexpr const char* ATTRIBUTES[] = {
+        "ReqPrecedenceClass", "ReqDelayClass", "ReqReliabilityClass", "ReqPeakThroughputClass",
+        "ReqMeanThroughputClass"};
     static constexpr const char* LABELS[] = {"  GprsRequestedQosTlv",     "    ReqPrecedenceClass ",
                                              "    ReqDelayClass ",         "    ReqReliabilityClass ",
                                              "    ReqPeakThroughputClass ", "    ReqMeanThroughputClass "};
 };
 struct GprsMinimumQosNames {
     static constexpr uint8_t TYPE = 0x1A;
-    static constexpr const char* ATTRIBUTES[] = {"MinPrecedenceClass", "MinDelayClass", "MinReliabilityClass",
-                                                 "MinPeakThroughputClass", "MinMeanThroughputClass"};
+    static constexpr const char* ATTRIBUTES[] = {
+        "MinPrecedenceClass", "MinDelayClass", "MinReliabilityClass", "MinPeakThroughputClass",
+        "MinMeanThroughputClass"};
     static constexpr const char* LABELS[] = {"  GprsMinimumQosTlv",       "    MinPrecedenceClass ",
                                              "    MinDelayClass ",         "    MinReliabilityClass ",
                                              "    MinPeakThroughputClass ", "    MinMeanThroughputClass "};
