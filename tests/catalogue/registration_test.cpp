@@ -26,7 +26,13 @@
 #include "core/parsingandlogic/nasgetsignalstrengthmsg.h"
 #include "core/parsingandlogic/nasseteventreportmsg.h"
 #include "core/parsingandlogic/wdsabortmsg.h"
+#include "core/parsingandlogic/wdscreateprofilemsg.h"
+#include "core/parsingandlogic/wdsdeleteprofilemsg.h"
+#include "core/parsingandlogic/wdsgetdefaultsettingsmsg.h"
 #include "core/parsingandlogic/wdsgetpktsrvcstatusmsg.h"
+#include "core/parsingandlogic/wdsgetprofilelistmsg.h"
+#include "core/parsingandlogic/wdsgetprofilesettingsmsg.h"
+#include "core/parsingandlogic/wdsmodifyprofilesettingsmsg.h"
 #include "core/parsingandlogic/wdsstartnetworkinterfacemsg.h"
 #include "core/parsingandlogic/wdsstopnetworkinterfacemsg.h"
 #include "tests/support/catalogueharness.h"
@@ -99,27 +105,27 @@ const Row CATALOGUE[] = {
     {"QMI_NAS_EVENT_REPORT_IND", Is<NASEventReportInd>, 0x03040002, "nasseteventreportmsg"},
     {"QMI_WDS_ABORT_REQ", Is<WDSAbortReq>, 0x01000002, "wdsabortmsg", "TxId 1"},
     {"QMI_WDS_ABORT_RSP", Is<WDSAbortRsp>, 0x01020002, "wdsabortmsg"},
-    {"QMI_WDS_CREATE_PROFILE_REQ", NOT_YET_REGISTERED, 0x01000027, "wdscreateprofilemsg", "ProfileType 0"},
-    {"QMI_WDS_CREATE_PROFILE_RSP", NOT_YET_REGISTERED, 0x01020027, "wdscreateprofilemsg"},
-    {"QMI_WDS_DELETE_PROFILE_REQ", NOT_YET_REGISTERED, 0x01000029, "wdsdeleteprofilemsg",
+    {"QMI_WDS_CREATE_PROFILE_REQ", Is<WDSCreateProfileReq>, 0x01000027, "wdscreateprofilemsg", "ProfileType 0"},
+    {"QMI_WDS_CREATE_PROFILE_RSP", Is<WDSCreateProfileRsp>, 0x01020027, "wdscreateprofilemsg"},
+    {"QMI_WDS_DELETE_PROFILE_REQ", Is<WDSDeleteProfileReq>, 0x01000029, "wdsdeleteprofilemsg",
      "ProfileType 0 ProfileIndex 1"},
-    {"QMI_WDS_DELETE_PROFILE_RSP", NOT_YET_REGISTERED, 0x01020029, "wdsdeleteprofilemsg"},
+    {"QMI_WDS_DELETE_PROFILE_RSP", Is<WDSDeleteProfileRsp>, 0x01020029, "wdsdeleteprofilemsg"},
     {"QMI_WDS_GET_CURRENT_CHANNEL_RATE_REQ", Is<WDSGetCurrentChannelRateReq>, 0x01000023, "wdsgetcurrentchannelratemsg"},
     {"QMI_WDS_GET_CURRENT_CHANNEL_RATE_RSP", Is<WDSGetCurrentChannelRateRsp>, 0x01020023, "wdsgetcurrentchannelratemsg"},
-    {"QMI_WDS_GET_DEFAULT_SETTINGS_REQ", NOT_YET_REGISTERED, 0x0100002C, "wdsgetdefaultsettingsmsg",
+    {"QMI_WDS_GET_DEFAULT_SETTINGS_REQ", Is<WDSGetDefaultSettingsReq>, 0x0100002C, "wdsgetdefaultsettingsmsg",
      "ProfileType 0"},
-    {"QMI_WDS_GET_DEFAULT_SETTINGS_RSP", NOT_YET_REGISTERED, 0x0102002C, "wdsgetdefaultsettingsmsg"},
+    {"QMI_WDS_GET_DEFAULT_SETTINGS_RSP", Is<WDSGetDefaultSettingsRsp>, 0x0102002C, "wdsgetdefaultsettingsmsg"},
     {"QMI_WDS_GET_PKT_SRVC_STATUS_REQ", Is<WDSGetPktSrvcStatusReq>, 0x01000022, "wdsgetpktsrvcstatusmsg"},
     {"QMI_WDS_GET_PKT_SRVC_STATUS_RSP", Is<WDSGetPktSrvcStatusRsp>, 0x01020022, "wdsgetpktsrvcstatusmsg"},
     {"QMI_WDS_PKT_SRVC_STATUS_IND", Is<WDSPktSrvcStatusInd>, 0x01040022, "wdsgetpktsrvcstatusmsg"},
-    {"QMI_WDS_GET_PROFILE_LIST_REQ", NOT_YET_REGISTERED, 0x0100002A, "wdsgetprofilelistmsg"},
-    {"QMI_WDS_GET_PROFILE_LIST_RSP", NOT_YET_REGISTERED, 0x0102002A, "wdsgetprofilelistmsg"},
-    {"QMI_WDS_GET_PROFILE_SETTINGS_REQ", NOT_YET_REGISTERED, 0x0100002B, "wdsgetprofilesettingsmsg",
+    {"QMI_WDS_GET_PROFILE_LIST_REQ", Is<WDSGetProfileListReq>, 0x0100002A, "wdsgetprofilelistmsg"},
+    {"QMI_WDS_GET_PROFILE_LIST_RSP", Is<WDSGetProfileListRsp>, 0x0102002A, "wdsgetprofilelistmsg"},
+    {"QMI_WDS_GET_PROFILE_SETTINGS_REQ", Is<WDSGetProfileSettingsReq>, 0x0100002B, "wdsgetprofilesettingsmsg",
      "ProfileType 0 ProfileIndex 1"},
-    {"QMI_WDS_GET_PROFILE_SETTINGS_RSP", NOT_YET_REGISTERED, 0x0102002B, "wdsgetprofilesettingsmsg"},
-    {"QMI_WDS_MODIFY_PROFILE_SETTINGS_REQ", NOT_YET_REGISTERED, 0x01000028, "wdsmodifyprofilesettingsmsg",
+    {"QMI_WDS_GET_PROFILE_SETTINGS_RSP", Is<WDSGetProfileSettingsRsp>, 0x0102002B, "wdsgetprofilesettingsmsg"},
+    {"QMI_WDS_MODIFY_PROFILE_SETTINGS_REQ", Is<WDSModifyProfileSettingsReq>, 0x01000028, "wdsmodifyprofilesettingsmsg",
      "ProfileType 0 ProfileIndex 1"},
-    {"QMI_WDS_MODIFY_PROFILE_SETTINGS_RSP", NOT_YET_REGISTERED, 0x01020028, "wdsmodifyprofilesettingsmsg"},
+    {"QMI_WDS_MODIFY_PROFILE_SETTINGS_RSP", Is<WDSModifyProfileSettingsRsp>, 0x01020028, "wdsmodifyprofilesettingsmsg"},
     {"QMI_WDS_RESET_REQ", Is<WDSResetReq>, 0x01000000, "wdsresetmsg"},
     {"QMI_WDS_RESET_RSP", Is<WDSResetRsp>, 0x01020000, "wdsresetmsg"},
     {"QMI_WDS_SET_EVENT_REPORT_REQ", Is<WDSSetEventReportReq>, 0x01000001, "wdsseteventreportmsg"},
