@@ -46,13 +46,6 @@ bool Is(const Message& m) {
     return dynamic_cast<const T*>(&m) != nullptr;
 }
 
-// Marks a row whose class this test does not name yet. While nothing is
-// registered under it the row is skipped; once its name or key is, the row is
-// checked in full but for the class and then reported as skipped, to be given
-// its class. Delete this constant once every row names its class, so that the
-// table demands the whole catalogue.
-constexpr IsClass NOT_YET_REGISTERED = nullptr;
-
 struct Row {
     const char* name;
     IsClass isClass;
@@ -160,8 +153,6 @@ TEST_P(Registration, NameAndKeyCreateTheirClass) {
     const MessageFactory& factory = MessageFactory::Instance();
     const bool named = factory.GetNames().count(row.name) != 0;
     const bool keyed = factory.GetKeys().count(row.key) != 0;
-    const bool pending = row.isClass == NOT_YET_REGISTERED;
-    if (pending && !named && !keyed) GTEST_SKIP() << row.name << " (" << row.file << ") not yet registered";
     ASSERT_TRUE(named) << row.name;
     ASSERT_TRUE(keyed) << std::hex << row.key;
     IMessageCreator& byName = *factory.GetNames().at(row.name);
@@ -180,14 +171,11 @@ TEST_P(Registration, NameAndKeyCreateTheirClass) {
     }
     for (const TRCPointer<Message>& m : made) {
         ASSERT_TRUE(m) << row.name;
-        if (!pending) {
-            EXPECT_TRUE(row.isClass(*m)) << row.name;
-        }
+        EXPECT_TRUE(row.isClass(*m)) << row.name;
         EXPECT_EQ(m->GetServiceType(), KeyServiceType(row.key)) << row.name;
         EXPECT_EQ(m->GetMessageId(), KeyMessageId(row.key)) << row.name;
         EXPECT_EQ(m->GetControlFlags(), KeyControlFlags(row.key)) << row.name;
     }
-    if (pending) GTEST_SKIP() << row.name << " is registered: name its class in the table";
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, Registration, testing::ValuesIn(CATALOGUE),
@@ -198,17 +186,14 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, Registration, testing::ValuesIn(CATALOGUE),
 TEST(RegistrationTable, HoldsTheWholeCatalogue) {
     std::set<std::string> names;
     std::set<MessageKey> keys;
-    size_t pending = 0;
     for (const Row& row : CATALOGUE) {
         names.insert(row.name);
         keys.insert(row.key);
-        if (row.isClass == NOT_YET_REGISTERED) ++pending;
     }
     EXPECT_EQ(names.size(), 63u);
     EXPECT_EQ(keys.size(), 63u);
     for (const auto& [name, creator] : MessageFactory::Instance().GetNames()) EXPECT_TRUE(names.count(name)) << name;
     for (const auto& [key, creator] : MessageFactory::Instance().GetKeys()) EXPECT_TRUE(keys.count(key)) << std::hex << key;
-    if (pending != 0) GTEST_SKIP() << pending << " of 63 rows do not name their class yet";
     EXPECT_EQ(MessageFactory::Instance().GetNames().size(), 63u);
     EXPECT_EQ(MessageFactory::Instance().GetKeys().size(), 63u);
 }
