@@ -106,7 +106,7 @@ void LibraryTest::TearDown() {
     // on an empty world, publishes the empty list (if its list was not empty).
     platform::sim::World::Instance().Reset();
     Events().Clear();
-    if (CmdApi_Register(&EventRecorder::Callback)) {
+    if (m_registered && CmdApi_Register(&EventRecorder::Callback)) {
         Events().WaitFor([](const RecordedEvent& e) { return e.IsDevice(DT_AVAILABLE) && e.names.empty(); },
                          nullptr, std::chrono::seconds(2));
         CmdApi_Unregister();
