@@ -40,6 +40,15 @@ std::string Logged(int line, const std::string& text) {
 
 std::string Logged(const std::string& text, const std::string& after) { return Logged(LogLine(text, after), text); }
 
+std::string Field(const std::string& function, const std::string& text) {
+    const std::string label = text.substr(0, text.find(" = ") + 3);
+    return Logged(LogLine(label, "void " + function + "("), text);
+}
+
+std::string NotProcessed(const std::string& keyText) {
+    return Logged(LogLine("CmdApi: ProcessMsgNotice()"), "CmdApi: ProcessMsgNotice() " + keyText + " not processed");
+}
+
 std::vector<std::string> LibraryLines(const platform::DebugCapture& capture) {
     std::vector<std::string> out;
     for (const auto& line : capture.Lines()) {
