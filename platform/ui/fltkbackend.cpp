@@ -213,6 +213,7 @@ public:
         Fl::lock();
         fl_open_display();
         Fl::visual(FL_DOUBLE | FL_RGB);
+        FL_NORMAL_SIZE = 12;  // close to the dialog font the templates are laid out for
         m_started = true;
         return true;
     }

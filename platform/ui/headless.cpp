@@ -220,6 +220,7 @@ std::vector<DrawnIcon> DrawnIcons(WindowHandle window) {
 }
 
 int ModalDepth() { return detail::ModalDepthOfThread(); }
+WindowHandle ActiveModalWindow() { return detail::ActiveModal(); }
 
 }  // namespace headless
 }  // namespace platform::ui

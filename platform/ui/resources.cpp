@@ -18,21 +18,6 @@ Modules& TheModules() {
 
 }  // namespace
 
-const char* ControlKindName(ControlKind kind) {
-    switch (kind) {
-        case ControlKind::Label: return "Label";
-        case ControlKind::Icon: return "Icon";
-        case ControlKind::PushButton: return "PushButton";
-        case ControlKind::CheckBox: return "CheckBox";
-        case ControlKind::GroupBox: return "GroupBox";
-        case ControlKind::Edit: return "Edit";
-        case ControlKind::ComboBox: return "ComboBox";
-        case ControlKind::IpAddress: return "IpAddress";
-        case ControlKind::Progress: return "Progress";
-    }
-    return "?";
-}
-
 void RegisterResources(const ResourceModule& module) {
     Modules& m = TheModules();
     std::lock_guard guard(m.lock);

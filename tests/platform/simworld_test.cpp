@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -15,6 +17,7 @@
 #include "platform/registry/registry.h"
 #include "platform/sim/modem/qmimodem.h"
 #include "platform/sim/worldfile.h"
+#include "platform/threads/thread.h"
 
 using namespace platform;
 using namespace platform::sim;
@@ -481,6 +484,69 @@ TEST_F(SimWorldTest, ResetLeavesAnEmptyWorldWithItsBaseKeys) {
     EXPECT_EQ(Key::Open(Root::LocalMachine, USB_ENUM_KEY, key), ERROR_SUCCESS);
 }
 
+// Reads, writes, device-event requests, unplug and close racing each other.
+TEST_F(SimWorldTest, PlugCyclesWithTrafficLoseNoSduAndEndEveryRequest) {
+    const AdapterId id = AddEchoModem();
+    for (int cycle = 0; cycle < 100; ++cycle) {
+        if (cycle > 0) {
+            ASSERT_TRUE(World::Instance().Plug(id));
+        }
+        DeviceFile dms = OpenService(id, 2);
+        ASSERT_TRUE(dms);
+        std::vector<Bytes> received;
+        std::atomic<size_t> receivedCount{0};
+        std::atomic<bool> asked{false};
+        uint32_t readEnd = 0;
+        Thread reader = Thread::Create([&] {
+            uint8_t buffer[64];
+            Overlapped ov(Event::Create(true, false));
+            for (;;) {
+                uint32_t count = 0;
+                bool ok = dms.Read(buffer, &count, &ov);
+                if (!ok && LastError() == ERROR_IO_PENDING) ok = dms.GetResult(ov, count, true);
+                if (!ok) {
+                    readEnd = LastError();
+                    return 0u;
+                }
+                received.emplace_back(buffer, buffer + count);
+                ++receivedCount;
+            }
+        });
+        Thread detach = Thread::Create([&] {
+            uint8_t mask[4] = {};
+            Overlapped ov(Event::Create(true, false));
+            uint32_t count = 0;
+            if (!dms.Control(IOCTL_QMI_GET_DEVICE_EVENT, {}, mask, &count, &ov) && LastError() == ERROR_IO_PENDING) {
+                asked = true;
+                dms.GetResult(ov, count, true);
+            }
+            return static_cast<uint32_t>(mask[0]);
+        });
+        constexpr int SENDS = 10;
+        for (int i = 0; i < SENDS; ++i) {
+            Overlapped ov(Event::Create(true, false));
+            uint32_t count = 0;
+            ASSERT_TRUE(dms.Write(Bytes{0xAA, static_cast<uint8_t>(i)}, &count, &ov));
+        }
+        // Unplug once every answer was read and the device-event request waits
+        // (the next read may or may not have started: it ends either way).
+        for (int spins = 0; spins < 10000 && (receivedCount < SENDS || !asked); ++spins) Sleep(1);
+        ASSERT_TRUE(World::Instance().Unplug(id));
+        ASSERT_EQ(reader.Join(INFINITE), WaitStatus::Signalled);
+        ASSERT_EQ(detach.Join(INFINITE), WaitStatus::Signalled);
+        uint32_t mask = 0;
+        detach.GetExitCode(mask);
+        EXPECT_EQ(mask, QMI_DEVICE_EVENT_REMOVED);
+        EXPECT_EQ(readEnd, ERROR_DEVICE_NOT_CONNECTED);
+        // Every answer arrived, whole and in order.
+        ASSERT_EQ(received.size(), static_cast<size_t>(SENDS));
+        for (int i = 0; i < SENDS; ++i) {
+            EXPECT_EQ(received[i], (Bytes{static_cast<uint8_t>(i), 0xAA}));
+        }
+        EXPECT_TRUE(dms.Close());
+    }
+}
+
 // ---- The world file ----
 
 TEST(WorldFile, ParsesAdaptersWithTheirOptions) {
@@ -563,6 +629,44 @@ TEST_F(SimWorldTest, LoadFileBuildsItsAdaptersAndABadFileLeavesTheWorldEmpty) {
 
     EXPECT_FALSE(World::Instance().LoadFile(path, error));
     EXPECT_EQ(error, path + ": cannot be read");
+}
+
+// The first use of a device service in a fresh process builds the world.
+TEST(WorldFirstUse, BuildsFromTheFileThatTheVariableNamesOrTheDefault) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string good = ::testing::TempDir() + "zelv_world_first_use.txt";
+    const std::string bad = ::testing::TempDir() + "zelv_world_first_use_bad.txt";
+    std::ofstream(good) << "usb-adapter | Zelv USB Ethernet | Zelv USB 2.0 Ethernet Adapter | USB\\VID_F5E1&PID_0100\n";
+    std::ofstream(bad) << "modem | Zelv QMI Modem | Zelv QMI Network Adapter | USB\\VID_F5E1&PID_0001\n";
+
+    EXPECT_EXIT(
+        {
+            setenv(WORLD_FILE_VARIABLE, good.c_str(), 1);
+            const auto names = PresentUsbAdapters();
+            std::fprintf(stderr, "adapters: %zu %s\n", names.size(), names.empty() ? "" : names[0].c_str());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "adapters: 1 Zelv USB Ethernet");
+    EXPECT_EXIT(
+        {
+            setenv(WORLD_FILE_VARIABLE, bad.c_str(), 1);
+            Key key;
+            const uint32_t status = Key::Open(Root::LocalMachine, SERIAL_PORT_MAP_KEY, key);
+            std::exit(status == ERROR_SUCCESS && World::Instance().Adapters().empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0),
+        "zelv: bad device world file \\(ZELV_DEVICE_WORLD\\): .*zelv_world_first_use_bad.txt: line 1: unknown kind "
+        "'modem' \\(qmi-modem, usb-adapter or adapter\\)");
+    EXPECT_EXIT(
+        {
+            unsetenv(WORLD_FILE_VARIABLE);
+            DeviceFile control = DeviceFile::Open("\\\\.\\ZelvQmiControl0", FileFlags::None);
+            std::fprintf(stderr, "%s\n", control ? ServiceFileOf("ZelvQmiControl0", 3).c_str() : "none");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "ZelvQmi0NAS");
+    std::remove(good.c_str());
+    std::remove(bad.c_str());
 }
 
 }  // namespace
