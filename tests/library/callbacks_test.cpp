@@ -17,18 +17,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// Polls the capture until a library line equal to line shows up.
-bool WaitForLine(const platform::DebugCapture& capture, const std::string& line) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-        for (const auto& l : LibraryLines(capture)) {
-            if (l == line) return true;
-        }
-        if (std::chrono::steady_clock::now() > end) return false;
-        platform::Sleep(1);
-    }
-}
-
 // The three lines of a notice of an unknown kind.
 Lines UnknownNotice(int kind) {
     const int line = LogLine("  Error: Unknown notice type received ->");

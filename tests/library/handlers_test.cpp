@@ -128,6 +128,9 @@ TEST_P(Dispatched, HandlerLinesAndRecord) {
     ASSERT_TRUE(Events().WaitForMessage(MT_STOP_CONNECTION_RSP));
     ASSERT_TRUE(CmdApi_GetSignalStrengthReq());
     ASSERT_TRUE(Events().WaitForMessage(MT_GET_SIGNAL_STRENGTH_RSP));
+    // A request's own notice is published after its write and may come after its answer.
+    ASSERT_TRUE(WaitForLine(m_capture, NotProcessed("svc 0x1 ctl 0 msg 0x21")));
+    ASSERT_TRUE(WaitForLine(m_capture, NotProcessed("svc 0x3 ctl 0 msg 0x20")));
     const size_t before = Events().Count();
     m_capture.Clear();
 

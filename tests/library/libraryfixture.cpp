@@ -1,5 +1,6 @@
 #include "tests/library/libraryfixture.h"
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 
@@ -55,6 +56,17 @@ std::vector<std::string> LibraryLines(const platform::DebugCapture& capture) {
         if (line.rfind("ZelvDll.cpp(", 0) == 0) out.push_back(line);
     }
     return out;
+}
+
+bool WaitForLine(const platform::DebugCapture& capture, const std::string& line) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        for (const auto& l : LibraryLines(capture)) {
+            if (l == line) return true;
+        }
+        if (std::chrono::steady_clock::now() > end) return false;
+        platform::Sleep(1);
+    }
 }
 
 void LibraryTest::SetUp() {

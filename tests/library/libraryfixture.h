@@ -44,6 +44,9 @@ std::string NotProcessed(const std::string& keyText);
 // The library's debugger lines only (other lines, if any, are left out).
 std::vector<std::string> LibraryLines(const platform::DebugCapture& capture);
 
+// Waits (bounded) until the library has written this whole debugger line.
+bool WaitForLine(const platform::DebugCapture& capture, const std::string& line);
+
 class LibraryTest : public ::testing::Test {
 protected:
     void SetUp() override;
