@@ -23,8 +23,6 @@ function(zelv_test_suite name dir)
   add_executable(${name} ${sources})
   zelv_warnings(${name})
   target_link_libraries(${name} PRIVATE ${ARGN} zelvtestsupport GTest::gtest GTest::gmock GTest::gtest_main)
-  # GoogleTest's headers dominate the suites' build time.
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <sstream> <thread>)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${name} TIMEOUT 300)
 endfunction()
