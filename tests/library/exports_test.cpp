@@ -138,7 +138,10 @@ struct Child {
 
 // Runs this test program again with one more environment entry.
 Child RunSelf(const std::string& environmentEntry) {
-    const std::string out = testing::TempDir() + "zelvdll_load_child.txt";
+    // One file per run: ctest runs the tests of this program side by side.
+    static int runs = 0;
+    const std::string out = testing::TempDir() + "zelvdll_load_child_" + std::to_string(::getpid()) + "_" +
+                            std::to_string(++runs) + ".txt";
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
     env.push_back(environmentEntry);
