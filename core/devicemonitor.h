@@ -63,6 +63,7 @@ private:
     // MessageManager::Stop stops the monitor thread; TerminateDevice ends the
     // detach thread.
     friend class MessageManager;
+    friend class DeviceMonitorTestAccess;
 
     std::vector<std::string> m_attachedDevices;
     platform::Thread m_monitorThread;

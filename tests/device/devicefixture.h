@@ -66,6 +66,21 @@ bool Eventually(Condition condition, std::chrono::milliseconds timeout = std::ch
     return true;
 }
 
+class DeviceMonitorTestAccess {
+public:
+    // True once the connection's detach thread waits for its device event.
+    static bool DetachThreadWaiting() { return DeviceMonitor::Instance().m_disconnectEvent.BlockedWaiters() > 0; }
+};
+
+// Waits until the capture holds count device notices of the type.
+inline bool WaitDeviceNotices(const NoticeCapture& capture, int type, size_t count = 1) {
+    return Eventually([&] {
+        size_t seen = 0;
+        for (const auto& e : DeviceEntries(capture)) seen += e.type == type;
+        return seen >= count;
+    });
+}
+
 class DeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -85,6 +100,8 @@ protected:
         for (uint8_t t = 0; t < QMI_SERVICE_COUNT; ++t) manager.GetService(t).Close();
         platform::fault::ClearAll();
         platform::sim::World::Instance().Reset();
+        // The monitor keeps its list across stops: start the next test from none.
+        DeviceMonitor::Instance().UpdateAttachedDevices();
         SetDeviceFileOutput(nullptr);
     }
 
@@ -110,6 +127,7 @@ protected:
     void ConnectModem() {
         MessageManager::Instance().EstablishDevice(MODEM);
         ASSERT_TRUE(DeviceMonitor::Instance().IsConnected());
+        ASSERT_TRUE(Eventually(DeviceMonitorTestAccess::DetachThreadWaiting));
     }
 
     NoticeCapture m_capture;
