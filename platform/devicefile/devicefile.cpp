@@ -112,7 +112,7 @@ private:
     const std::weak_ptr<OpenFile> m_file;
     const std::string m_deviceName;
     const std::thread::id m_issuer;
-    const Event m_event;
+    Event m_event;  // set under m_mutex
 
     mutable std::mutex m_mutex;
     std::condition_variable m_condition;
@@ -208,8 +208,9 @@ private:
 };
 
 bool IoRequestState::Complete(uint32_t status, std::span<const uint8_t> bytes, uint32_t written) {
-    Event event;
     {
+        // The event is set before the lock goes, so that whoever sees the
+        // request done also sees its event set.
         std::lock_guard g(m_mutex);
         if (m_done) return false;
         if (m_kind == IoKind::Write) {
@@ -222,10 +223,9 @@ bool IoRequestState::Complete(uint32_t status, std::span<const uint8_t> bytes, u
         }
         m_status = status;
         m_done = true;
-        event = m_event;
+        if (m_event) m_event.Set();
     }
     m_condition.notify_all();
-    if (event) event.Set();
     if (auto file = m_file.lock()) file->Forget(this);
     return true;
 }

@@ -51,11 +51,11 @@ public:
     // False when an exchange failed (the reason goes to the debugger output).
     bool UpdateData(bool saveAndValidate = true);
 
-    LResult WindowProc(uint32_t message, WParam wParam, LParam lParam) override;
 
     int TemplateId() const { return m_templateId; }
 
 protected:
+    LResult OnUnmapped(uint32_t message, WParam wParam, LParam lParam) override;
     // Builds the window of the template as a top-level dialog or a child page.
     bool CreateFromTemplate(WindowHandle parent, bool child);
 

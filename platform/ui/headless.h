@@ -59,7 +59,9 @@ struct DrawnIcon {
     int x, y, resourceId;
 };
 std::vector<DrawnIcon> DrawnIcons(WindowHandle window);
-// Modal runs active on the calling thread.
+// Modal runs active on the calling thread (message boxes included), and the
+// innermost window in a modal run (NO_WINDOW when none).
 int ModalDepth();
+WindowHandle ActiveModalWindow();
 
 }  // namespace platform::ui::headless

@@ -5,11 +5,11 @@
 // window's default handling.
 //
 //   const MessageMap* MyPage::GetMessageMap() const {
-//       static const MessageMap map{CPropertyPage::GetMessageMap(), {
+//       static const MessageMap messages{CPropertyPage::GetMessageMap(), {
 //           map::BnClicked(IDC_CONNECT, &MyPage::OnBnClickedConnect),
 //           map::Close(&MyPage::OnClose),
 //       }};
-//       return &map;
+//       return &messages;
 //   }
 #pragma once
 

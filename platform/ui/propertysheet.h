@@ -24,6 +24,9 @@ public:
 
     PageSettings m_psp;
 
+protected:
+    LResult OnUnmapped(uint32_t message, WParam wParam, LParam lParam) override;
+
 private:
     friend class CPropertySheet;
     CPropertySheet* m_sheet = nullptr;
@@ -56,15 +59,17 @@ public:
 
     // Base initialisation: creates and shows the start page. True.
     virtual bool OnInitDialog();
-    LResult WindowProc(uint32_t message, WParam wParam, LParam lParam) override;
 
     const std::string& Caption() const { return m_caption; }
     WindowHandle TabRow() const { return m_tabs; }
 
     SheetSettings m_psh;
 
+protected:
+    LResult OnUnmapped(uint32_t message, WParam wParam, LParam lParam) override;
+
 private:
-    bool Build(CWnd* parent);
+    bool Build();
     int IndexOf(const CPropertyPage* page) const;
 
     std::string m_caption;

@@ -23,7 +23,21 @@ enum class ControlKind : uint8_t {
     Progress,    // "msctls_progress32"
 };
 
-const char* ControlKindName(ControlKind kind);
+// The enumerator's name, as the generated code writes it.
+constexpr const char* ControlKindName(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::Label: return "Label";
+        case ControlKind::Icon: return "Icon";
+        case ControlKind::PushButton: return "PushButton";
+        case ControlKind::CheckBox: return "CheckBox";
+        case ControlKind::GroupBox: return "GroupBox";
+        case ControlKind::Edit: return "Edit";
+        case ControlKind::ComboBox: return "ComboBox";
+        case ControlKind::IpAddress: return "IpAddress";
+        case ControlKind::Progress: return "Progress";
+    }
+    return "?";
+}
 
 // Positions and sizes are in dialog units, as written in the script.
 struct ControlTemplate {

@@ -70,7 +70,7 @@ public:
     int MessageBox(const std::string& text, const std::string& caption = {}, uint32_t type = MB_OK);
     bool DestroyWindow();
 
-    // Routes a message through the message map, then the default handling.
+    // Routes a message through the message map, then OnUnmapped.
     virtual LResult WindowProc(uint32_t message, WParam wParam, LParam lParam);
     // The default handling of a message (the system's own).
     LResult DefWindowProc(uint32_t message, WParam wParam, LParam lParam);
@@ -87,6 +87,9 @@ public:
 protected:
     // The default handling of the message being handled now.
     LResult Default();
+    // A message the map has no entry for: commands go to the application's map,
+    // everything else to the default handling. Dialogs and sheets add theirs.
+    virtual LResult OnUnmapped(uint32_t message, WParam wParam, LParam lParam);
 
     // Creates the window with this object as its handler.
     WindowHandle CreateOwnWindow(std::unique_ptr<detail::WindowState> state, WindowHandle parent);

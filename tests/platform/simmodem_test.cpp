@@ -133,6 +133,16 @@ TEST_F(SimModem, SignalStrengthListsEveryReadingWhenThereAreSeveral) {
               (std::vector<Delivered>{{NAS, Bytes("02 06 00 20 00 07 00 02 04 00 01 00 0D 00")}}));
 }
 
+TEST_F(SimModem, SignalListStopsAtTheListLimit) {
+    modem.SetSignalReadings(std::vector<SignalReading>(QmiModem::MAX_LISTED_READINGS + 500, {-80, 4}));
+    const auto sent = Send(NAS, "00 05 00 20 00 00 00");
+    ASSERT_EQ(sent.size(), 1u);
+    const Sdu& sdu = sent[0].sdu;
+    ASSERT_EQ(sdu.size(), 7u + 7u + 5u + 5u + 2u * QmiModem::MAX_LISTED_READINGS);
+    EXPECT_EQ(Sdu(sdu.begin(), sdu.begin() + 26),
+              Bytes("02 05 00 20 00 E1 07 02 04 00 00 00 00 00 01 02 00 B0 04 10 D2 07 E8 03 B0 04"));
+}
+
 TEST_F(SimModem, ServingSystemKnobSendsTheIndication) {
     ServingSystem s;
     s.registrationState = 2;

@@ -468,10 +468,11 @@ struct QmiModem::Impl {
                 w.Result(QMI_RESULT_SUCCESS, QMI_ERR_NONE)
                     .Tlv(0x01, TlvValue().S8(signal.front().dBm).U8(signal.front().radioIf));
                 if (signal.size() > 1) {
+                    const size_t count = std::min(signal.size(), MAX_LISTED_READINGS);
                     TlvValue list;
-                    list.U16(static_cast<uint16_t>(signal.size()));
-                    for (const auto& s : signal) {
-                        list.S8(s.dBm).U8(s.radioIf);
+                    list.U16(static_cast<uint16_t>(count));
+                    for (size_t i = 0; i < count; ++i) {
+                        list.S8(signal[i].dBm).U8(signal[i].radioIf);
                     }
                     w.Tlv(0x10, list);
                 }

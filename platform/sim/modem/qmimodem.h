@@ -4,7 +4,23 @@
 // stopping and aborting a packet-data call with packet-service status
 // indications; signal strength with an event report that fires on threshold
 // crossings; the serving system and its indication; the SIM's PIN1 and PIN2.
-// SDUs are read and written byte by byte by the modem itself (qmitlv.h).
+// SDUs are read and written byte by byte by the modem itself (sdureader.h,
+// sduwriter.h).
+//
+// Answers: a response carries the request's transaction id; indications carry
+// transaction id 0. A request the modem cannot read (a TLV running past the end,
+// a length field that does not match, control flags other than 0) is answered
+// with "Malformed Message"; one with fewer than 7 bytes has no header to answer
+// and is dropped. Other refusals: "Missing Arguement" (a needed TLV is absent),
+// "Invalid Handle" (stop with another handle), "Out Of Call" (stop without a
+// call), "No Effect" (start during a call), "Invalid Transaction ID" (abort of
+// no pending start), "No Thresholds" (report on without thresholds), "Invalid
+// Pin ID", "OP Device Unsupported" (a message the modem does not know),
+// "Invalid Service Type" (a service other than WDS, DMS, NAS).
+//
+// An abort of a pending start answers the abort first, then the start with
+// "Aborted". Unplugging (Detached) ends the call, the event report and the
+// SIM's verifications, and drops every answer still scheduled.
 //
 // Knobs let a test bend the modem: forced QMI errors, delayed, dropped, malformed
 // or truncated answers, unknown TLVs, indications on demand; counters and the
@@ -54,7 +70,7 @@ struct ServingSystem {
 // The ways an outgoing SDU can be spoiled (one SDU per MalformNext call).
 enum class Malformation {
     TruncatedHeader,  // only the first 4 header bytes
-    TlvPastEnd,       // the first TLV's length says 16 bytes more than there are
+    TlvPastEnd,       // the first TLV's length (the header's without TLVs) 16 more
     TruncatedTlv,     // the last 2 bytes cut off, header length unchanged
 };
 
@@ -90,8 +106,10 @@ public:
     // change crosses a threshold of an active report.
     void SetSignalStrength(int8_t dBm);
     // Replaces every reading (the first is the main one, reported in TLV 0x01
-    // and by the event report); crossings as above.
+    // and by the event report; with several, all go into the list TLV, at most
+    // MAX_LISTED_READINGS); crossings as above.
     void SetSignalReadings(std::vector<SignalReading> readings);
+    static constexpr size_t MAX_LISTED_READINGS = 1000;
     std::vector<SignalReading> SignalReadings() const;
     // Replaces the serving system and sends the serving-system indication.
     void SetServingSystem(ServingSystem system);

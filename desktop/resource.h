@@ -1,0 +1,70 @@
+// Identifiers of the program's resources (Zelvane.rc).
+#pragma once
+
+#define IDD_ABOUTBOX                    100
+#define IDS_ABOUTBOX                    101
+#define IDR_MAINFRAME                   128
+#define IDD_CONNECTION                  129
+#define IDI_DEVICE_ESTABLISHED          155
+#define IDI_NO_DEVICE                   156
+#define IDD_SIM                         166
+#define IDI_CS_ATTACHED                 171
+#define IDI_PS_ATTACHED                 172
+
+// Connection page
+#define IDC_OVERRIDE_GROUP              1009
+#define IDC_APN_NAME_CHECK              1026
+#define IDC_SELECT_DEVICE_LABEL         1030
+#define IDC_DEVICE_COMBO                1031
+#define IDC_CONNECT                     1032
+#define IDC_DEVICE_STATE_ICON           1035
+#define IDC_SIGNAL_PROGRESS             1036
+#define IDC_AUTH_PREF_CHECK             1063
+#define IDC_AUTH_PREF_COMBO             1064
+#define IDC_USERNAME_CHECK              1065
+#define IDC_PASSWORD_CHECK              1066
+#define IDC_PRIMARY_DNS_CHECK           1073
+#define IDC_SECONDARY_DNS_CHECK         1074
+#define IDC_PRIMARY_NBNS_CHECK          1076
+#define IDC_SECONDARY_NBNS_CHECK        1077
+#define IDC_IP_ADDRESS_CHECK            1080
+#define IDC_IP_ADDRESS                  1085
+#define IDC_APN_NAME_EDIT               1088
+#define IDC_USERNAME_EDIT               1095
+#define IDC_PASSWORD_EDIT               1096
+#define IDC_PRIMARY_DNS                 1101
+#define IDC_SECONDARY_DNS               1102
+#define IDC_PRIMARY_NBNS                1103
+#define IDC_SECONDARY_NBNS              1104
+#define IDC_AUTO_CONNECT                1231
+#define IDC_RADIO_INTERFACE             1233
+#define IDC_CS_ATTACHED_ICON            1234
+#define IDC_PS_ATTACHED_ICON            1235
+#define IDC_REGISTRATION_STATE          1236
+
+// About box
+#define IDC_PRODUCT_NAME                1058
+#define IDC_VERSION                     1059
+#define IDC_COPYRIGHT                   1060
+#define IDC_DLL_VERSION                 1061
+
+// SIM page
+#define IDC_ACTION_COMBO                1212
+#define IDC_PIN_ID_COMBO                1213
+#define IDC_SUBMIT                      1215
+#define IDC_VERIFY_PIN_EDIT             1216
+#define IDC_PROTECTION_PIN_EDIT         1217
+#define IDC_PIN1_STATUS                 1218
+#define IDC_PIN2_STATUS                 1219
+#define IDC_PIN1_VERIFY_LEFT            1220
+#define IDC_PIN1_UNBLOCK_LEFT           1221
+#define IDC_PIN2_VERIFY_LEFT            1222
+#define IDC_PIN2_UNBLOCK_LEFT           1223
+#define IDC_PIN1_GROUP                  1224
+#define IDC_PIN2_GROUP                  1225
+#define IDC_SIM_ACTIONS_GROUP           1226
+#define IDC_ACTION_LABEL                1227
+#define IDC_PIN_ID_LABEL                1228
+#define IDC_FIELD1_LABEL                1229
+#define IDC_FIELD2_LABEL                1230
+#define IDC_PROTECTION_COMBO            1234

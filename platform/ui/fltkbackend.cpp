@@ -1,0 +1,515 @@
+// The FLTK backend: real windows for the window model. The model stays the one
+// truth; widgets mirror it, and what a person does with a widget updates the
+// model and sends the messages the action causes.
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Menu_Item.H>
+#include <FL/Fl_Progress.H>
+#include <FL/Fl_RGB_Image.H>
+#include <FL/Fl_Secret_Input.H>
+#include <FL/fl_draw.H>
+#include <X11/Xlib.h>
+
+#include <memory>
+#include <set>
+
+#include "platform/ui/controls.h"
+#include "platform/ui/propertysheet.h"
+#include "platform/ui/windowstate.h"
+
+namespace platform::ui::detail {
+namespace {
+
+WindowHandle HandleOf(Fl_Widget* w) {
+    return static_cast<WindowHandle>(reinterpret_cast<uintptr_t>(w->user_data()));
+}
+void* DataOf(WindowHandle h) { return reinterpret_cast<void*>(static_cast<uintptr_t>(h)); }
+Fl_Widget* WidgetOf(const WindowState& s) { return static_cast<Fl_Widget*>(s.backendData); }
+
+// Position of a window's client area within its top-level window, in pixels.
+void Origin(const WindowState& s, int& x, int& y) {
+    x = 0;
+    y = 0;
+    for (const WindowState* p = &s; p != nullptr && p->parent != NO_WINDOW; p = Find(p->parent)) {
+        x += PixelsX(p->x);
+        y += PixelsY(p->y);
+    }
+}
+
+// The deepest shown window of the tree under the point (window coordinates).
+WindowHandle WindowAt(WindowState& s, int px, int py) {
+    for (auto it = s.children.rbegin(); it != s.children.rend(); ++it) {
+        WindowState* c = Find(*it);
+        if (c == nullptr || !c->visible || c->kind == WindowKind::GroupBox) continue;
+        int x, y;
+        Origin(*c, x, y);
+        if (px >= x && py >= y && px < x + PixelsX(c->cx) && py < y + PixelsY(c->cy)) return WindowAt(*c, px, py);
+    }
+    return s.handle;
+}
+
+std::string MenuText(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\t') break;
+        if (c == '/' || c == '\\' || c == '_') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string LabelText(const std::string& text, bool noPrefix) {
+    // '&' marks a mnemonic in both toolkits' labels; a label that shows it
+    // literally doubles it.
+    if (!noPrefix) return text;
+    std::string out;
+    for (char c : text) {
+        out += c;
+        if (c == '&') out += '&';
+    }
+    return out;
+}
+
+void PopupSystemMenu(WindowHandle top, int x, int y) {
+    CWnd* w = WindowFromHandle(top);
+    if (w == nullptr) return;
+    CMenu* menu = w->GetSystemMenu(false);
+    if (menu == nullptr) return;
+    std::vector<std::string> texts;
+    std::vector<Fl_Menu_Item> items;
+    texts.reserve(menu->Items().size());
+    for (const MenuItem& item : menu->Items()) {
+        if (item.separator) {
+            if (!items.empty()) items.back().flags |= FL_MENU_DIVIDER;
+            continue;
+        }
+        texts.push_back(MenuText(item.text));
+        Fl_Menu_Item m{};
+        m.text = texts.back().c_str();
+        m.user_data_ = reinterpret_cast<void*>(static_cast<uintptr_t>(item.id));
+        items.push_back(m);
+    }
+    items.push_back(Fl_Menu_Item{});
+    const Fl_Menu_Item* chosen = items.front().popup(x, y);
+    if (chosen != nullptr && chosen->text != nullptr)
+        SendMessage(top, WM_SYSCOMMAND, reinterpret_cast<uintptr_t>(chosen->user_data_), 0);
+}
+
+class TopWindow : public Fl_Double_Window {
+public:
+    TopWindow(int w, int h, WindowHandle handle) : Fl_Double_Window(w, h), m_handle(handle) {}
+
+    int handle(int event) override {
+        WindowState* s = Find(m_handle);
+        if (s == nullptr) return Fl_Double_Window::handle(event);
+        if (!s->enabled) {
+            // Owned by a modal run: input goes to the modal window only.
+            switch (event) {
+                case FL_PUSH:
+                case FL_RELEASE:
+                case FL_DRAG:
+                case FL_KEYDOWN:
+                case FL_KEYUP:
+                case FL_SHORTCUT: return 1;
+                default: break;
+            }
+        }
+        if ((event == FL_KEYDOWN || event == FL_SHORTCUT) && (Fl::event_state() & FL_ALT) != 0) {
+            if (Fl::event_key() == ' ') {
+                PopupSystemMenu(m_handle, 0, 0);
+                return 1;
+            }
+            if (Fl::event_key() == FL_F + 4) {
+                SendMessage(m_handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+                return 1;
+            }
+        }
+        if (event == FL_MOVE || event == FL_ENTER) {
+            WindowHandle under = WindowAt(*s, Fl::event_x(), Fl::event_y());
+            SendMessage(under, WM_SETCURSOR, static_cast<WParam>(under), MakeLParam(HTCLIENT, WM_MOUSEMOVE));
+        }
+        return Fl_Double_Window::handle(event);
+    }
+
+    void draw() override {
+        Fl_Double_Window::draw();
+        if (Find(m_handle) != nullptr) {
+            m_painting = true;
+            SendMessage(m_handle, WM_PAINT, 0, 0);
+            m_painting = false;
+        }
+    }
+
+    bool Painting() const { return m_painting; }
+
+private:
+    WindowHandle m_handle;
+    bool m_painting = false;
+};
+
+// The sheet's tab row: one button per page; a right click offers the system menu.
+class TabRow : public Fl_Group {
+public:
+    TabRow(int x, int y, int w, int h, WindowHandle handle) : Fl_Group(x, y, w, h), m_handle(handle) {
+        box(FL_NO_BOX);
+        end();
+    }
+
+    void Rebuild(const WindowState& s) {
+        clear();
+        begin();
+        int bx = x();
+        for (size_t i = 0; i < s.items.size(); ++i) {
+            int bw = static_cast<int>(fl_width(s.items[i].c_str())) + 20;
+            auto* b = new Fl_Button(bx, y(), bw, PixelsY(12));
+            b->copy_label(s.items[i].c_str());
+            b->box(static_cast<int>(i) == s.selection ? FL_UP_BOX : FL_THIN_UP_BOX);
+            b->color(static_cast<int>(i) == s.selection ? FL_BACKGROUND_COLOR : fl_darker(FL_BACKGROUND_COLOR));
+            b->user_data(reinterpret_cast<void*>(i));
+            b->callback([](Fl_Widget* w, void* index) {
+                auto* row = static_cast<TabRow*>(w->parent());
+                WindowState* tabs = Find(row->m_handle);
+                if (tabs == nullptr) return;
+                WindowState* sheet = Find(tabs->parent);
+                if (sheet == nullptr || !sheet->enabled) return;
+                if (auto* object = dynamic_cast<CPropertySheet*>(sheet->handler))
+                    object->SetActivePage(static_cast<int>(reinterpret_cast<uintptr_t>(index)));
+            });
+            bx += bw;
+        }
+        end();
+        redraw();
+        if (window() != nullptr) window()->redraw();
+    }
+
+    int handle(int event) override {
+        if (event == FL_PUSH && Fl::event_button() == FL_RIGHT_MOUSE) {
+            WindowState* tabs = Find(m_handle);
+            if (tabs != nullptr) PopupSystemMenu(tabs->parent, Fl::event_x(), Fl::event_y());
+            return 1;
+        }
+        return Fl_Group::handle(event);
+    }
+
+private:
+    WindowHandle m_handle;
+};
+
+class Fltk : public Backend {
+public:
+    bool Start() override {
+        if (m_started) return true;
+        // Probe the display first: the toolkit ends the process when it cannot
+        // open one.
+        Display* d = XOpenDisplay(nullptr);
+        if (d == nullptr) return false;
+        XCloseDisplay(d);
+        Fl::lock();
+        fl_open_display();
+        Fl::visual(FL_DOUBLE | FL_RGB);
+        FL_NORMAL_SIZE = 12;  // close to the dialog font the templates are laid out for
+        m_started = true;
+        return true;
+    }
+
+    void Created(WindowState& s) override {
+        Fl_Group::current(nullptr);
+        int x, y;
+        Origin(s, x, y);
+        int w = PixelsX(s.cx), h = PixelsY(s.cy);
+        Fl_Widget* widget = nullptr;
+        switch (s.kind) {
+            case WindowKind::Dialog:
+            case WindowKind::Sheet: {
+                auto* win = new TopWindow(w, h, s.handle);
+                win->end();
+                win->callback([](Fl_Widget* wdg, void*) {
+                    WindowHandle top = HandleOf(wdg);
+                    if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) {
+                        SendMessage(top, WM_COMMAND, MakeWParam(static_cast<uint16_t>(IDCANCEL), BN_CLICKED), 0);
+                    } else {
+                        SendMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+                    }
+                });
+                m_tops.insert(win);
+                widget = win;
+                break;
+            }
+            case WindowKind::Page: {
+                auto* g = new Fl_Group(x, y, w, h);
+                g->end();
+                g->resizable(nullptr);
+                widget = g;
+                break;
+            }
+            case WindowKind::Tabs: {
+                auto* frame = new Fl_Group(x, y, w, h);
+                frame->box(FL_NO_BOX);
+                frame->end();
+                frame->resizable(nullptr);
+                auto* border = new Fl_Box(x, y + PixelsY(12), w, h - PixelsY(12));
+                border->box(FL_THIN_UP_FRAME);
+                frame->add(border);
+                auto* row = new TabRow(x, y, w, PixelsY(12), s.handle);
+                frame->add(row);
+                widget = frame;
+                break;
+            }
+            case WindowKind::Label: {
+                auto* b = new Fl_Box(x, y, w, h);
+                Fl_Align align = FL_ALIGN_INSIDE | FL_ALIGN_WRAP | FL_ALIGN_TOP;
+                uint32_t type = s.style & SS_TYPEMASK;
+                if (type == SS_LEFT) align |= FL_ALIGN_LEFT;
+                if (type == SS_RIGHT) align |= FL_ALIGN_RIGHT;
+                b->align(align);
+                widget = b;
+                break;
+            }
+            case WindowKind::Icon: {
+                auto* b = new Fl_Box(x, y, w < 32 ? 32 : w, h < 32 ? 32 : h);
+                b->align(FL_ALIGN_INSIDE | FL_ALIGN_CENTER);
+                widget = b;
+                break;
+            }
+            case WindowKind::PushButton: {
+                auto* b = new Fl_Button(x, y, w, h);
+                b->callback([](Fl_Widget* wdg, void*) { SendMessage(HandleOf(wdg), BM_CLICK, 0, 0); });
+                widget = b;
+                break;
+            }
+            case WindowKind::CheckBox: {
+                auto* b = new Fl_Check_Button(x, y, w, h);
+                b->callback([](Fl_Widget* wdg, void*) {
+                    WindowState* cs = Find(HandleOf(wdg));
+                    if (cs == nullptr) return;
+                    cs->check = static_cast<Fl_Check_Button*>(wdg)->value() ? BST_CHECKED : BST_UNCHECKED;
+                    SendMessage(cs->parent, WM_COMMAND, MakeWParam(static_cast<uint16_t>(cs->id), BN_CLICKED),
+                                ToLParam(cs->handle));
+                });
+                widget = b;
+                break;
+            }
+            case WindowKind::GroupBox: {
+                auto* b = new Fl_Box(x, y + 4, w, h - 4);
+                b->box(FL_ENGRAVED_FRAME);
+                b->align(FL_ALIGN_INSIDE | FL_ALIGN_TOP_LEFT);
+                widget = b;
+                break;
+            }
+            case WindowKind::Edit: {
+                Fl_Input* in = (s.style & ES_PASSWORD) != 0 ? new Fl_Secret_Input(x, y, w, h) : new Fl_Input(x, y, w, h);
+                in->when(FL_WHEN_CHANGED);
+                in->callback([](Fl_Widget* wdg, void*) {
+                    if (WindowState* cs = Find(HandleOf(wdg))) cs->text = static_cast<Fl_Input*>(wdg)->value();
+                });
+                widget = in;
+                break;
+            }
+            case WindowKind::IpAddress: {
+                auto* in = new Fl_Input(x, y, w, h);
+                in->when(FL_WHEN_CHANGED);
+                in->callback([](Fl_Widget* wdg, void*) {
+                    WindowHandle hh = HandleOf(wdg);
+                    std::string typed = static_cast<Fl_Input*>(wdg)->value();
+                    m_typing = true;
+                    if (CWnd* c = WindowFromHandle(hh)) c->SetWindowText(typed);
+                    m_typing = false;
+                });
+                widget = in;
+                break;
+            }
+            case WindowKind::ComboBox: {
+                auto* c = new Fl_Choice(x, y, w, PixelsY(12) + 2);
+                c->callback([](Fl_Widget* wdg, void*) {
+                    WindowState* cs = Find(HandleOf(wdg));
+                    if (cs == nullptr) return;
+                    cs->selection = static_cast<Fl_Choice*>(wdg)->value();
+                    SendMessage(cs->parent, WM_COMMAND, MakeWParam(static_cast<uint16_t>(cs->id), CBN_SELENDOK),
+                                ToLParam(cs->handle));
+                });
+                widget = c;
+                break;
+            }
+            case WindowKind::Progress: {
+                auto* p = new Fl_Progress(x, y, w, h);
+                p->selection_color(FL_DARK_GREEN);
+                widget = p;
+                break;
+            }
+        }
+        widget->user_data(DataOf(s.handle));
+        s.backendData = widget;
+        if (WindowState* p = Find(s.parent)) {
+            if (auto* g = dynamic_cast<Fl_Group*>(WidgetOf(*p))) {
+                g->add(widget);
+                // Containers are sized to hold their children.
+                g->init_sizes();
+            }
+        }
+        Changed(s);
+    }
+
+    void Changed(WindowState& s) override {
+        Fl_Widget* w = WidgetOf(s);
+        if (w == nullptr) return;
+        bool noPrefix = (s.style & SS_NOPREFIX) != 0;
+        switch (s.kind) {
+            case WindowKind::Dialog:
+            case WindowKind::Sheet: {
+                auto* win = static_cast<TopWindow*>(w);
+                win->copy_label(s.text.c_str());
+                if (s.bigIcon != nullptr) SetWindowIcon(*win, s.bigIcon);
+                if (!s.visible) {
+                    if (win->shown()) win->hide();
+                } else if (s.minimised) {
+                    if (!win->shown()) win->show();
+                    win->iconize();
+                } else if (!win->visible()) {
+                    win->show();
+                }
+                return;
+            }
+            case WindowKind::Page: {
+                int x, y;
+                Origin(s, x, y);
+                if (w->x() != x || w->y() != y) w->position(x, y);
+                break;
+            }
+            case WindowKind::Tabs: {
+                auto* frame = static_cast<Fl_Group*>(w);
+                static_cast<TabRow*>(frame->child(1))->Rebuild(s);
+                break;
+            }
+            case WindowKind::Label:
+            case WindowKind::PushButton:
+            case WindowKind::GroupBox: w->copy_label(LabelText(s.text, noPrefix).c_str()); break;
+            case WindowKind::CheckBox:
+                w->copy_label(s.text.c_str());
+                static_cast<Fl_Check_Button*>(w)->value(s.check == BST_CHECKED ? 1 : 0);
+                break;
+            case WindowKind::Icon: {
+                auto* b = static_cast<Fl_Box*>(w);
+                b->image(ImageOf(s.icon));
+                break;
+            }
+            case WindowKind::Edit: {
+                auto* in = static_cast<Fl_Input*>(w);
+                if (s.text != in->value()) in->value(s.text.c_str());
+                break;
+            }
+            case WindowKind::IpAddress:
+                if (!m_typing) {
+                    CWnd* c = WindowFromHandle(s.handle);
+                    auto* ip = static_cast<CIPAddressCtrl*>(c);
+                    static_cast<Fl_Input*>(w)->value(ip->IsBlank() ? "" : ip->GetWindowText().c_str());
+                }
+                break;
+            case WindowKind::ComboBox: {
+                auto* c = static_cast<Fl_Choice*>(w);
+                c->clear();
+                for (const std::string& item : s.items) c->add(MenuText(item).c_str());
+                c->value(s.selection);
+                break;
+            }
+            case WindowKind::Progress: {
+                auto* p = static_cast<Fl_Progress*>(w);
+                p->minimum(static_cast<float>(s.rangeLow));
+                p->maximum(static_cast<float>(s.rangeHigh));
+                p->value(static_cast<float>(s.position));
+                break;
+            }
+        }
+        if (s.enabled)
+            w->activate();
+        else
+            w->deactivate();
+        if (s.visible)
+            w->show();
+        else
+            w->hide();
+        w->redraw();
+        if (w->window() != nullptr) w->window()->redraw();
+    }
+
+    void Destroyed(WindowState& s) override {
+        Fl_Widget* w = WidgetOf(s);
+        if (w == nullptr) return;
+        s.backendData = nullptr;
+        if (auto* top = dynamic_cast<TopWindow*>(w)) {
+            m_tops.erase(top);
+            top->hide();
+        } else if (w->parent() != nullptr) {
+            w->parent()->remove(w);
+        }
+        Fl::delete_widget(w);
+    }
+
+    void Wait(MessageQueue&) override { Fl::wait(1.0); }
+    void Wake(MessageQueue&) override { Fl::awake(); }
+
+    int MessageBox(WindowHandle, const headless::MessageBoxRecord& box) override {
+        fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+        int tw = 320, th = 0;
+        fl_measure(box.text.c_str(), tw, th, 0);
+        if (tw < 200) tw = 200;
+        auto win = std::make_unique<Fl_Double_Window>(tw + 40, th + 70);
+        win->copy_label(box.caption.c_str());
+        auto* text = new Fl_Box(20, 15, tw, th);
+        text->copy_label(LabelText(box.text, true).c_str());
+        text->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT | FL_ALIGN_WRAP);
+        auto* ok = new Fl_Button((tw + 40) / 2 - 40, th + 30, 80, 26, "OK");
+        bool answered = false;
+        ok->callback([](Fl_Widget*, void* flag) { *static_cast<bool*>(flag) = true; }, &answered);
+        win->callback([](Fl_Widget*, void* flag) { *static_cast<bool*>(flag) = true; }, &answered);
+        win->end();
+        win->set_modal();
+        win->show();
+        while (!answered && win->shown())
+            if (!PumpOne()) Fl::wait(1.0);
+        win->hide();
+        return IDOK;
+    }
+
+    void CursorChanged(Cursor c) override {
+        for (TopWindow* w : m_tops) w->cursor(c == Cursor::Wait ? FL_CURSOR_WAIT : FL_CURSOR_DEFAULT);
+    }
+
+    void DrawIcon(WindowState& s, int x, int y, IconHandle icon) override {
+        auto* top = dynamic_cast<TopWindow*>(WidgetOf(s));
+        if (top == nullptr || !top->Painting()) return;
+        if (Fl_RGB_Image* img = ImageOf(icon)) img->draw(x, y);
+    }
+
+private:
+    Fl_RGB_Image* ImageOf(IconHandle icon) {
+        if (icon == nullptr) return nullptr;
+        auto it = m_images.find(icon);
+        if (it != m_images.end()) return it->second.get();
+        auto img = std::make_unique<Fl_RGB_Image>(icon->rgba.data(), icon->width, icon->height, 4);
+        return m_images.emplace(icon, std::move(img)).first->second.get();
+    }
+
+    void SetWindowIcon(TopWindow& win, IconHandle icon) {
+        if (Fl_RGB_Image* img = ImageOf(icon)) win.icon(img);
+    }
+
+    bool m_started = false;
+    std::set<TopWindow*> m_tops;
+    std::map<IconHandle, std::unique_ptr<Fl_RGB_Image>> m_images;
+    static inline bool m_typing = false;
+};
+
+}  // namespace
+
+Backend* FltkBackend() {
+    static Fltk backend;
+    return &backend;
+}
+
+}  // namespace platform::ui::detail

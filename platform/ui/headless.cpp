@@ -1,0 +1,226 @@
+// The headless backend, and the person-level actions and readers of headless.h.
+#include "platform/ui/headless.h"
+
+#include <chrono>
+
+#include "platform/ui/propertysheet.h"
+#include "platform/ui/windowstate.h"
+#include "platform/ui/wnd.h"
+
+namespace platform::ui {
+
+using detail::WindowKind;
+using detail::WindowState;
+
+namespace {
+
+std::mutex g_handlerLock;
+std::function<int(const headless::MessageBoxRecord&)> g_boxHandler;
+std::function<bool()> g_idleHandler;
+
+class Headless : public detail::Backend {
+public:
+    void Wait(detail::MessageQueue& queue) override {
+        std::function<bool()> idle;
+        {
+            std::lock_guard guard(g_handlerLock);
+            idle = g_idleHandler;
+        }
+        if (idle && idle()) return;
+        std::unique_lock lock(queue.lock);
+        // Woken by posts; the time-out only lets a loop see an EndDialog made
+        // outside a message (it never busy-waits on an empty queue).
+        queue.posted.wait_for(lock, std::chrono::milliseconds(200), [&] { return !queue.messages.empty(); });
+    }
+    void Wake(detail::MessageQueue& queue) override { queue.posted.notify_all(); }
+    int MessageBox(WindowHandle, const headless::MessageBoxRecord& box) override {
+        std::function<int(const headless::MessageBoxRecord&)> handler;
+        {
+            std::lock_guard guard(g_handlerLock);
+            handler = g_boxHandler;
+        }
+        return handler ? handler(box) : IDOK;
+    }
+};
+
+bool ShownAndUsable(WindowHandle h) { return headless::IsShown(h) && headless::IsUsable(h); }
+
+WindowState* TopLevel(WindowHandle h) {
+    WindowState* s = detail::Find(h);
+    if (s == nullptr || s->parent != NO_WINDOW) return nullptr;
+    return s;
+}
+
+}  // namespace
+
+namespace detail {
+Backend& HeadlessBackend() {
+    static Headless backend;
+    return backend;
+}
+}  // namespace detail
+
+namespace headless {
+
+std::vector<MessageBoxRecord> MessageBoxes() { return detail::RecordedBoxes(); }
+void ClearMessageBoxes() { detail::ClearRecordedBoxes(); }
+
+void SetMessageBoxHandler(std::function<int(const MessageBoxRecord&)> handler) {
+    std::lock_guard guard(g_handlerLock);
+    g_boxHandler = std::move(handler);
+}
+
+void SetIdleHandler(std::function<bool()> handler) {
+    std::lock_guard guard(g_handlerLock);
+    g_idleHandler = std::move(handler);
+}
+
+bool Click(WindowHandle control) {
+    WindowState* s = detail::Find(control);
+    if (s == nullptr || !ShownAndUsable(control)) return false;
+    if (s->kind != WindowKind::PushButton && s->kind != WindowKind::CheckBox) return false;
+    SendMessage(control, BM_CLICK, 0, 0);
+    return true;
+}
+
+bool SelectItem(WindowHandle comboBox, int index) {
+    WindowState* s = detail::Find(comboBox);
+    if (s == nullptr || s->kind != WindowKind::ComboBox || !ShownAndUsable(comboBox)) return false;
+    if (index < 0 || index >= static_cast<int>(s->items.size())) return false;
+    s->selection = index;
+    detail::Changed(*s);
+    SendMessage(s->parent, WM_COMMAND, MakeWParam(static_cast<uint16_t>(s->id), CBN_SELENDOK), ToLParam(comboBox));
+    return true;
+}
+
+bool TypeText(WindowHandle control, const std::string& text) {
+    WindowState* s = detail::Find(control);
+    if (s == nullptr || !ShownAndUsable(control)) return false;
+    if (s->kind != WindowKind::Edit && s->kind != WindowKind::IpAddress) return false;
+    WindowFromHandle(control)->SetWindowText(text);
+    return true;
+}
+
+bool ChooseSystemMenuItem(WindowHandle topLevel, uint32_t id) {
+    WindowState* s = TopLevel(topLevel);
+    if (s == nullptr || !s->enabled) return false;
+    CMenu* menu = WindowFromHandle(topLevel)->GetSystemMenu(false);
+    if (menu == nullptr) return false;
+    for (const MenuItem& item : menu->Items()) {
+        if (!item.separator && item.id == id) {
+            SendMessage(topLevel, WM_SYSCOMMAND, id, 0);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool PressEscape(WindowHandle topLevel) {
+    WindowState* s = TopLevel(topLevel);
+    if (s == nullptr || !s->enabled || !s->visible) return false;
+    WindowHandle cancel = NO_WINDOW;
+    for (WindowHandle c : s->children)
+        if (WindowState* cs = detail::Find(c); cs != nullptr && cs->id == IDCANCEL) cancel = c;
+    if (WindowState* cs = detail::Find(cancel); cs != nullptr && !cs->enabled) return false;
+    SendMessage(topLevel, WM_COMMAND, MakeWParam(static_cast<uint16_t>(IDCANCEL), BN_CLICKED), ToLParam(cancel));
+    return true;
+}
+
+bool PressAltF4(WindowHandle topLevel) {
+    WindowState* s = TopLevel(topLevel);
+    if (s == nullptr || !s->enabled || !s->visible) return false;
+    SendMessage(topLevel, WM_SYSCOMMAND, SC_CLOSE, 0);
+    return true;
+}
+
+bool ClickCloseBox(WindowHandle topLevel) { return PressAltF4(topLevel); }
+
+bool ClickTab(WindowHandle sheet, int index) {
+    WindowState* s = TopLevel(sheet);
+    if (s == nullptr || s->kind != WindowKind::Sheet || !s->enabled || !s->visible) return false;
+    auto* object = dynamic_cast<CPropertySheet*>(s->handler);
+    return object != nullptr && object->SetActivePage(index);
+}
+
+Cursor PointerOver(WindowHandle window) {
+    WindowState* s = detail::Find(window);
+    if (s == nullptr || !IsShown(window)) return CurrentCursor();
+    SendMessage(window, WM_SETCURSOR, static_cast<WParam>(window), MakeLParam(HTCLIENT, WM_MOUSEMOVE));
+    return CurrentCursor();
+}
+
+std::string VisibleText(WindowHandle window) {
+    WindowState* s = detail::Find(window);
+    if (s == nullptr) return {};
+    std::string text = WindowFromHandle(window)->GetWindowText();
+    if (s->kind == WindowKind::Edit && (s->style & ES_PASSWORD) != 0) return std::string(text.size(), '*');
+    return text;
+}
+
+bool IsShown(WindowHandle window) {
+    for (WindowState* s = detail::Find(window); s != nullptr; s = detail::Find(s->parent)) {
+        if (!s->visible || s->minimised) return false;
+        if (s->parent == NO_WINDOW) return true;
+    }
+    return false;
+}
+
+bool IsUsable(WindowHandle window) {
+    WindowState* s = detail::Find(window);
+    if (s == nullptr) return false;
+    for (; s != nullptr; s = detail::Find(s->parent))
+        if (!s->enabled) return false;
+    return true;
+}
+
+int IconShown(WindowHandle window) {
+    WindowState* s = detail::Find(window);
+    if (s == nullptr) return 0;
+    IconHandle icon = s->kind == WindowKind::Icon ? s->icon : s->bigIcon;
+    return icon != nullptr ? icon->resourceId : 0;
+}
+
+namespace {
+void DescribeInto(WindowHandle h, int depth, std::string& out) {
+    WindowState* s = detail::Find(h);
+    if (s == nullptr) return;
+    out += std::string(static_cast<size_t>(depth) * 2, ' ');
+    out += detail::KindName(s->kind);
+    out += " " + std::to_string(s->id);
+    out += " \"" + VisibleText(h) + "\"";
+    if (!s->enabled) out += " disabled";
+    if (!s->visible) out += " hidden";
+    if (s->minimised) out += " minimised";
+    if (s->kind == WindowKind::CheckBox && s->check == BST_CHECKED) out += " checked";
+    if (s->kind == WindowKind::ComboBox || s->kind == WindowKind::Tabs) {
+        out += " [";
+        for (size_t i = 0; i < s->items.size(); ++i) {
+            if (i != 0) out += "|";
+            if (static_cast<int>(i) == s->selection) out += ">";
+            out += s->items[i];
+        }
+        out += "]";
+    }
+    if (s->kind == WindowKind::Progress) out += " " + std::to_string(s->position);
+    if (s->kind == WindowKind::Icon) out += " icon " + std::to_string(IconShown(h));
+    out += "\n";
+    for (WindowHandle c : s->children) DescribeInto(c, depth + 1, out);
+}
+}  // namespace
+
+std::string Describe(WindowHandle window) {
+    std::string out;
+    DescribeInto(window, 0, out);
+    return out;
+}
+
+std::vector<DrawnIcon> DrawnIcons(WindowHandle window) {
+    WindowState* s = detail::Find(window);
+    return s != nullptr ? s->drawnIcons : std::vector<DrawnIcon>{};
+}
+
+int ModalDepth() { return detail::ModalDepthOfThread(); }
+WindowHandle ActiveModalWindow() { return detail::ActiveModal(); }
+
+}  // namespace headless
+}  // namespace platform::ui

@@ -1,0 +1,52 @@
+// Tokens of a resource script after the preprocessor subset: comments, #include
+// and #define (object-like, one line, backslash continuations), #pragma once
+// and code_page (both without effect); every other directive is an error. Names defined as macros are replaced by their tokens;
+// the style and flag names of dialog templates are predefined.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform::ui::rc {
+
+struct Token {
+    enum class Kind { End, Number, String, Name, Punct };
+    Kind kind = Kind::End;
+    std::string text;  // the name, the string's value, or the punctuation
+    int64_t number = 0;
+    std::string file;
+    int line = 0;
+};
+
+class RcTokenizer {
+public:
+    explicit RcTokenizer(std::vector<std::string> includeDirs);
+    ~RcTokenizer();
+    // Throws RcError when the file cannot be read.
+    void Open(const std::string& path);
+    Token Next();
+    const Token& Peek();
+    const std::vector<std::string>& Files() const { return m_files; }
+
+private:
+    struct Source;
+    Token Raw();  // next token of the current source, directives handled
+    Token LexOne(Source& s);
+    void Directive(Source& s);
+    std::string ResolveInclude(const std::string& name, const Source& from, bool angled) const;
+    void Expand(const Token& name, std::vector<Token>& out, int depth);
+
+    std::vector<std::string> m_includeDirs;
+    std::vector<std::unique_ptr<Source>> m_sources;
+    std::map<std::string, std::vector<Token>> m_macros;
+    std::vector<Token> m_pending;  // expanded tokens, last one next
+    std::vector<std::string> m_files;
+    Token m_last;  // the last token handed out: where the end of the input is reported
+    Token m_peek;
+    bool m_hasPeek = false;
+};
+
+}  // namespace platform::ui::rc

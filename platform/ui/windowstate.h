@@ -1,0 +1,179 @@
+// Inside the window layer: the state of a window, the table that maps handles
+// to windows, and the per-thread message queues. Not for the program's code.
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ui/cursor.h"
+#include "platform/ui/headless.h"
+#include "platform/ui/icon.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/uidefs.h"
+
+namespace platform::ui {
+class CWnd;
+}
+
+namespace platform::ui::detail {
+
+enum class WindowKind {
+    Dialog,  // a top-level dialog or message box
+    Sheet,   // a property sheet
+    Page,    // a property page (a child dialog)
+    Tabs,    // the sheet's tab row
+    Label,
+    Icon,
+    PushButton,
+    CheckBox,
+    GroupBox,
+    Edit,
+    ComboBox,
+    IpAddress,
+    Progress,
+};
+
+const char* KindName(WindowKind kind);
+WindowKind KindOf(ControlKind kind);
+
+struct Message {
+    WindowHandle window;
+    uint32_t message;
+    WParam wParam;
+    LParam lParam;
+};
+
+// The queue of one thread's windows. Posts come from any thread.
+struct MessageQueue {
+    std::mutex lock;
+    std::condition_variable posted;
+    std::deque<Message> messages;
+    std::thread::id thread;
+};
+
+// The calling thread's queue (created on first use).
+std::shared_ptr<MessageQueue> ThreadQueue();
+
+struct WindowState {
+    WindowHandle handle = NO_WINDOW;
+    WindowKind kind = WindowKind::Dialog;
+    int id = 0;
+    uint32_t style = 0;
+    std::string text;
+    bool enabled = true;
+    bool visible = false;
+    bool minimised = false;
+    WindowHandle parent = NO_WINDOW;
+    std::vector<WindowHandle> children;
+    // Position and size within the parent's client area, in dialog units.
+    int x = 0, y = 0, cx = 0, cy = 0;
+
+    CWnd* handler = nullptr;    // the object whose messages these are
+    CWnd* attached = nullptr;   // an object made to name this control (DDX_Control)
+    std::unique_ptr<CWnd> wrapper;  // the object GetDlgItem hands out otherwise
+
+    int check = BST_UNCHECKED;
+    std::vector<std::string> items;
+    int selection = -1;
+    int rangeLow = 0, rangeHigh = 100, position = 0;
+    std::array<std::optional<uint8_t>, 4> ip{};
+    IconHandle icon = nullptr;       // icon controls
+    IconHandle bigIcon = nullptr;    // top-level windows
+    IconHandle smallIcon = nullptr;
+    std::unique_ptr<CMenu> systemMenu;
+    std::vector<headless::DrawnIcon> drawnIcons;
+
+    // Modal runs.
+    int modalDepth = 0;
+    bool endRequested = false;
+    int result = 0;
+
+    std::shared_ptr<MessageQueue> queue;
+    void* backendData = nullptr;  // owned by the backend
+};
+
+// The table of live windows.
+WindowHandle Register(std::unique_ptr<WindowState> state);
+// On the window's thread: the window, or null when it is gone.
+WindowState* Find(WindowHandle handle);
+// Removes the window (no messages, no children handled here).
+void Unregister(WindowHandle handle);
+// The queue of a window (any thread); null when it is gone.
+std::shared_ptr<MessageQueue> QueueOf(WindowHandle handle);
+size_t WindowCount();
+
+// Creates a child control from its template.
+WindowHandle CreateControl(WindowHandle parent, const ControlTemplate& control);
+// Creates a child control of a kind.
+WindowHandle CreateChild(WindowHandle parent, WindowKind kind, int id, const std::string& text, int x, int y,
+                         int cx, int cy, uint32_t style);
+
+// The object that stands for a window: its handler, the attached object, or a
+// wrapper of the control's kind made on first use.
+CWnd* ObjectOf(WindowState& state);
+
+// Destroys the window and its children: WM_DESTROY to each (parent first), then
+// removal from the table.
+void Destroy(WindowHandle handle);
+
+// Runs a modal loop until EndModal for this window (or until it is gone); the
+// owner, when given, is disabled for the time of the run.
+int RunModal(WindowHandle window, WindowHandle owner);
+void EndModal(WindowHandle window, int result);
+// The innermost window in a modal run on this thread; NO_WINDOW when none.
+WindowHandle ActiveModal();
+int ModalDepthOfThread();
+
+// Takes one message off the calling thread's queue and dispatches it; false
+// when the queue was empty.
+bool PumpOne();
+// The system's own handling of a message.
+LResult DefaultProc(WindowHandle handle, uint32_t message, WParam wParam, LParam lParam);
+void Minimise(WindowState& state, bool minimise);
+std::vector<headless::MessageBoxRecord> RecordedBoxes();
+void ClearRecordedBoxes();
+
+// Tells the backend that the window's look changed.
+void Changed(WindowState& state);
+
+// The message box every layer path uses.
+int ShowMessageBox(WindowHandle owner, const std::string& text, const std::string& caption, uint32_t type);
+
+// Rendering backend.
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual bool Start() { return true; }
+    virtual void Created(WindowState&) {}
+    virtual void Changed(WindowState&) {}
+    virtual void Destroyed(WindowState&) {}
+    // Blocks until a message may be queued or the toolkit has had events.
+    virtual void Wait(MessageQueue& queue) = 0;
+    // Any thread: a message was posted to the queue.
+    virtual void Wake(MessageQueue& queue) = 0;
+    // Shows a message box and returns the answer.
+    virtual int MessageBox(WindowHandle owner, const headless::MessageBoxRecord& box) = 0;
+    virtual void CursorChanged(Cursor) {}
+    virtual void DrawIcon(WindowState&, int, int, IconHandle) {}
+};
+
+Backend& CurrentBackend();
+Backend& HeadlessBackend();
+Backend* FltkBackend();  // null when the toolkit is not available
+
+// Converts dialog units to pixels.
+inline constexpr int BASE_UNIT_X = 6;
+inline constexpr int BASE_UNIT_Y = 13;
+inline int PixelsX(int dlu) { return dlu * BASE_UNIT_X / 4; }
+inline int PixelsY(int dlu) { return dlu * BASE_UNIT_Y / 8; }
+
+}  // namespace platform::ui::detail

@@ -1,0 +1,78 @@
+// Runs the FLTK smoke program under a virtual X server and checks its
+// screenshots. Skipped when no X server can be started here.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+struct PngSize {
+    uint32_t width = 0, height = 0;
+};
+
+bool ReadPngSize(const std::string& path, PngSize& size) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return false;
+    auto be = [&](size_t at) {
+        return (static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) << 24) |
+               (static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 16) |
+               (static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 8) |
+               static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3]));
+    };
+    size = {be(16), be(20)};
+    return true;
+}
+
+std::string RunCommand(const std::string& command, int& status) {
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (p == nullptr) {
+        status = -1;
+        return out;
+    }
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
+    int rc = ::pclose(p);
+    status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return out;
+}
+
+}  // namespace
+
+TEST(FltkSmoke, OpensDialogsFromTheResourceScriptAndTakesScreenshots) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v xwd >/dev/null 2>&1 && "
+                    "command -v convert >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run, xwd or convert is not installed";
+    std::string folder = ::testing::TempDir() + "/zelvui_smoke_" + std::to_string(::getpid());
+    ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+    // The toolkit and the X libraries are not built with the sanitizers; their
+    // own allocations are not this test's concern.
+    std::string command = "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1024x768x24' '" +
+                          std::string(ZELV_UI_SMOKE) + "' '" + folder + "' 2>&1";
+    int status = 0;
+    std::string out = RunCommand(command, status);
+    if (status == 77 || out.find("xvfb-run: error") != std::string::npos)
+        GTEST_SKIP() << "no X server could be started: " << out;
+    ASSERT_EQ(status, 0) << out;
+    // Client sizes: the About box's 235 x 79 dialog units; the sheet around its
+    // 250 x 222 pages with the tab row and the button row.
+    EXPECT_EQ(out, "about 352x128\nsheet 402x446\n");
+    PngSize about, sheet;
+    ASSERT_TRUE(ReadPngSize(folder + "/about.png", about));
+    ASSERT_TRUE(ReadPngSize(folder + "/sheet.png", sheet));
+    EXPECT_EQ(about.width, 352u);
+    EXPECT_EQ(about.height, 128u);
+    EXPECT_EQ(sheet.width, 402u);
+    EXPECT_EQ(sheet.height, 446u);
+    // More than a blank window: the controls put many colours on it.
+    std::string colours = RunCommand("convert '" + folder + "/sheet.png' -format %k info:", status);
+    EXPECT_GT(std::atoi(colours.c_str()), 20) << colours;
+    std::printf("screenshots in %s\n", folder.c_str());
+}

@@ -1,0 +1,12 @@
+# test_version: the version reader, on blocks embedded by zelv_add_resources in
+# the test program itself and in two small libraries: one linked (found among
+# the loaded libraries) and one only built beside the program.
+zelv_test_suite(test_version ${CMAKE_CURRENT_LIST_DIR} zelvplatform)
+zelv_add_resources(test_version ${CMAKE_CURRENT_LIST_DIR}/fixture/program.rc)
+
+add_library(ZelvVerLinked SHARED ${CMAKE_CURRENT_LIST_DIR}/fixture/linked.cpp)
+zelv_add_resources(ZelvVerLinked ${PROJECT_SOURCE_DIR}/library/ZelvDll.rc)
+add_library(ZelvVerBeside SHARED ${CMAKE_CURRENT_LIST_DIR}/fixture/linked.cpp)
+zelv_add_resources(ZelvVerBeside ${CMAKE_CURRENT_LIST_DIR}/fixture/beside.rc)
+target_link_libraries(test_version PRIVATE ZelvVerLinked)
+add_dependencies(test_version ZelvVerBeside)
