@@ -63,12 +63,14 @@ DeviceMonitor::~DeviceMonitor() {
 }
 
 bool DeviceMonitor::Start() {
+    // Set before the thread runs: one that fails at once clears it itself.
+    m_running = true;
     m_monitorThread = platform::Thread::Create([this] { return MonitorThreadProc(this); });
     if (!m_monitorThread) {
+        m_running = false;
         MessageManager::Instance().PublishStatus("Error: Unable to start device monitor thread.\n\n", 0);
         return false;
     }
-    m_running = true;
     return true;
 }
 

@@ -64,6 +64,15 @@ protected:
     size_t WdsOpens() {
         return platform::fault::Calls(FaultPoint(platform::FAULT_DEVICEFILE_OPEN, QMI_SERVICE_WDS));
     }
+    // The statuses without the factory's reports of the modem's call
+    // indications, which no message class reads yet and which come when they come.
+    std::vector<StatusEntry> Statuses() {
+        auto all = m_capture.Statuses();
+        std::erase_if(all, [](const StatusEntry& e) {
+            return e.text.starts_with("Warning: unable to create message from MsgBuf:");
+        });
+        return all;
+    }
     bool WaitMsg(MsgEntry entry) {
         return Eventually([&] {
             auto all = MsgEntries(m_capture);
@@ -82,7 +91,7 @@ TEST_F(MessageManagerTest, SendWithoutConnectionFailsAfterTheBuild) {
     uint16_t id = 77;
     EXPECT_FALSE(Manager().SendMessage(START, id));
     EXPECT_EQ(id, 0);
-    EXPECT_EQ(m_capture.Statuses(),
+    EXPECT_EQ(Statuses(),
               (std::vector<StatusEntry>{
                   {"Error: Unable to send message:  \nNo device connection has been established.\n\n", 0}}));
     EXPECT_TRUE(MsgEntries(m_capture).empty());
@@ -125,7 +134,7 @@ TEST_F(MessageManagerTest, ServiceThatCannotOpenFailsTheSend) {
     uint16_t id = 9;
     EXPECT_FALSE(Manager().SendMessage(START, id));
     EXPECT_EQ(id, 0);
-    EXPECT_EQ(m_capture.Statuses(),
+    EXPECT_EQ(Statuses(),
               (std::vector<StatusEntry>{
                   {"Error: Unable to open service:\n  Device Name: Zelv QMI Modem\n  Service Type: WDS\n\n", 0}}));
     EXPECT_TRUE(MsgEntries(m_capture).empty());
@@ -148,7 +157,7 @@ TEST_F(MessageManagerTest, WriteFailureClosesOnlyThatServiceAndTheNextSendReopen
     ASSERT_TRUE(Manager().SendMessage(START, next));
     EXPECT_EQ(WdsOpens(), 2u);
     const uint16_t failed = static_cast<uint16_t>(next - 1);
-    EXPECT_EQ(m_capture.Statuses(),
+    EXPECT_EQ(Statuses(),
               (std::vector<StatusEntry>{{"Error: Message buffer was not sent successfully:\n  Service Type: WDS\n"
                                          "Buffer (7 bytes): \n0000: 00 " +
                                              Hex(failed & 0xFF) + " " + Hex(failed >> 8) + " 20 00 00 00 \n\n",
@@ -272,8 +281,11 @@ TEST_F(RemovalTest, UnplugPublishesDetachThenClosesTheServicesThenListsTheRest) 
     EXPECT_TRUE(watcher.openAtNotice[QMI_SERVICE_WDS]);
     for (uint8_t t = 0; t < QMI_SERVICE_COUNT; ++t) EXPECT_FALSE(Manager().GetService(t).IsOpen()) << int(t);
     EXPECT_FALSE(DeviceMonitor::Instance().IsConnected());
-    // Closing the services ended their reads quietly.
-    EXPECT_TRUE(m_capture.Statuses().empty());
+    // Closing the services ended their reads quietly (the modem's call
+    // indication, which no message class reads yet, may still be reported).
+    for (const auto& text : m_capture.StatusTexts()) {
+        EXPECT_TRUE(text.starts_with("Warning: unable to create message from MsgBuf:")) << text;
+    }
 
     uint16_t none = 1;
     EXPECT_FALSE(Manager().SendMessage(START, none));
