@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 #include <string>
@@ -79,6 +80,21 @@ inline bool WaitDeviceNotices(const NoticeCapture& capture, int type, size_t cou
         for (const auto& e : DeviceEntries(capture)) seen += e.type == type;
         return seen >= count;
     });
+}
+
+// Waits until a notice of the type has been followed by a DT_AVAILABLE (the
+// list enumerated again after a connection ended), and returns the notices
+// from that one on. The monitor thread may publish a list of its own before.
+inline std::vector<DeviceEntry> WaitEndedThenListed(const NoticeCapture& capture, int type) {
+    std::vector<DeviceEntry> tail;
+    Eventually([&] {
+        auto entries = DeviceEntries(capture);
+        auto end = std::find_if(entries.begin(), entries.end(), [&](const DeviceEntry& e) { return e.type == type; });
+        if (end == entries.end()) return false;
+        tail.assign(end, entries.end());
+        return tail.back().type == DT_AVAILABLE;
+    });
+    return tail;
 }
 
 class DeviceTest : public ::testing::Test {

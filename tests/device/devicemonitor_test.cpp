@@ -269,13 +269,12 @@ TEST_F(DeviceMonitorTest, RemovalPublishesDetachWithoutTheDevice) {
     ConnectModem();
     m_capture.Clear();
     World::Instance().Unplug(m_modemId);
-    ASSERT_TRUE(WaitDevice(DT_AVAILABLE));
-    const auto entries = DeviceEntries(m_capture);
-    ASSERT_FALSE(entries.empty());
-    EXPECT_EQ(entries.front(), (DeviceEntry{"The device, Zelv QMI Modem, has been detached.\nClosing service handles...\n\n",
-                                            DT_DETACH, {ETHERNET}}));
-    EXPECT_EQ(entries.back(), (DeviceEntry{AVAILABLE, DT_AVAILABLE, {ETHERNET}}));
-    EXPECT_EQ(entries.size(), 2u);
+    EXPECT_EQ(WaitEndedThenListed(m_capture, DT_DETACH),
+              (std::vector<DeviceEntry>{
+                  {"The device, Zelv QMI Modem, has been detached.\nClosing service handles...\n\n", DT_DETACH,
+                   {ETHERNET}},
+                  {AVAILABLE, DT_AVAILABLE, {ETHERNET}},
+              }));
     EXPECT_FALSE(Monitor().IsConnected());
     // Plugged in again: listed again.
     m_capture.Clear();

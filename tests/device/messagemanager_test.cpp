@@ -85,6 +85,7 @@ TEST_F(MessageManagerTest, SendWithoutConnectionFailsAfterTheBuild) {
     StartAndConnect();
     uint16_t first = 0;
     ASSERT_TRUE(Manager().SendMessage(START, first));
+    ASSERT_TRUE(WaitMsg({START_RSP, first}));
     Manager().TerminateDevice();
     m_capture.Clear();
 
@@ -174,7 +175,15 @@ TEST_F(MessageManagerTest, RequestsAndTheirResponsesArePublished) {
     ASSERT_TRUE(WaitMsg({STOP_RSP, stop}));
     ASSERT_TRUE(Manager().SendMessage(ABORT, abort));
     ASSERT_TRUE(WaitMsg({ABORT_RSP, abort}));
-    EXPECT_EQ(MsgEntries(m_capture), (std::vector<MsgEntry>{
+    // A response may be published before its request: the modem answers
+    // while the request is written, and the request is published after.
+    auto entries = MsgEntries(m_capture);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const MsgEntry& a, const MsgEntry& b) { return a.transactionId < b.transactionId; });
+    for (size_t i = 0; i + 1 < entries.size(); i += 2) {
+        if (entries[i].key > entries[i + 1].key) std::swap(entries[i], entries[i + 1]);
+    }
+    EXPECT_EQ(entries, (std::vector<MsgEntry>{
                                          {START_REQ, start},
                                          {START_RSP, start},
                                          {STOP_REQ, stop},
@@ -269,8 +278,7 @@ TEST_F(RemovalTest, UnplugPublishesDetachThenClosesTheServicesThenListsTheRest) 
     m_capture.Clear();
 
     World::Instance().Unplug(m_modemId);
-    ASSERT_TRUE(WaitDeviceNotices(m_capture, DT_AVAILABLE));
-    EXPECT_EQ(DeviceEntries(m_capture),
+    EXPECT_EQ(WaitEndedThenListed(m_capture, DT_DETACH),
               (std::vector<DeviceEntry>{
                   {"The device, Zelv QMI Modem, has been detached.\nClosing service handles...\n\n", DT_DETACH,
                    {ETHERNET}},
