@@ -33,7 +33,8 @@ std::vector<MsgEntry> MsgEntries(const NoticeCapture& capture) {
     for (const auto& n : capture.Notices()) {
         if (n->GetKind() != NOTICE_MSG) continue;
         const Message& m = *static_cast<const MsgNotice&>(*n).GetMessage();
-        out.push_back({MakeMessageKey(m.GetServiceType(), m.GetControlFlags(), m.GetMessageId()), m.GetTransactionId()});
+        out.push_back(
+            {MakeMessageKey(m.GetServiceType(), m.GetControlFlags(), m.GetMessageId()), m.GetTransactionId()});
     }
     return out;
 }
@@ -260,7 +261,9 @@ public:
     ~DetachWatcher() override { Unsubscribe(MessageManager::Instance()); }
     void Update(Publisher<TRCPointer<Notice>>&, const TRCPointer<Notice>& notice) override {
         if (!IsDevice(*notice, DT_DETACH)) return;
-        for (uint8_t t = 0; t < QMI_SERVICE_COUNT; ++t) openAtNotice[t] = MessageManager::Instance().GetService(t).IsOpen();
+        for (uint8_t t = 0; t < QMI_SERVICE_COUNT; ++t) {
+            openAtNotice[t] = MessageManager::Instance().GetService(t).IsOpen();
+        }
         ++seen;
     }
     std::atomic<int> seen{0};
