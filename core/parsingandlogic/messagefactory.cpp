@@ -18,6 +18,43 @@ std::string Trim(const std::string& s) {
 
 void Warn(const std::string& text) { MessageManager::Instance().PublishStatus(text, 1); }
 
+// The attributes whose values are PINs, PUKs or passwords.
+bool IsSecretAttribute(const std::string& name) {
+    static const char* const names[] = {"Password", "PinValue", "PukValue", "OldPinValue", "NewPinValue"};
+    for (const char* n : names)
+        if (name == n) return true;
+    return false;
+}
+
+// The text form as the warnings show it: the value after every secret
+// attribute replaced by the asterisk row, everything else unchanged.
+std::string Redacted(const std::string& text) {
+    static const char* const SPACE = " \t\n\v\f\r";
+    std::string out;
+    size_t i = 0;
+    bool maskNext = false;
+    while (i < text.size()) {
+        const size_t start = text.find_first_not_of(SPACE, i);
+        out.append(text, i, (start == std::string::npos ? text.size() : start) - i);
+        if (start == std::string::npos) break;
+        size_t end = text.find_first_of(SPACE, start);
+        if (end == std::string::npos) end = text.size();
+        const std::string token = text.substr(start, end - start);
+        if (maskNext) {
+            // Braces around the value stay visible; only the value is hidden.
+            const size_t close = token.find('}');
+            out += "********";
+            if (close != std::string::npos) out += token.substr(close);
+            maskNext = false;
+        } else {
+            out += token;
+            maskNext = IsSecretAttribute(token);
+        }
+        i = end;
+    }
+    return out;
+}
+
 }  // namespace
 
 MessageFactory& MessageFactory::Instance() {
@@ -50,7 +87,8 @@ void MessageFactory::UnregisterKeyCreator(MessageKey key, IMessageCreator* pCrea
 }
 
 Message* MessageFactory::CreateMessageFromString(const std::string& text) {
-    const std::string head = "Warning: unable to create message from string:\n\n" + text + "\n";
+    const std::string shown = Redacted(text);
+    const std::string head = "Warning: unable to create message from string:\n\n" + shown + "\n";
     const size_t open = text.find('{');
     const size_t close = text.find('}');
     if (open == std::string::npos || close == std::string::npos) {
@@ -71,7 +109,7 @@ Message* MessageFactory::CreateMessageFromString(const std::string& text) {
 
     Message* message = creator->second->CreateFromString(attributes);
     if (!message) {
-        Warn("Unable to create message from string:\n\n" + text + "\nMessage string disregarded.\n\n");
+        Warn("Unable to create message from string:\n\n" + shown + "\nMessage string disregarded.\n\n");
         return nullptr;
     }
     return message;

@@ -168,3 +168,17 @@ TEST(QmiTables, Entries) {
     EXPECT_STREQ(QMI_PIN_STATUS_STRINGS[7], "Pin Changed");
     EXPECT_STREQ(QMI_RADIO_IF_STRINGS[5], "UMTS");
 }
+
+TEST(MessageFactory, EchoedTextsHidePinsAndPasswords) {
+    NoticeCapture capture;
+    EXPECT_FALSE(FromString("QMI_TEST_REQ\n{\n  PinValue 1234\n  Password hunter2}\n  Value 1\n}"));
+    EXPECT_FALSE(FromString("QMI_NO_SUCH_REQ\n{\n  NewPinValue 9876 OldPinValue 5555 PukValue 12345678\n}"));
+    const auto texts = capture.StatusTexts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[1],
+              "Unable to create message from string:\n\nQMI_TEST_REQ\n{\n  PinValue ********\n  Password ********}\n"
+              "  Value 1\n}\nMessage string disregarded.\n\n");
+    for (const auto& t : texts)
+        for (const char* secret : {"1234", "hunter2", "9876", "5555", "12345678"})
+            EXPECT_EQ(t.find(secret), std::string::npos) << t;
+}

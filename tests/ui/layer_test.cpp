@@ -7,11 +7,13 @@
 
 #include "desktop/resource.h"
 #include "platform/debug/debugoutput.h"
+#include "platform/module/modulepath.h"
 #include "platform/ui/backend.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/propertysheet.h"
 #include "platform/ui/winapp.h"
+#include "platform/version/versioninfo.h"
 
 using namespace platform::ui;
 
@@ -666,4 +668,131 @@ TEST_F(UiTest, IconsDecodeFromResourcesAndFilesAndBadOnesAreRefused) {
         EXPECT_FALSE(DecodeIco(c.bytes, icon, error)) << c.error;
         EXPECT_EQ(error, c.error);
     }
+}
+
+TEST_F(UiTest, AppMainReadsTheCommandLineAndRunsInitInstance) {
+    struct App : CWinApp {
+        int shown = -1;
+        bool InitInstance() override {
+            shown = m_nCmdShow;
+            return false;
+        }
+        int ExitInstance() override { return 3; }
+    };
+    ::setenv(UI_BACKEND_ENV, "headless", 1);
+    for (bool iconic : {false, true}) {
+        App app;
+        EXPECT_EQ(app.m_appName, "test_ui");  // the program file's base name
+        char name[] = "test_ui", flag[] = "-iconic";
+        char* argv[] = {name, flag, nullptr};
+        EXPECT_EQ(AppMain(iconic ? 2 : 1, argv), 3);
+        EXPECT_EQ(app.shown, iconic ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
+        EXPECT_EQ(app.shown & 6, iconic ? 2 : 0);
+    }
+    ::unsetenv(UI_BACKEND_ENV);
+}
+
+TEST_F(UiTest, TheResourceScriptHoldsEveryControlOfThePagesAndTheAboutBox) {
+    CPropertyPage connection(IDD_CONNECTION), sim(IDD_SIM);
+    CPropertySheet sheet("Zelvane");
+    sheet.AddPage(&connection);
+    sheet.AddPage(&sim);
+    ASSERT_TRUE(sheet.Create());
+    sheet.SetActivePage(1);
+    CDialog about(IDD_ABOUTBOX);
+    ASSERT_TRUE(about.Create());
+    std::string out = headless::Describe(connection.GetSafeHwnd()) + headless::Describe(sim.GetSafeHwnd()) +
+                      headless::Describe(about.GetSafeHwnd());
+    // Texts, ids, kinds and the template's disabled and hidden controls.
+    EXPECT_EQ(out,
+              "page 129 \"Connection\" hidden\n"
+              "  label 1030 \"Select Device:\"\n"
+              "  combobox 1031 \"\" []\n"
+              "  groupbox 1009 \"Override\"\n"
+              "  checkbox 1073 \"Primary DNS:\"\n"
+              "  ipaddress 1101 \"0.0.0.0\"\n"
+              "  checkbox 1074 \"Secondary DNS:\"\n"
+              "  ipaddress 1102 \"0.0.0.0\"\n"
+              "  checkbox 1076 \"Primary NBNS:\"\n"
+              "  ipaddress 1103 \"0.0.0.0\"\n"
+              "  checkbox 1077 \"Secondary NBNS:\"\n"
+              "  ipaddress 1104 \"0.0.0.0\"\n"
+              "  checkbox 1026 \"APN Name:\"\n"
+              "  edit 1088 \"\" disabled\n"
+              "  checkbox 1080 \"IP Address:\"\n"
+              "  ipaddress 1085 \"0.0.0.0\"\n"
+              "  checkbox 1063 \"Authentication Preference:\"\n"
+              "  combobox 1064 \"\" []\n"
+              "  checkbox 1065 \"Username:\"\n"
+              "  edit 1095 \"\" disabled\n"
+              "  checkbox 1066 \"Password:\"\n"
+              "  edit 1096 \"\" disabled\n"
+              "  icon 1035 \"\" icon 156\n"
+              "  progress 1036 \"\" 0\n"
+              "  label 1233 \"\"\n"
+              "  label 1236 \"\"\n"
+              "  icon 1234 \"\" hidden icon 171\n"
+              "  icon 1235 \"\" hidden icon 172\n"
+              "  button 1032 \"Connect\"\n"
+              "  checkbox 1231 \"Auto Connect\"\n"
+              "page 166 \"SIM\"\n"
+              "  groupbox 1224 \"PIN1\"\n"
+              "  label 1218 \"Status:\"\n"
+              "  label 1220 \"Verify Retries Left:\"\n"
+              "  label 1221 \"Unblock Retries Left:\"\n"
+              "  groupbox 1225 \"PIN2\"\n"
+              "  label 1219 \"Status:\"\n"
+              "  label 1222 \"Verify Retries Left:\"\n"
+              "  label 1223 \"Unblock Retries Left:\"\n"
+              "  groupbox 1226 \"Sim Actions\"\n"
+              "  label 1227 \"Action:\"\n"
+              "  combobox 1212 \"\" []\n"
+              "  label 1228 \"Pin ID:\"\n"
+              "  combobox 1213 \"\" []\n"
+              "  label 1229 \"Field1:\"\n"
+              "  edit 1216 \"\" hidden\n"
+              "  combobox 1234 \"\" []\n"
+              "  label 1230 \"Field2:\"\n"
+              "  edit 1217 \"\"\n"
+              "  button 1215 \"Submit\"\n"
+              "dialog 100 \"About Zelvane\" hidden\n"
+              "  icon -1 \"\" icon 128\n"
+              "  label 1058 \"Product Name\"\n"
+              "  label 1059 \"Version\"\n"
+              "  label 1060 \"Copyright\"\n"
+              "  label 1061 \"DLL-Version\"\n"
+              "  button 1 \"OK\"\n");
+}
+
+TEST_F(UiTest, TheProgramsVersionResourceIsReadFromItsFile) {
+    std::string self = platform::ProgramPath();
+    std::vector<uint8_t> block(platform::FileVersionInfoSize(self));
+    ASSERT_FALSE(block.empty());
+    ASSERT_TRUE(platform::ReadFileVersionInfo(self, block));
+    platform::VersionValue v;
+    ASSERT_TRUE(platform::QueryVersionValue(block, "\\", v));
+    const auto& f = std::get<platform::FixedVersionInfo>(v);
+    EXPECT_EQ(f.fileVersionMS, 0x00010005u);
+    EXPECT_EQ(f.fileVersionLS, 0u);
+    EXPECT_EQ(f.productVersionMS, 0x00010005u);
+    EXPECT_EQ(f.productVersionLS, 0u);
+    ASSERT_TRUE(platform::QueryVersionValue(block, "\\VarFileInfo\\Translation", v));
+    EXPECT_EQ(std::get<std::vector<platform::VersionTranslation>>(v),
+              (std::vector<platform::VersionTranslation>{{0x0000, 0x04B0}}));
+    const struct {
+        const char* name;
+        const char* value;
+    } strings[] = {
+        {"CompanyName", "Zelv Project"}, {"FileDescription", "Zelvane"},     {"FileVersion", "1.5.0.0"},
+        {"InternalName", "Zelvane"},     {"LegalCopyright", "Copyright (C) 2024"},
+        {"OriginalFilename", "Zelvane.exe"}, {"ProductName", "Zelvane"},   {"ProductVersion", "1.5.0.0"},
+    };
+    for (const auto& s : strings) {
+        ASSERT_TRUE(platform::QueryVersionValue(block, std::string("\\StringFileInfo\\000004b0\\") + s.name, v))
+            << s.name;
+        EXPECT_EQ(std::get<std::string>(v), s.value);
+    }
+    std::string text;
+    EXPECT_TRUE(FindString(IDS_ABOUTBOX, text));
+    EXPECT_EQ(text, "&About Zelvane...");
 }

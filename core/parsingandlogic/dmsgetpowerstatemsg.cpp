@@ -1,0 +1,33 @@
+#include "core/parsingandlogic/dmsgetpowerstatemsg.h"
+
+using namespace catalogue;
+
+using Req = DMSGetPowerStateReq;
+using Rsp = DMSGetPowerStateRsp;
+
+Req::DMSGetPowerStateReq() : Message(KeyServiceType(KEY), KeyMessageId(KEY), KeyControlFlags(KEY)) {}
+
+bool Req::Pack() { return PackTlvs(*this); }
+
+void Req::Print(std::ostream& os) { PrintTlvs(os, *this, NAME, EmptyString::Null); }
+
+Rsp::DMSGetPowerStateRsp() : Message(KeyServiceType(KEY), KeyMessageId(KEY), KeyControlFlags(KEY)) {}
+
+const TlvMap& Rsp::GetTlvMap() {
+    static const TlvMap map = MakeTlvMap({
+        Reader(&Rsp::ResultCodeTlv),
+        Reader(&Rsp::PowerStateTlv),
+    });
+    return map;
+}
+
+void Rsp::Print(std::ostream& os) {
+    PrintTlvs(os, *this, "QMI_DMS_GET_POWER_STATE_RESP", EmptyString::Nothing, ResultCodeTlv, PowerStateTlv);
+}
+
+namespace {
+MessageCreator<Req> s_reqByName(Req::NAME);
+MessageCreator<Req> s_reqByKey(Req::KEY);
+MessageCreator<Rsp> s_rspByName(Rsp::NAME);
+MessageCreator<Rsp> s_rspByKey(Rsp::KEY);
+}  // namespace
