@@ -65,8 +65,8 @@ protected:
     size_t WdsOpens() {
         return platform::fault::Calls(FaultPoint(platform::FAULT_DEVICEFILE_OPEN, QMI_SERVICE_WDS));
     }
-    // The statuses without the factory's reports of the modem's call
-    // indications, which no message class reads yet and which come when they come.
+    // The statuses without the factory's reports of SDUs that the modem sends
+    // on its own and that no message class reads: they come when they come.
     std::vector<StatusEntry> Statuses() {
         auto all = m_capture.Statuses();
         std::erase_if(all, [](const StatusEntry& e) {
@@ -179,6 +179,9 @@ TEST_F(MessageManagerTest, RequestsAndTheirResponsesArePublished) {
     // A response may be published before its request: the modem answers
     // while the request is written, and the request is published after.
     auto entries = MsgEntries(m_capture);
+    // The call's indications (connected, then disconnected) come on their own.
+    const auto indications = std::erase_if(entries, [](const MsgEntry& e) { return (e.key >> 16 & 0xFF) == 4; });
+    EXPECT_EQ(indications, 2u);
     std::stable_sort(entries.begin(), entries.end(),
                      [](const MsgEntry& a, const MsgEntry& b) { return a.transactionId < b.transactionId; });
     for (size_t i = 0; i + 1 < entries.size(); i += 2) {
@@ -292,8 +295,8 @@ TEST_F(RemovalTest, UnplugPublishesDetachThenClosesTheServicesThenListsTheRest) 
     EXPECT_TRUE(watcher.openAtNotice[QMI_SERVICE_WDS]);
     for (uint8_t t = 0; t < QMI_SERVICE_COUNT; ++t) EXPECT_FALSE(Manager().GetService(t).IsOpen()) << int(t);
     EXPECT_FALSE(DeviceMonitor::Instance().IsConnected());
-    // Closing the services ended their reads quietly (the modem's call
-    // indication, which no message class reads yet, may still be reported).
+    // Closing the services ended their reads quietly (an SDU of the modem's
+    // that no message class reads may still be reported).
     for (const auto& text : m_capture.StatusTexts()) {
         EXPECT_TRUE(text.starts_with("Warning: unable to create message from MsgBuf:")) << text;
     }
