@@ -73,6 +73,12 @@ public:
     static bool DetachThreadWaiting() { return DeviceMonitor::Instance().m_disconnectEvent.BlockedWaiters() > 0; }
 };
 
+class ServiceTestAccess {
+public:
+    // True while the service's read thread waits for its pending read.
+    static bool ReadThreadWaiting(const Service& service) { return service.m_stopEvent.BlockedWaiters() > 0; }
+};
+
 // Waits until the capture holds count device notices of the type.
 inline bool WaitDeviceNotices(const NoticeCapture& capture, int type, size_t count = 1) {
     return Eventually([&] {

@@ -281,6 +281,11 @@ TEST_F(RemovalTest, UnplugPublishesDetachThenClosesTheServicesThenListsTheRest) 
     uint16_t id = 0;
     ASSERT_TRUE(Manager().SendMessage(START, id));
     ASSERT_TRUE(WaitMsg({START_RSP, id}));
+    ASSERT_TRUE(WaitMsg({0x01040022, 0}));  // the call's indication
+    // Both read threads wait for their next SDU.
+    for (uint8_t t : {QMI_SERVICE_DMS, QMI_SERVICE_WDS}) {
+        ASSERT_TRUE(Eventually([&] { return ServiceTestAccess::ReadThreadWaiting(Manager().GetService(t)); }));
+    }
     m_capture.Clear();
 
     World::Instance().Unplug(m_modemId);
