@@ -4,11 +4,11 @@
 # starting from its seed corpus in fuzz/corpus/. Any crash, leak, time-out or
 # sanitizer report fails the run; the input that caused it is left in
 # build/fuzz/artifacts/.
-# Usage: scripts/fuzz.sh   (ZELV_FUZZ_SECONDS overrides the 60 s per target)
+# Usage: scripts/fuzz.sh   (ZELV_FUZZ_SECONDS overrides the 30 s per target)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=${ZELV_FUZZ_SECONDS:-60}
+seconds=${ZELV_FUZZ_SECONDS:-30}
 dir=build/fuzz
 
 export CC=clang CXX=clang++

@@ -26,7 +26,13 @@
 #include "core/parsingandlogic/nasgetsignalstrengthmsg.h"
 #include "core/parsingandlogic/nasseteventreportmsg.h"
 #include "core/parsingandlogic/wdsabortmsg.h"
+#include "core/parsingandlogic/wdscreateprofilemsg.h"
+#include "core/parsingandlogic/wdsdeleteprofilemsg.h"
+#include "core/parsingandlogic/wdsgetdefaultsettingsmsg.h"
 #include "core/parsingandlogic/wdsgetpktsrvcstatusmsg.h"
+#include "core/parsingandlogic/wdsgetprofilelistmsg.h"
+#include "core/parsingandlogic/wdsgetprofilesettingsmsg.h"
+#include "core/parsingandlogic/wdsmodifyprofilesettingsmsg.h"
 #include "core/parsingandlogic/wdsstartnetworkinterfacemsg.h"
 #include "core/parsingandlogic/wdsstopnetworkinterfacemsg.h"
 #include "tests/support/catalogueharness.h"
@@ -39,13 +45,6 @@ template <class T>
 bool Is(const Message& m) {
     return dynamic_cast<const T*>(&m) != nullptr;
 }
-
-// Marks a row whose class this test does not name yet. While nothing is
-// registered under it the row is skipped; once its name or key is, the row is
-// checked in full but for the class and then reported as skipped, to be given
-// its class. Delete this constant once every row names its class, so that the
-// table demands the whole catalogue.
-constexpr IsClass NOT_YET_REGISTERED = nullptr;
 
 struct Row {
     const char* name;
@@ -99,27 +98,27 @@ const Row CATALOGUE[] = {
     {"QMI_NAS_EVENT_REPORT_IND", Is<NASEventReportInd>, 0x03040002, "nasseteventreportmsg"},
     {"QMI_WDS_ABORT_REQ", Is<WDSAbortReq>, 0x01000002, "wdsabortmsg", "TxId 1"},
     {"QMI_WDS_ABORT_RSP", Is<WDSAbortRsp>, 0x01020002, "wdsabortmsg"},
-    {"QMI_WDS_CREATE_PROFILE_REQ", NOT_YET_REGISTERED, 0x01000027, "wdscreateprofilemsg", "ProfileType 0"},
-    {"QMI_WDS_CREATE_PROFILE_RSP", NOT_YET_REGISTERED, 0x01020027, "wdscreateprofilemsg"},
-    {"QMI_WDS_DELETE_PROFILE_REQ", NOT_YET_REGISTERED, 0x01000029, "wdsdeleteprofilemsg",
+    {"QMI_WDS_CREATE_PROFILE_REQ", Is<WDSCreateProfileReq>, 0x01000027, "wdscreateprofilemsg", "ProfileType 0"},
+    {"QMI_WDS_CREATE_PROFILE_RSP", Is<WDSCreateProfileRsp>, 0x01020027, "wdscreateprofilemsg"},
+    {"QMI_WDS_DELETE_PROFILE_REQ", Is<WDSDeleteProfileReq>, 0x01000029, "wdsdeleteprofilemsg",
      "ProfileType 0 ProfileIndex 1"},
-    {"QMI_WDS_DELETE_PROFILE_RSP", NOT_YET_REGISTERED, 0x01020029, "wdsdeleteprofilemsg"},
+    {"QMI_WDS_DELETE_PROFILE_RSP", Is<WDSDeleteProfileRsp>, 0x01020029, "wdsdeleteprofilemsg"},
     {"QMI_WDS_GET_CURRENT_CHANNEL_RATE_REQ", Is<WDSGetCurrentChannelRateReq>, 0x01000023, "wdsgetcurrentchannelratemsg"},
     {"QMI_WDS_GET_CURRENT_CHANNEL_RATE_RSP", Is<WDSGetCurrentChannelRateRsp>, 0x01020023, "wdsgetcurrentchannelratemsg"},
-    {"QMI_WDS_GET_DEFAULT_SETTINGS_REQ", NOT_YET_REGISTERED, 0x0100002C, "wdsgetdefaultsettingsmsg",
+    {"QMI_WDS_GET_DEFAULT_SETTINGS_REQ", Is<WDSGetDefaultSettingsReq>, 0x0100002C, "wdsgetdefaultsettingsmsg",
      "ProfileType 0"},
-    {"QMI_WDS_GET_DEFAULT_SETTINGS_RSP", NOT_YET_REGISTERED, 0x0102002C, "wdsgetdefaultsettingsmsg"},
+    {"QMI_WDS_GET_DEFAULT_SETTINGS_RSP", Is<WDSGetDefaultSettingsRsp>, 0x0102002C, "wdsgetdefaultsettingsmsg"},
     {"QMI_WDS_GET_PKT_SRVC_STATUS_REQ", Is<WDSGetPktSrvcStatusReq>, 0x01000022, "wdsgetpktsrvcstatusmsg"},
     {"QMI_WDS_GET_PKT_SRVC_STATUS_RSP", Is<WDSGetPktSrvcStatusRsp>, 0x01020022, "wdsgetpktsrvcstatusmsg"},
     {"QMI_WDS_PKT_SRVC_STATUS_IND", Is<WDSPktSrvcStatusInd>, 0x01040022, "wdsgetpktsrvcstatusmsg"},
-    {"QMI_WDS_GET_PROFILE_LIST_REQ", NOT_YET_REGISTERED, 0x0100002A, "wdsgetprofilelistmsg"},
-    {"QMI_WDS_GET_PROFILE_LIST_RSP", NOT_YET_REGISTERED, 0x0102002A, "wdsgetprofilelistmsg"},
-    {"QMI_WDS_GET_PROFILE_SETTINGS_REQ", NOT_YET_REGISTERED, 0x0100002B, "wdsgetprofilesettingsmsg",
+    {"QMI_WDS_GET_PROFILE_LIST_REQ", Is<WDSGetProfileListReq>, 0x0100002A, "wdsgetprofilelistmsg"},
+    {"QMI_WDS_GET_PROFILE_LIST_RSP", Is<WDSGetProfileListRsp>, 0x0102002A, "wdsgetprofilelistmsg"},
+    {"QMI_WDS_GET_PROFILE_SETTINGS_REQ", Is<WDSGetProfileSettingsReq>, 0x0100002B, "wdsgetprofilesettingsmsg",
      "ProfileType 0 ProfileIndex 1"},
-    {"QMI_WDS_GET_PROFILE_SETTINGS_RSP", NOT_YET_REGISTERED, 0x0102002B, "wdsgetprofilesettingsmsg"},
-    {"QMI_WDS_MODIFY_PROFILE_SETTINGS_REQ", NOT_YET_REGISTERED, 0x01000028, "wdsmodifyprofilesettingsmsg",
+    {"QMI_WDS_GET_PROFILE_SETTINGS_RSP", Is<WDSGetProfileSettingsRsp>, 0x0102002B, "wdsgetprofilesettingsmsg"},
+    {"QMI_WDS_MODIFY_PROFILE_SETTINGS_REQ", Is<WDSModifyProfileSettingsReq>, 0x01000028, "wdsmodifyprofilesettingsmsg",
      "ProfileType 0 ProfileIndex 1"},
-    {"QMI_WDS_MODIFY_PROFILE_SETTINGS_RSP", NOT_YET_REGISTERED, 0x01020028, "wdsmodifyprofilesettingsmsg"},
+    {"QMI_WDS_MODIFY_PROFILE_SETTINGS_RSP", Is<WDSModifyProfileSettingsRsp>, 0x01020028, "wdsmodifyprofilesettingsmsg"},
     {"QMI_WDS_RESET_REQ", Is<WDSResetReq>, 0x01000000, "wdsresetmsg"},
     {"QMI_WDS_RESET_RSP", Is<WDSResetRsp>, 0x01020000, "wdsresetmsg"},
     {"QMI_WDS_SET_EVENT_REPORT_REQ", Is<WDSSetEventReportReq>, 0x01000001, "wdsseteventreportmsg"},
@@ -154,8 +153,6 @@ TEST_P(Registration, NameAndKeyCreateTheirClass) {
     const MessageFactory& factory = MessageFactory::Instance();
     const bool named = factory.GetNames().count(row.name) != 0;
     const bool keyed = factory.GetKeys().count(row.key) != 0;
-    const bool pending = row.isClass == NOT_YET_REGISTERED;
-    if (pending && !named && !keyed) GTEST_SKIP() << row.name << " (" << row.file << ") not yet registered";
     ASSERT_TRUE(named) << row.name;
     ASSERT_TRUE(keyed) << std::hex << row.key;
     IMessageCreator& byName = *factory.GetNames().at(row.name);
@@ -174,14 +171,11 @@ TEST_P(Registration, NameAndKeyCreateTheirClass) {
     }
     for (const TRCPointer<Message>& m : made) {
         ASSERT_TRUE(m) << row.name;
-        if (!pending) {
-            EXPECT_TRUE(row.isClass(*m)) << row.name;
-        }
+        EXPECT_TRUE(row.isClass(*m)) << row.name;
         EXPECT_EQ(m->GetServiceType(), KeyServiceType(row.key)) << row.name;
         EXPECT_EQ(m->GetMessageId(), KeyMessageId(row.key)) << row.name;
         EXPECT_EQ(m->GetControlFlags(), KeyControlFlags(row.key)) << row.name;
     }
-    if (pending) GTEST_SKIP() << row.name << " is registered: name its class in the table";
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, Registration, testing::ValuesIn(CATALOGUE),
@@ -192,17 +186,14 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, Registration, testing::ValuesIn(CATALOGUE),
 TEST(RegistrationTable, HoldsTheWholeCatalogue) {
     std::set<std::string> names;
     std::set<MessageKey> keys;
-    size_t pending = 0;
     for (const Row& row : CATALOGUE) {
         names.insert(row.name);
         keys.insert(row.key);
-        if (row.isClass == NOT_YET_REGISTERED) ++pending;
     }
     EXPECT_EQ(names.size(), 63u);
     EXPECT_EQ(keys.size(), 63u);
     for (const auto& [name, creator] : MessageFactory::Instance().GetNames()) EXPECT_TRUE(names.count(name)) << name;
     for (const auto& [key, creator] : MessageFactory::Instance().GetKeys()) EXPECT_TRUE(keys.count(key)) << std::hex << key;
-    if (pending != 0) GTEST_SKIP() << pending << " of 63 rows do not name their class yet";
     EXPECT_EQ(MessageFactory::Instance().GetNames().size(), 63u);
     EXPECT_EQ(MessageFactory::Instance().GetKeys().size(), 63u);
 }
