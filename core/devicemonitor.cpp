@@ -63,12 +63,14 @@ DeviceMonitor::~DeviceMonitor() {
 }
 
 bool DeviceMonitor::Start() {
+    // Set before the thread runs: one that fails at once clears it itself.
+    m_running = true;
     m_monitorThread = platform::Thread::Create([this] { return MonitorThreadProc(this); });
     if (!m_monitorThread) {
+        m_running = false;
         MessageManager::Instance().PublishStatus("Error: Unable to start device monitor thread.\n\n", 0);
         return false;
     }
-    m_running = true;
     return true;
 }
 
@@ -111,6 +113,7 @@ uint32_t DeviceMonitor::MonitorThread() {
 
 void DeviceMonitor::UpdateAttachedDevices() {
     using platform::devenum::DeviceProperty;
+    std::lock_guard enumeration(m_enumerationLock);
     std::vector<std::string> present;
     platform::devenum::DeviceSet devices = platform::devenum::DeviceSet::GetPresent(
         platform::devenum::NETWORK_ADAPTER_CLASS);

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,7 @@ private:
     // MessageManager::Stop stops the monitor thread; TerminateDevice ends the
     // detach thread.
     friend class MessageManager;
+    friend class DeviceMonitorTestAccess;
 
     std::vector<std::string> m_attachedDevices;
     platform::Thread m_monitorThread;
@@ -74,6 +76,10 @@ private:
     platform::Event m_disconnectEvent;  // manual-reset
     platform::Mutex m_connectionMutex;
     bool m_connected = false;
+    // Makes each enumeration and the store of its result one step, so that a
+    // list taken before a change is never stored after the list taken after
+    // it. Taken before the connection mutex, never while holding it.
+    std::mutex m_enumerationLock;
     // Detach threads whose connection has been cleared but that may still be
     // finishing (enumerating); MessageManager::Stop waits for them.
     std::vector<platform::Thread> m_endingDetachThreads;

@@ -18,7 +18,9 @@ MessageManager::MessageManager()
       m_stopEvent(platform::Event::Create(true, false)),
       m_messageAvailableEvent(platform::Event::Create(true, false)) {
     Message::s_transactionIdLock = new platform::CriticalSection();
-    for (uint8_t type = 0; type < QMI_SERVICE_COUNT; ++type) m_services.push_back(std::make_unique<Service>(*this, type));
+    for (uint8_t type = 0; type < QMI_SERVICE_COUNT; ++type) {
+        m_services.push_back(std::make_unique<Service>(*this, type));
+    }
     // The monitor is built first, so that it is destroyed after the manager,
     // whose destructor stops it.
     DeviceMonitor::Instance();

@@ -46,6 +46,7 @@ public:
     static constexpr uint32_t READ_BUFFER_BYTES = 2048;
 
 private:
+    friend class ServiceTestAccess;
     static uint32_t ServiceThreadProc(Service* service, uint64_t opening, platform::DeviceFile file);
     uint32_t ReadThread(uint64_t opening, platform::DeviceFile file);
     void OnReadThreadExit(uint64_t opening);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 #include <string>
@@ -66,6 +67,42 @@ bool Eventually(Condition condition, std::chrono::milliseconds timeout = std::ch
     return true;
 }
 
+class DeviceMonitorTestAccess {
+public:
+    // True once the connection's detach thread waits for its device event.
+    static bool DetachThreadWaiting() { return DeviceMonitor::Instance().m_disconnectEvent.BlockedWaiters() > 0; }
+};
+
+class ServiceTestAccess {
+public:
+    // True while the service's read thread waits for its pending read.
+    static bool ReadThreadWaiting(const Service& service) { return service.m_stopEvent.BlockedWaiters() > 0; }
+};
+
+// Waits until the capture holds count device notices of the type.
+inline bool WaitDeviceNotices(const NoticeCapture& capture, int type, size_t count = 1) {
+    return Eventually([&] {
+        size_t seen = 0;
+        for (const auto& e : DeviceEntries(capture)) seen += e.type == type;
+        return seen >= count;
+    });
+}
+
+// Waits until a notice of the type has been followed by a DT_AVAILABLE (the
+// list enumerated again after a connection ended), and returns the notices
+// from that one on. The monitor thread may publish a list of its own before.
+inline std::vector<DeviceEntry> WaitEndedThenListed(const NoticeCapture& capture, int type) {
+    std::vector<DeviceEntry> tail;
+    Eventually([&] {
+        auto entries = DeviceEntries(capture);
+        auto end = std::find_if(entries.begin(), entries.end(), [&](const DeviceEntry& e) { return e.type == type; });
+        if (end == entries.end()) return false;
+        tail.assign(end, entries.end());
+        return tail.back().type == DT_AVAILABLE;
+    });
+    return tail;
+}
+
 class DeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -85,6 +122,8 @@ protected:
         for (uint8_t t = 0; t < QMI_SERVICE_COUNT; ++t) manager.GetService(t).Close();
         platform::fault::ClearAll();
         platform::sim::World::Instance().Reset();
+        // The monitor keeps its list across stops: start the next test from none.
+        DeviceMonitor::Instance().UpdateAttachedDevices();
         SetDeviceFileOutput(nullptr);
     }
 
@@ -110,6 +149,7 @@ protected:
     void ConnectModem() {
         MessageManager::Instance().EstablishDevice(MODEM);
         ASSERT_TRUE(DeviceMonitor::Instance().IsConnected());
+        ASSERT_TRUE(Eventually(DeviceMonitorTestAccess::DetachThreadWaiting));
     }
 
     NoticeCapture m_capture;

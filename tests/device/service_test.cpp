@@ -99,8 +99,8 @@ TEST_F(ServiceTest, ReadThreadEndsOnErrorAndClosesTheFile) {
     ASSERT_TRUE(m_service.Open(MODEM));
     Modem().SendRaw(QMI_SERVICE_WDS, STRAY);
     EXPECT_TRUE(m_capture.WaitFor([](const Notice& n) {
-        return n.GetKind() == NOTICE_STATUS &&
-               static_cast<const StatusNotice&>(n).GetText().starts_with("Warning: unable to create message from MsgBuf:");
+        const std::string factory = "Warning: unable to create message from MsgBuf:";
+        return n.GetKind() == NOTICE_STATUS && static_cast<const StatusNotice&>(n).GetText().starts_with(factory);
     }));
 }
 

@@ -1,0 +1,284 @@
+// The device monitor: the adapter list, the device connection and every way it
+// ends or fails.
+#include "core/devicemonitor.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/registry/registry.h"
+#include "platform/sync/sync.h"
+#include "tests/device/devicefixture.h"
+
+using platform::sim::AdapterConfig;
+using platform::sim::AdapterKind;
+using platform::sim::World;
+
+namespace {
+
+const std::vector<std::string> BOTH = {MODEM, ETHERNET};
+const std::string DISCONNECTING = "Disconnecting from device, Zelv QMI Modem.\n\n";
+const std::string AVAILABLE = "Attached Network Adapters.";
+
+}  // namespace
+
+class DeviceMonitorTest : public DeviceTest {
+protected:
+    MessageManager& Manager() { return MessageManager::Instance(); }
+    DeviceMonitor& Monitor() { return DeviceMonitor::Instance(); }
+
+    bool WaitDevice(int type, size_t count = 1) { return WaitDeviceNotices(m_capture, type, count); }
+    // Starts the monitor and waits for the first list.
+    void StartAndSeeBoth() {
+        ASSERT_TRUE(Manager().Start());
+        ASSERT_TRUE(WaitDevice(DT_AVAILABLE));
+        ASSERT_EQ(DeviceEntries(m_capture), (std::vector<DeviceEntry>{{AVAILABLE, DT_AVAILABLE, BOTH}}));
+        m_capture.Clear();
+    }
+    // Completes the connection's device-event request with the mask, trying
+    // until the detach thread has it pending.
+    bool SignalUntilEnded(uint32_t mask) {
+        return Eventually([&] {
+            World::Instance().SignalDeviceEvent(m_modemId, mask);
+            return !Monitor().IsConnected();
+        });
+    }
+    // The notices after a connection ended on its own: the ending one, then the
+    // list enumerated again.
+    void ExpectEnded(const std::string& text, int type, const std::vector<std::string>& names) {
+        ASSERT_TRUE(WaitDevice(DT_AVAILABLE));
+        auto entries = DeviceEntries(m_capture);
+        std::erase_if(entries, [](const DeviceEntry& e) { return e.type == DT_CONNECT; });
+        EXPECT_EQ(entries, (std::vector<DeviceEntry>{
+                                                {text, type, names},
+                                                {AVAILABLE, DT_AVAILABLE, BOTH},
+                                            }));
+        EXPECT_FALSE(Monitor().IsConnected());
+        EXPECT_EQ(Monitor().GetDeviceName(), "");
+        for (uint8_t t = 0; t < QMI_SERVICE_COUNT; ++t) EXPECT_FALSE(Manager().GetService(t).IsOpen()) << int(t);
+    }
+};
+
+TEST_F(DeviceMonitorTest, PublishesTheUsbAdaptersWhenTheyChange) {
+    World::Instance().Reset();
+    AdapterConfig virtualAdapter;
+    virtualAdapter.kind = AdapterKind::Adapter;
+    virtualAdapter.description = "Zelv Virtual Ethernet Adapter";
+    virtualAdapter.hardwareId = "ROOT\\ZELVNET";
+    World::Instance().Add(virtualAdapter);
+    ASSERT_TRUE(Manager().Start());
+    // Let the monitor enumerate once: nothing to publish with no USB adapter.
+    ASSERT_TRUE(Eventually([] {
+        platform::registry::Key key;
+        return platform::registry::Key::Open(platform::registry::Root::LocalMachine,
+                                             DeviceMonitor::SERIAL_PORT_MAP, key) == platform::ERROR_SUCCESS;
+    }));
+    platform::Sleep(50);
+    EXPECT_TRUE(DeviceEntries(m_capture).empty());
+
+    AdapterConfig described;  // no friendly name: listed by its description
+    described.kind = AdapterKind::UsbAdapter;
+    described.description = "Zelv USB 2.0 Ethernet Adapter";
+    described.hardwareId = "USB\\VID_F5E1&PID_0100&REV_0200";
+    const auto id = World::Instance().Add(described);
+    ASSERT_TRUE(WaitDevice(DT_AVAILABLE));
+    World::Instance().Unplug(id);
+    ASSERT_TRUE(WaitDevice(DT_AVAILABLE, 2));
+    EXPECT_EQ(DeviceEntries(m_capture), (std::vector<DeviceEntry>{
+                                            {AVAILABLE, DT_AVAILABLE, {"Zelv USB 2.0 Ethernet Adapter"}},
+                                            {AVAILABLE, DT_AVAILABLE, {}},
+                                        }));
+    EXPECT_TRUE(Monitor().IsRunning());
+}
+
+TEST_F(DeviceMonitorTest, StartFailures) {
+    struct Case {
+        unsigned nth;  // which thread creation fails
+        std::string text;
+    };
+    const Case cases[] = {
+        {1, "Error: Unable to start received message process thread.\n\n"},
+        {2, "Error: Unable to start device monitor thread.\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        m_capture.Clear();
+        platform::fault::FailOnce(platform::FAULT_CREATE_THREAD, c.nth);
+        EXPECT_FALSE(Manager().Start());
+        EXPECT_FALSE(Manager().IsRunning());
+        EXPECT_FALSE(Monitor().IsRunning());
+        EXPECT_EQ(m_capture.Statuses(), (std::vector<StatusEntry>{{c.text, 0}}));
+    }
+    // Nothing was left running: a start now works.
+    StartAndSeeBoth();
+}
+
+TEST_F(DeviceMonitorTest, MonitorThreadFailuresEndIt) {
+    struct Case {
+        std::string point;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {platform::registry::QualifiedFaultPoint(platform::registry::FAULT_OPEN, DeviceMonitor::SERIAL_PORT_MAP),
+         "Unable to open registry key."},
+        {platform::FAULT_CREATE_EVENT, "Unable to create event flag."},
+        {platform::registry::FAULT_NOTIFY, "Unable to establish registry key notification."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        m_capture.Clear();
+        platform::fault::FailOnce(c.point);
+        ASSERT_TRUE(Manager().Start());
+        const std::string text = "Error: MonitorThread:\n" + c.reason + "\n\n";
+        ASSERT_TRUE(m_capture.WaitFor([&](const Notice& n) { return IsStatus(n, text); }));
+        ASSERT_TRUE(Eventually([&] { return !Monitor().IsRunning(); }));
+        EXPECT_EQ(m_capture.Statuses(), (std::vector<StatusEntry>{{text, 0}}));
+        EXPECT_TRUE(DeviceEntries(m_capture).empty());
+        EXPECT_TRUE(Manager().Stop());
+    }
+}
+
+TEST_F(DeviceMonitorTest, ConnectPublishesTheConnectionOnce) {
+    StartAndSeeBoth();
+    EXPECT_TRUE(Manager().EstablishDevice(MODEM));
+    EXPECT_TRUE(Monitor().IsConnected());
+    EXPECT_EQ(Monitor().GetDeviceName(), MODEM);
+    EXPECT_TRUE(Manager().GetService(QMI_SERVICE_DMS).IsOpen());
+    EXPECT_TRUE(Monitor().Connect(MODEM, Manager().GetService(QMI_SERVICE_DMS)));
+    EXPECT_EQ(DeviceEntries(m_capture),
+              (std::vector<DeviceEntry>{{"Connection established with Zelv QMI Modem.\n\n", DT_CONNECT, BOTH}}));
+    EXPECT_TRUE(m_capture.Statuses().empty());
+}
+
+TEST_F(DeviceMonitorTest, ConnectToAnotherNameIsRefusedAndTheConnectionStays) {
+    StartAndSeeBoth();
+    ConnectModem();
+    m_capture.Clear();
+    EXPECT_FALSE(Monitor().Connect(ETHERNET, Manager().GetService(QMI_SERVICE_DMS)));
+    EXPECT_EQ(DeviceEntries(m_capture),
+              (std::vector<DeviceEntry>{{"Unable to establish a connection with 'Zelv USB Ethernet'.\n"
+                                         "A connection is currently established with, 'Zelv QMI Modem'.\n\n",
+                                         DT_CONNECT_FAIL, BOTH}}));
+    EXPECT_TRUE(Monitor().IsConnected());
+    EXPECT_TRUE(Manager().GetService(QMI_SERVICE_DMS).IsOpen());
+    uint16_t id = 0;
+    EXPECT_TRUE(Manager().SendMessage("QMI_WDS_ABORT_REQ\n{\n  TxId 1\n}", id));
+}
+
+TEST_F(DeviceMonitorTest, ConnectFailures) {
+    StartAndSeeBoth();
+    EXPECT_TRUE(Manager().EstablishDevice(ETHERNET));
+    platform::fault::FailOnce(platform::FAULT_CREATE_THREAD, 2);  // the first is the DMS read thread
+    EXPECT_TRUE(Manager().EstablishDevice(MODEM));
+    EXPECT_FALSE(Monitor().IsConnected());
+    EXPECT_FALSE(Manager().GetService(QMI_SERVICE_DMS).IsOpen());
+    EXPECT_EQ(DeviceEntries(m_capture),
+              (std::vector<DeviceEntry>{
+                  {"Unable to establish a connection to the device, 'Zelv USB Ethernet'.\n"
+                   "Make sure the device name is correct and the device is attched properly.\n\n",
+                   DT_CONNECT_FAIL, BOTH},
+                  {"Unable to start the device detach notification thread.\n\n", DT_CONNECT_FAIL, BOTH},
+              }));
+    EXPECT_EQ(m_capture.StatusTexts(), (std::vector<std::string>{
+                                           "Error: Unable to open service:\n  Device Name: Zelv USB Ethernet\n"
+                                           "  Service Type: DMS\n\n",
+                                       }));
+    // A later connection works.
+    ConnectModem();
+}
+
+TEST_F(DeviceMonitorTest, TerminateDisconnectsAndListsTheAdaptersAgain) {
+    EXPECT_TRUE(Manager().TerminateDevice());  // no connection: nothing happens
+    StartAndSeeBoth();
+    ConnectModem();
+    m_capture.Clear();
+    EXPECT_TRUE(Manager().TerminateDevice());
+    EXPECT_EQ(DeviceEntries(m_capture), (std::vector<DeviceEntry>{
+                                            {"Successful disconnection from Zelv QMI Modem.\n\n", DT_DISCONNECT, BOTH},
+                                            {AVAILABLE, DT_AVAILABLE, BOTH},
+                                        }));
+    EXPECT_FALSE(Monitor().IsConnected());
+    EXPECT_FALSE(Manager().GetService(QMI_SERVICE_DMS).IsOpen());
+    // And again.
+    m_capture.Clear();
+    ConnectModem();
+    EXPECT_TRUE(Manager().TerminateDevice());
+    EXPECT_EQ(DeviceEntries(m_capture).size(), 3u);
+}
+
+TEST_F(DeviceMonitorTest, CancelFailureAtDisconnectIsPartOfTheNotice) {
+    StartAndSeeBoth();
+    ConnectModem();
+    m_capture.Clear();
+    platform::fault::FailOnce(FaultPoint(platform::FAULT_DEVICEFILE_CANCEL, QMI_SERVICE_DMS));
+    EXPECT_TRUE(Manager().TerminateDevice());
+    ExpectEnded("Error cancelling IO on detach notification exit.\nLast error code: 31\n" + DISCONNECTING +
+                    "Successful disconnection from Zelv QMI Modem.\n\n",
+                DT_DISCONNECT, BOTH);
+}
+
+TEST_F(DeviceMonitorTest, DetachRequestFailures) {
+    StartAndSeeBoth();
+    struct Case {
+        std::string point;  // armed once
+        uint32_t mask;      // 0: not signalled
+        std::string text;
+    };
+    const Case cases[] = {
+        {FaultPoint(platform::FAULT_DEVICEFILE_CONTROL, QMI_SERVICE_DMS), 0,
+         "Unexpected error in detach notification.\nLast error code: 31\n" + DISCONNECTING},
+        {FaultPoint(platform::FAULT_DEVICEFILE_CONTROL_RESULT, QMI_SERVICE_DMS), 1,
+         "Error: Unexpected error in get overlapped of detach notification.\nLast error code: 31\n" + DISCONNECTING},
+        {"", 2, "Unknown device notification received: Mask:  0x2\n" + DISCONNECTING},
+        {"", 0x30, "Unknown device notification received: Mask:  0x30\n" + DISCONNECTING},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        m_capture.Clear();
+        if (!c.point.empty()) platform::fault::FailOnce(c.point);
+        Manager().EstablishDevice(MODEM);
+        if (c.mask != 0) {
+            ASSERT_TRUE(SignalUntilEnded(c.mask));
+        }
+        ASSERT_TRUE(WaitDevice(DT_CONNECT_FAIL));
+        ExpectEnded(c.text, DT_CONNECT_FAIL, BOTH);
+        EXPECT_EQ(DeviceEntries(m_capture).front(),
+                  (DeviceEntry{"Connection established with Zelv QMI Modem.\n\n", DT_CONNECT, BOTH}));
+        platform::fault::ClearAll();
+    }
+}
+
+TEST_F(DeviceMonitorTest, DetachEventFailureDisconnectsWithoutEnumerating) {
+    StartAndSeeBoth();
+    // Every event creation fails, so the DMS read thread's too.
+    platform::fault::FailFrom(platform::FAULT_CREATE_EVENT);
+    Manager().EstablishDevice(MODEM);
+    ASSERT_TRUE(WaitDevice(DT_DISCONNECT));
+    ASSERT_TRUE(Eventually([&] { return !Monitor().IsConnected(); }));
+    platform::fault::ClearAll();
+    EXPECT_EQ(DeviceEntries(m_capture),
+              (std::vector<DeviceEntry>{
+                  {"Connection established with Zelv QMI Modem.\n\n", DT_CONNECT, BOTH},
+                  {"Unable to create overlapped event for detach notification.\n" + DISCONNECTING, DT_DISCONNECT,
+                   BOTH},
+              }));
+    EXPECT_FALSE(Manager().GetService(QMI_SERVICE_DMS).IsOpen());
+    EXPECT_EQ(Monitor().GetAttachedDevices(), BOTH);
+}
+
+TEST_F(DeviceMonitorTest, RemovalPublishesDetachWithoutTheDevice) {
+    StartAndSeeBoth();
+    ConnectModem();
+    m_capture.Clear();
+    World::Instance().Unplug(m_modemId);
+    EXPECT_EQ(WaitEndedThenListed(m_capture, DT_DETACH),
+              (std::vector<DeviceEntry>{
+                  {"The device, Zelv QMI Modem, has been detached.\nClosing service handles...\n\n", DT_DETACH,
+                   {ETHERNET}},
+                  {AVAILABLE, DT_AVAILABLE, {ETHERNET}},
+              }));
+    EXPECT_FALSE(Monitor().IsConnected());
+    // Plugged in again: listed again.
+    m_capture.Clear();
+    World::Instance().Plug(m_modemId);
+    ASSERT_TRUE(WaitDevice(DT_AVAILABLE));
+    EXPECT_EQ(DeviceEntries(m_capture), (std::vector<DeviceEntry>{{AVAILABLE, DT_AVAILABLE, BOTH}}));
+}
