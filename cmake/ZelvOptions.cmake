@@ -12,7 +12,7 @@ endif()
 # Warnings are errors for our own code. Call on each target the project defines.
 function(zelv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow
-    -Wnon-virtual-dtor -Wcast-align -Wformat=2 -Wimplicit-fallthrough -Werror)
+    $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor> -Wcast-align -Wformat=2 -Wimplicit-fallthrough -Werror)
 endfunction()
 
 # Adds a GoogleTest executable made of every source file of a tests/ folder.

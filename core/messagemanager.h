@@ -1,13 +1,37 @@
-// The library's engine and the one publisher of notices.
+// The library's engine and the one publisher of notices. It owns the five
+// service files of the connected modem, the queue of received SDUs and the
+// received-message thread that turns them into messages; it starts and stops
+// the device monitor, forwards device connection requests to it, and sends
+// requests given in their text form.
+//
+// Locks: the service lock guards the opening, every write and the final step
+// of every closing of a service file; the receive queue's mutex guards the
+// queue and the message-available event. Neither is held while waiting for a
+// thread, and the service lock is never taken together with the device
+// monitor's connection mutex.
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "core/msgbuf.h"
 #include "core/publisher.h"
+#include "core/service.h"
+#include "platform/sync/sync.h"
+#include "platform/threads/thread.h"
 
 class MessageManager : public NoticePublisher {
 public:
+    // Received SDUs, oldest first; the queue owns them until the
+    // received-message thread takes them.
+    struct ReceiveQueue {
+        platform::Mutex mutex;
+        std::deque<std::unique_ptr<MsgBuf>> buffers;
+    };
+
     static MessageManager& Instance();
 
     ~MessageManager() override;
@@ -17,7 +41,42 @@ public:
     // Publishes a new status notice (level 0 error, 1 warning) to every
     // subscriber, on the calling thread. Safe from any thread.
     void PublishStatus(const std::string& text, uint8_t level);
+    // Publishes a device notice (with its own copy of the list); for
+    // DT_CONNECT_FAIL, DT_DISCONNECT and DT_DETACH then closes all services.
+    void PublishDeviceNotice(const std::string& text, uint8_t noticeType, const std::vector<std::string>& deviceNames);
+
+    // Starts the received-message thread and the device monitor.
+    bool Start();
+    // Ends the device connection, the monitor and the received-message thread,
+    // waiting for each. Start may run again afterwards. Always true.
+    bool Stop();
+    // Asks the device monitor to connect; the outcome comes as a device notice.
+    bool EstablishDevice(const std::string& deviceName);
+    // Ends the device connection, if any, and waits for its detach thread.
+    bool TerminateDevice();
+    // Builds the request from its text form, sends it on its service and
+    // publishes it. transactionId is 0 unless the request went out.
+    bool SendMessage(const std::string& text, uint16_t& transactionId);
+
+    bool IsRunning() const { return m_running; }
+    Service& GetService(uint8_t serviceType) { return *m_services.at(serviceType); }
+    platform::CriticalSection& GetServiceLock() { return m_serviceLock; }
 
 private:
     MessageManager();
+    static uint32_t ReceivedMessageThreadProc(MessageManager* manager);
+    uint32_t ReceivedMessageThread();
+    // Signals the stop event, waits for the received-message thread, resets.
+    void StopReceiveThread();
+
+    // Service::QueueReceived appends to the queue.
+    friend class Service;
+
+    ReceiveQueue m_receiveQueue;
+    platform::Thread m_receiveThread;
+    platform::Event m_stopEvent;              // manual-reset
+    platform::Event m_messageAvailableEvent;  // manual-reset; set while the queue holds buffers
+    bool m_running = false;
+    platform::CriticalSection m_serviceLock;
+    std::vector<std::unique_ptr<Service>> m_services;  // index: QmiServiceType
 };

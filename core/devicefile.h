@@ -1,0 +1,38 @@
+// The driver's files of a QMI modem: finding the control file of a named
+// network adapter through the registry, asking it for the name of one QMI
+// service's file, opening that file for overlapped I/O, and writing one SDU to
+// it. These functions report their progress and failures as lines on standard
+// output (or on the stream set with SetDeviceFileOutput).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "platform/devicefile/devicefile.h"
+#include "platform/registry/registry.h"
+
+// Where the device-file functions write their lines; null restores standard
+// output. Returns the previous stream (null for standard output). Each line is
+// written whole, so lines of several threads never mix.
+std::ostream* SetDeviceFileOutput(std::ostream* os);
+
+// The service file of the adapter's QMI service, opened for overlapped I/O, or
+// an invalid handle.
+platform::DeviceFile OpenServiceFile(const std::string& deviceName, uint8_t serviceType);
+
+// Writes size bytes as one overlapped write and waits for it. True when the
+// write completed; written receives the count (not compared with size).
+bool WriteServiceFile(const uint8_t* bytes, uint32_t& written, platform::DeviceFile& file, uint32_t size);
+
+// The name of the adapter's control file (the part of its "QCDeviceControlFile"
+// value after the last backslash), searched over every USB device instance.
+std::optional<std::string> FindDeviceControlFile(const std::string& deviceName);
+std::optional<std::string> SearchUsbDeviceKey(const std::string& deviceName, const std::string& deviceId);
+std::optional<std::string> SearchUsbInstances(const std::string& deviceName, const std::string& keyPath,
+                                              const platform::registry::Key& key);
+std::optional<std::string> MatchDeviceInstance(const std::string& deviceName, const platform::registry::Key& key);
+
+// Asks the control file for the file name of a QMI service.
+std::optional<std::string> GetServiceFile(uint8_t serviceType, platform::DeviceFile& controlFile);

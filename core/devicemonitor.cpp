@@ -1,0 +1,294 @@
+#include "core/devicemonitor.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "core/messagemanager.h"
+#include "core/mutexlock.h"
+#include "core/notice.h"
+#include "core/service.h"
+#include "platform/devenum/devenum.h"
+#include "platform/registry/registry.h"
+
+namespace {
+
+// Property buffers of the device enumeration.
+constexpr size_t PROPERTY_BYTES = 256;
+
+// Publishes a device notice to every subscriber without closing anything.
+void PublishDirectly(const std::string& text, uint8_t type, const std::vector<std::string>& names) {
+    MessageManager& manager = MessageManager::Instance();
+    TRCPointer<Notice> notice(new THeapObject<DeviceNotice>(text, type, names));
+    NotifySubscribers(manager.GetSubscribers().begin(), manager.GetSubscribers().end(), manager, notice);
+    notice.Reset();
+}
+
+std::string MonitorThreadError(const char* reason) { return std::string("Error: MonitorThread:\n") + reason + "\n\n"; }
+
+std::string LastErrorLine(uint32_t error) { return "Last error code: " + std::to_string(error) + "\n"; }
+
+std::string DisconnectingLine(const std::string& name) { return "Disconnecting from device, " + name + ".\n"; }
+
+// The text of a zero-filled property buffer, up to its first zero.
+std::string BufferText(const std::array<uint8_t, PROPERTY_BYTES>& buffer) {
+    size_t n = 0;
+    while (n < buffer.size() && buffer[n] != 0) ++n;
+    return std::string(reinterpret_cast<const char*>(buffer.data()), n);
+}
+
+}  // namespace
+
+DeviceMonitor& DeviceMonitor::Instance() {
+    static DeviceMonitor instance;
+    return instance;
+}
+
+DeviceMonitor::DeviceMonitor()
+    : m_stopEvent(platform::Event::Create(true, false)),
+      m_disconnectEvent(platform::Event::Create(true, false)),
+      m_connectionMutex(platform::Mutex::Create(false)) {}
+
+DeviceMonitor::~DeviceMonitor() {
+    if (m_monitorThread) {
+        m_stopEvent.Set();
+        m_monitorThread.Join(platform::INFINITE);
+    }
+    m_running = false;
+    m_monitorThread.Close();
+    m_stopEvent.Close();
+    m_disconnectEvent.Close();
+    m_connectionMutex.Close();
+}
+
+bool DeviceMonitor::Start() {
+    m_monitorThread = platform::Thread::Create([this] { return MonitorThreadProc(this); });
+    if (!m_monitorThread) {
+        MessageManager::Instance().PublishStatus("Error: Unable to start device monitor thread.\n\n", 0);
+        return false;
+    }
+    m_running = true;
+    return true;
+}
+
+uint32_t DeviceMonitor::MonitorThreadProc(DeviceMonitor* monitor) { return monitor->MonitorThread(); }
+
+uint32_t DeviceMonitor::MonitorThread() {
+    using platform::registry::Key;
+    MessageManager& manager = MessageManager::Instance();
+    Key key;
+    if (Key::Open(platform::registry::Root::LocalMachine, SERIAL_PORT_MAP, key) != platform::ERROR_SUCCESS) {
+        manager.PublishStatus(MonitorThreadError("Unable to open registry key."), 0);
+        m_running = false;
+        return 0;
+    }
+    platform::Event changed = platform::Event::Create(false, false);
+    if (!changed) {
+        manager.PublishStatus(MonitorThreadError("Unable to create event flag."), 0);
+        m_running = false;
+        key.Close();
+        return 0;
+    }
+    for (;;) {
+        // Armed before every enumeration, so that a change made while the
+        // adapters are enumerated is not missed.
+        if (key.NotifyChange(true, platform::registry::NOTIFY_NAMES | platform::registry::NOTIFY_VALUES, changed) !=
+            platform::ERROR_SUCCESS) {
+            manager.PublishStatus(MonitorThreadError("Unable to establish registry key notification."), 0);
+            m_running = false;
+            break;
+        }
+        UpdateAttachedDevices();
+        const platform::WaitResult woke = platform::WaitAny({&m_stopEvent, &changed}, platform::INFINITE);
+        if (woke.status == platform::WaitStatus::Signalled && woke.index == 1) continue;
+        changed.Close();
+        break;
+    }
+    key.Close();
+    return 0;
+}
+
+void DeviceMonitor::UpdateAttachedDevices() {
+    using platform::devenum::DeviceProperty;
+    std::vector<std::string> present;
+    platform::devenum::DeviceSet devices = platform::devenum::DeviceSet::GetPresent(
+        platform::devenum::NETWORK_ADAPTER_CLASS);
+    for (size_t i = 0; i < devices.Count(); ++i) {
+        std::array<uint8_t, PROPERTY_BYTES> buffer{};
+        devices.GetProperty(i, DeviceProperty::HardwareId, buffer, nullptr);
+        if (BufferText(buffer).find("USB\\") == std::string::npos) continue;
+        buffer.fill(0);
+        devices.GetProperty(i, DeviceProperty::FriendlyName, buffer, nullptr);
+        if (buffer[0] == 0) devices.GetProperty(i, DeviceProperty::Description, buffer, nullptr);
+        present.push_back(BufferText(buffer));
+    }
+    devices.Release();
+
+    MutexLock lock(m_connectionMutex);
+    if (present != m_attachedDevices) {
+        m_attachedDevices = std::move(present);
+        PublishDirectly("Attached Network Adapters.", DT_AVAILABLE, m_attachedDevices);
+    }
+}
+
+bool DeviceMonitor::Connect(const std::string& deviceName, Service& dmsService) {
+    MessageManager& manager = MessageManager::Instance();
+    {
+        MutexLock lock(m_connectionMutex);
+        if (m_connected && !m_deviceName.empty()) {
+            if (m_deviceName == deviceName) return true;
+            PublishDirectly("Unable to establish a connection with '" + deviceName +
+                                "'.\nA connection is currently established with, '" + m_deviceName + "'.\n\n",
+                            DT_CONNECT_FAIL, m_attachedDevices);
+            return false;
+        }
+    }
+    if (!dmsService.Open(deviceName)) {
+        manager.PublishDeviceNotice("Unable to establish a connection to the device, '" + deviceName +
+                                        "'.\nMake sure the device name is correct and the device is attched "
+                                        "properly.\n\n",
+                                    DT_CONNECT_FAIL, ListCopy());
+        return false;
+    }
+    // Taken under the service lock, before the connection mutex: never both.
+    platform::DeviceFile dmsFile = dmsService.GetFile();
+    {
+        MutexLock lock(m_connectionMutex);
+        m_dmsFile = std::move(dmsFile);
+        m_detachThread = platform::Thread::Create([this] { return DetachThreadProc(this); });
+        if (m_detachThread) {
+            m_deviceName = deviceName;
+            m_connected = true;
+            PublishDirectly("Connection established with " + deviceName + ".\n\n", DT_CONNECT, m_attachedDevices);
+            return true;
+        }
+        m_detachThread = platform::Thread();
+    }
+    manager.PublishDeviceNotice("Unable to start the device detach notification thread.\n\n", DT_CONNECT_FAIL,
+                                ListCopy());
+    return false;
+}
+
+uint32_t DeviceMonitor::DetachThreadProc(DeviceMonitor* monitor) { return monitor->DetachNotificationThread(); }
+
+uint32_t DeviceMonitor::DetachNotificationThread() {
+    MessageManager& manager = MessageManager::Instance();
+    std::string name;
+    platform::DeviceFile dms;
+    {
+        MutexLock lock(m_connectionMutex);
+        name = m_deviceName;
+        dms = m_dmsFile;
+    }
+
+    platform::Event requestEvent = platform::Event::Create(true, false);
+    if (!requestEvent) {
+        PublishDirectly("Unable to create overlapped event for detach notification.\n" + DisconnectingLine(name) + "\n",
+                        DT_DISCONNECT, ListCopy());
+        for (uint8_t type = 0; type < QMI_SERVICE_COUNT; ++type) manager.GetService(type).Close();
+        ClearConnection();
+        return 0;
+    }
+
+    uint8_t noticeType = DT_CONNECT_FAIL;
+    std::string text;
+    // The mask outlives the record, which cancels a request still pending when it goes.
+    std::array<uint8_t, 4> mask{};
+    {
+        platform::Overlapped overlapped(requestEvent);
+        uint32_t count = 0;
+        const auto maskValue = [&mask] {
+            return static_cast<uint32_t>(mask[0]) | static_cast<uint32_t>(mask[1]) << 8 |
+                   static_cast<uint32_t>(mask[2]) << 16 | static_cast<uint32_t>(mask[3]) << 24;
+        };
+        if (dms.Control(platform::IOCTL_QMI_GET_DEVICE_EVENT, {}, mask, &count, &overlapped)) {
+            HandleDetachMask(maskValue(), text, noticeType);
+        } else if (const uint32_t error = platform::LastError(); error != platform::ERROR_IO_PENDING) {
+            text = "Unexpected error in detach notification.\n" + LastErrorLine(error) + DisconnectingLine(name) + "\n";
+        } else {
+            const platform::WaitResult woke =
+                platform::WaitAny({&m_disconnectEvent, &overlapped.event}, platform::INFINITE);
+            if (woke.status == platform::WaitStatus::Signalled && woke.index == 0) {
+                if (!dms.CancelIo()) {
+                    text = "Error cancelling IO on detach notification exit.\n" + LastErrorLine(platform::LastError()) +
+                           DisconnectingLine(name) + "\n";
+                }
+                text += "Successful disconnection from " + name + ".\n\n";
+                noticeType = DT_DISCONNECT;
+            } else {
+                // A failed wait leaves the request running: end it, so that
+                // fetching its result cannot wait for ever.
+                if (woke.status != platform::WaitStatus::Signalled) dms.CancelIo();
+                if (dms.GetResult(overlapped, count, true)) {
+                    HandleDetachMask(maskValue(), text, noticeType);
+                } else {
+                    text = "Error: Unexpected error in get overlapped of detach notification.\n" +
+                           LastErrorLine(platform::LastError()) + DisconnectingLine(name) + "\n";
+                }
+            }
+        }
+    }
+
+    manager.PublishDeviceNotice(text, noticeType, ListCopy());
+    ClearConnection();
+    requestEvent.Close();
+    {
+        MutexLock lock(m_connectionMutex);
+        m_attachedDevices.clear();
+    }
+    UpdateAttachedDevices();
+    return 0;
+}
+
+void DeviceMonitor::HandleDetachMask(uint32_t mask, std::string& text, uint8_t& noticeType) {
+    std::string name;
+    {
+        MutexLock lock(m_connectionMutex);
+        name = m_deviceName;
+    }
+    if (mask & platform::QMI_DEVICE_EVENT_REMOVED) {
+        text = "The device, " + name + ", has been detached.\nClosing service handles...\n\n";
+        {
+            MutexLock lock(m_connectionMutex);
+            auto it = std::find(m_attachedDevices.begin(), m_attachedDevices.end(), name);
+            if (it != m_attachedDevices.end()) m_attachedDevices.erase(it);
+        }
+        noticeType = DT_DETACH;
+    } else {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%x", mask);
+        text = std::string("Unknown device notification received: Mask:  ") + hex + "\n" + DisconnectingLine(name) +
+               "\n";
+        noticeType = DT_CONNECT_FAIL;
+    }
+}
+
+void DeviceMonitor::ClearConnection() {
+    MutexLock lock(m_connectionMutex);
+    if (!m_connected) return;
+    m_deviceName.clear();
+    std::erase_if(m_endingDetachThreads,
+                  [](const platform::Thread& t) { return t.Join(0) == platform::WaitStatus::Signalled; });
+    if (m_detachThread) m_endingDetachThreads.push_back(m_detachThread);
+    m_detachThread = platform::Thread();
+    m_dmsFile = platform::DeviceFile();
+    m_connected = false;
+}
+
+std::string DeviceMonitor::GetDeviceName() {
+    MutexLock lock(m_connectionMutex);
+    return m_deviceName;
+}
+
+bool DeviceMonitor::IsConnected() {
+    MutexLock lock(m_connectionMutex);
+    return m_connected;
+}
+
+std::vector<std::string> DeviceMonitor::GetAttachedDevices() { return ListCopy(); }
+
+std::vector<std::string> DeviceMonitor::ListCopy() {
+    MutexLock lock(m_connectionMutex);
+    return m_attachedDevices;
+}

@@ -1,0 +1,80 @@
+// The attached USB network adapters and the one device connection.
+//
+// The monitor thread enumerates the present network adapters whenever the
+// serial-port map of the registry changes and publishes the list (DT_AVAILABLE)
+// when it differs from the last one. Connect opens the modem's DMS service and
+// starts a detach-notification thread that waits for the driver to report the
+// removal, or for a request to disconnect; whatever ends the connection, that
+// thread publishes the matching device notice, clears the connection and
+// enumerates again.
+//
+// The connection mutex guards the connection fields and the adapter list. It
+// is never held while waiting for a thread, nor while the manager's service
+// lock is taken.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/devicefile/devicefile.h"
+#include "platform/sync/sync.h"
+#include "platform/threads/thread.h"
+
+class MessageManager;
+class Service;
+
+class DeviceMonitor {
+public:
+    static DeviceMonitor& Instance();
+    ~DeviceMonitor();
+    DeviceMonitor(const DeviceMonitor&) = delete;
+    DeviceMonitor& operator=(const DeviceMonitor&) = delete;
+
+    // Starts the monitor thread.
+    bool Start();
+    // Enumerates the adapters; publishes DT_AVAILABLE when the list changed.
+    void UpdateAttachedDevices();
+    // Establishes the connection; publishes DT_CONNECT or DT_CONNECT_FAIL.
+    bool Connect(const std::string& deviceName, Service& dmsService);
+    // The text and notice type for the driver's event mask.
+    void HandleDetachMask(uint32_t mask, std::string& text, uint8_t& noticeType);
+    // Empties the device name, forgets the detach thread, clears connected.
+    void ClearConnection();
+    std::string GetDeviceName();
+    bool IsConnected();
+    // A copy of the adapter list last published.
+    std::vector<std::string> GetAttachedDevices();
+    bool IsRunning() const { return m_running.load(); }
+
+    // The registry key whose changes start an enumeration.
+    static constexpr const char* SERIAL_PORT_MAP = "HARDWARE\\DEVICEMAP\\SERIALCOMM";
+
+private:
+    DeviceMonitor();
+    static uint32_t MonitorThreadProc(DeviceMonitor* monitor);
+    uint32_t MonitorThread();
+    static uint32_t DetachThreadProc(DeviceMonitor* monitor);
+    uint32_t DetachNotificationThread();
+    // The adapter list, copied under the connection mutex.
+    std::vector<std::string> ListCopy();
+
+    // MessageManager::Stop stops the monitor thread; TerminateDevice ends the
+    // detach thread.
+    friend class MessageManager;
+
+    std::vector<std::string> m_attachedDevices;
+    platform::Thread m_monitorThread;
+    platform::Event m_stopEvent;  // manual-reset
+    std::atomic<bool> m_running{false};
+    std::string m_deviceName;
+    platform::Thread m_detachThread;
+    platform::DeviceFile m_dmsFile;
+    platform::Event m_disconnectEvent;  // manual-reset
+    platform::Mutex m_connectionMutex;
+    bool m_connected = false;
+    // Detach threads whose connection has been cleared but that may still be
+    // finishing (enumerating); MessageManager::Stop waits for them.
+    std::vector<platform::Thread> m_endingDetachThreads;
+};

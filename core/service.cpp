@@ -1,0 +1,184 @@
+#include "core/service.h"
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <sstream>
+
+#include "core/devicefile.h"
+#include "core/messagemanager.h"
+#include "core/mutexlock.h"
+#include "core/qmitables.h"
+
+using platform::CriticalSectionLock;
+
+namespace {
+
+std::string LastErrorLine(uint32_t error) { return "Last error code: " + std::to_string(error) + "\n"; }
+
+}  // namespace
+
+Service::Service(MessageManager& manager, uint8_t serviceType)
+    : m_manager(manager), m_serviceType(serviceType), m_stopEvent(platform::Event::Create(false, false)) {}
+
+Service::~Service() { Close(); }
+
+std::string Service::ServiceTypeLine() const {
+    const char* name = QmiTableEntry(QMI_SERVICE_STRINGS, m_serviceType);
+    return std::string("  Service Type: ") + (name ? name : "") + "\n";
+}
+
+bool Service::IsOpen() const {
+    CriticalSectionLock lock(m_manager.GetServiceLock());
+    return m_open;
+}
+
+platform::DeviceFile Service::GetFile() const {
+    CriticalSectionLock lock(m_manager.GetServiceLock());
+    return m_file;
+}
+
+bool Service::Open(const std::string& deviceName) {
+    CriticalSectionLock lock(m_manager.GetServiceLock());
+    if (m_open) return true;
+    m_file = OpenServiceFile(deviceName, m_serviceType);
+    if (!m_file) {
+        m_manager.PublishStatus("Error: Unable to open service:\n  Device Name: " + deviceName + "\n" +
+                                    ServiceTypeLine() + "\n",
+                                0);
+        return false;
+    }
+    // A stop signal left by a close that met the previous thread's own exit
+    // must not end the new thread.
+    m_stopEvent.Reset();
+    const uint64_t opening = ++m_opening;
+    platform::DeviceFile file = m_file;
+    m_readThread = platform::Thread::Create(
+        [this, opening, file]() mutable { return ServiceThreadProc(this, opening, std::move(file)); });
+    if (!m_readThread) {
+        m_file.Close();
+        m_file = platform::DeviceFile();
+        m_manager.PublishStatus("Error: Unable to start service thread:\n  Device Name: " + deviceName + "\n" +
+                                    ServiceTypeLine() + "\n",
+                                0);
+        return false;
+    }
+    m_open = true;
+    return true;
+}
+
+uint32_t Service::ServiceThreadProc(Service* service, uint64_t opening, platform::DeviceFile file) {
+    return service->ReadThread(opening, std::move(file));
+}
+
+uint32_t Service::ReadThread(uint64_t opening, platform::DeviceFile file) {
+    platform::Event readEvent = platform::Event::Create(true, false);
+    if (!readEvent) {
+        m_manager.PublishStatus("Unable to create overlapped event for service file.\n\n", 0);
+        OnReadThreadExit(opening);
+        return 0;
+    }
+    // The buffer outlives the record, which cancels a read still pending when it goes.
+    std::array<uint8_t, READ_BUFFER_BYTES> buffer{};
+    {
+        platform::Overlapped overlapped(readEvent);
+        for (;;) {
+            uint32_t count = 0;
+            if (file.Read(buffer, &count, &overlapped)) {
+                QueueReceived(count, buffer.data());
+                buffer.fill(0);
+                continue;
+            }
+            if (const uint32_t error = platform::LastError(); error != platform::ERROR_IO_PENDING) {
+                m_manager.PublishStatus("Service file read failure.\n" + LastErrorLine(error) + "\n", 0);
+                break;
+            }
+            const platform::WaitResult woke = platform::WaitAny({&m_stopEvent, &overlapped.event}, platform::INFINITE);
+            if (woke.status == platform::WaitStatus::Signalled && woke.index == 0) {
+                if (!file.CancelIo()) {
+                    m_manager.PublishStatus(
+                        "Error cancelling IO on service read exit.\n" + LastErrorLine(platform::LastError()) + "\n", 0);
+                }
+                // Close, which asked for the stop, closes the file.
+                return 0;
+            }
+            if (woke.status != platform::WaitStatus::Signalled) {
+                // The events are gone: end the read and close as after an error.
+                file.CancelIo();
+                break;
+            }
+            if (!file.GetResult(overlapped, count, true)) {
+                m_manager.PublishStatus("Error: Unexpected error in get overlapped of service read.\n" +
+                                            LastErrorLine(platform::LastError()) + "\n",
+                                        1);
+                break;
+            }
+            QueueReceived(count, buffer.data());
+            buffer.fill(0);
+        }
+    }
+    readEvent.Close();
+    OnReadThreadExit(opening);
+    return 0;
+}
+
+void Service::OnReadThreadExit(uint64_t opening) {
+    CriticalSectionLock lock(m_manager.GetServiceLock());
+    if (!m_open || m_opening != opening) return;
+    if (!m_file.Close()) {
+        m_manager.PublishStatus("Error: Service did not close successfully:\n" + ServiceTypeLine() + "\n", 0);
+    }
+    m_file = platform::DeviceFile();
+    m_open = false;
+}
+
+void Service::QueueReceived(uint32_t count, const uint8_t* bytes) {
+    auto buffer = std::make_unique<MsgBuf>(bytes, count);
+    buffer->SetServiceType(m_serviceType);
+    MessageManager::ReceiveQueue& queue = m_manager.m_receiveQueue;
+    MutexLock lock(queue.mutex);
+    queue.buffers.push_back(std::move(buffer));
+    m_manager.m_messageAvailableEvent.Set();
+}
+
+bool Service::Send(const MsgBuf* buffer) {
+    CriticalSectionLock lock(m_manager.GetServiceLock());
+    uint32_t written = 0;
+    if (WriteServiceFile(buffer ? buffer->GetData() : nullptr, written, m_file, buffer ? buffer->GetSize() : 0)) {
+        return true;
+    }
+    std::ostringstream text;
+    text << "Error: Message buffer was not sent successfully:\n" << ServiceTypeLine();
+    if (buffer) MsgBuf::Dump(text, *buffer);
+    m_manager.PublishStatus(text.str(), 0);
+    return false;
+}
+
+bool Service::Close() {
+    uint64_t opening;
+    platform::Thread thread;
+    {
+        CriticalSectionLock lock(m_manager.GetServiceLock());
+        if (!m_open) return true;
+        opening = m_opening;
+        thread = m_readThread;
+    }
+    bool result = true;
+    m_stopEvent.Set();
+    if (thread.Join(READ_THREAD_EXIT_TIMEOUT_MS) != platform::WaitStatus::Signalled) {
+        m_manager.PublishStatus("Error: Abnormal exit from service thread:\n" + ServiceTypeLine() + "\n", 1);
+        result = false;
+    }
+    CriticalSectionLock lock(m_manager.GetServiceLock());
+    if (m_opening != opening) return result;  // closed and opened again meanwhile
+    m_readThread = platform::Thread();
+    if (m_open) {
+        if (!m_file.Close()) {
+            m_manager.PublishStatus("Error: Service did not close successfully:\n" + ServiceTypeLine() + "\n", 0);
+            result = false;
+        }
+        m_file = platform::DeviceFile();
+        m_open = false;
+    }
+    return result;
+}

@@ -1,0 +1,64 @@
+// One QMI service file of the connected modem: opened for overlapped I/O, with
+// a read thread that hands every SDU read to the message manager's receive
+// queue, a send that writes one SDU, and a close that stops the thread and
+// closes the file. The open state, the file and every write are guarded by the
+// manager's service lock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/msgbuf.h"
+#include "platform/devicefile/devicefile.h"
+#include "platform/sync/sync.h"
+#include "platform/threads/thread.h"
+
+class MessageManager;
+
+class Service {
+public:
+    // A closed service of the type (0 to 4) that reports through the manager.
+    Service(MessageManager& manager, uint8_t serviceType);
+    ~Service();
+    Service(const Service&) = delete;
+    Service& operator=(const Service&) = delete;
+
+    // Opens the service file of the named adapter and starts the read thread.
+    // True at once when the service is open already.
+    bool Open(const std::string& deviceName);
+    // Stops the read thread (waiting up to a second) and closes the file. True
+    // when both went cleanly or the service was not open.
+    bool Close();
+    // Writes the buffer's bytes as one SDU.
+    bool Send(const MsgBuf* buffer);
+    // Copies the bytes into a new buffer of this service and appends it to the
+    // manager's receive queue.
+    void QueueReceived(uint32_t count, const uint8_t* bytes);
+
+    uint8_t GetServiceType() const { return m_serviceType; }
+    bool IsOpen() const;
+    // A copy of the file handle (invalid when closed).
+    platform::DeviceFile GetFile() const;
+
+    // How long Close waits for the read thread.
+    static constexpr uint32_t READ_THREAD_EXIT_TIMEOUT_MS = 1000;
+    // The most one read takes: one SDU.
+    static constexpr uint32_t READ_BUFFER_BYTES = 2048;
+
+private:
+    static uint32_t ServiceThreadProc(Service* service, uint64_t opening, platform::DeviceFile file);
+    uint32_t ReadThread(uint64_t opening, platform::DeviceFile file);
+    void OnReadThreadExit(uint64_t opening);
+    // "  Service Type: <name>\n"
+    std::string ServiceTypeLine() const;
+
+    MessageManager& m_manager;
+    const uint8_t m_serviceType;
+    bool m_open = false;
+    platform::DeviceFile m_file;
+    platform::Thread m_readThread;
+    platform::Event m_stopEvent;  // auto-reset
+    // Counts the openings, so that a close or a read thread ending late never
+    // closes the file of a later opening.
+    uint64_t m_opening = 0;
+};

@@ -1,0 +1,678 @@
+// The command interface: the thirteen exports, the library's load and unload,
+// the dispatcher thread that turns queued notices into event records, and the
+// handlers of the responses and indications it passes to the client.
+//
+// Every diagnostic of the command interface is written here, through the log
+// stream, so that each debugger line names this file and the line of its
+// logging statement.
+#include "library/ZelvDll.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iomanip>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/messagemanager.h"
+#include "core/notice.h"
+#include "core/parsingandlogic/dmsuimgetpinstatusmsg.h"
+#include "core/parsingandlogic/dmsuimsetpinprotectionmsg.h"
+#include "core/parsingandlogic/dmsuimverifypinmsg.h"
+#include "core/parsingandlogic/messagefactory.h"
+#include "core/parsingandlogic/nasgetservingsystemmsg.h"
+#include "core/parsingandlogic/nasgetsignalstrengthmsg.h"
+#include "core/parsingandlogic/nasseteventreportmsg.h"
+#include "core/parsingandlogic/wdsabortmsg.h"
+#include "core/parsingandlogic/wdsgetpktsrvcstatusmsg.h"
+#include "core/parsingandlogic/wdsstartnetworkinterfacemsg.h"
+#include "core/parsingandlogic/wdsstopnetworkinterfacemsg.h"
+#include "library/cmdapicontext.h"
+#include "library/debuglogstream.h"
+#include "library/loadfaults.h"
+#include "library/massagehandler.h"
+#include "library/rcpointercast.h"
+#include "library/requestbuilders.h"
+#include "library/textarguments.h"
+#include "platform/base/errors.h"
+
+// One logging statement: the stream lives until the end of the statement.
+#define CMDAPI_LOG debuglog_stream("ZelvDll.cpp", __LINE__).stream() << "INF: "
+
+CmdApiContext& TheCmdApiContext() {
+    static CmdApiContext context;
+    return context;
+}
+
+namespace {
+
+// Set on the dispatcher thread: what runs there runs inside the dispatcher's loop.
+thread_local bool t_onDispatcher = false;
+
+// Why the load failed, for the message on standard error.
+std::string g_loadFailure;
+
+constexpr uint32_t START_WAIT_MS = 2000;
+constexpr long NOTICE_SEMAPHORE_MAXIMUM = 0x7FFFFFFF;
+
+// ---- Records ----
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+using EventPtr = std::unique_ptr<CmdApiEvent, FreeDeleter>;
+template <class T>
+using BlockPtr = std::unique_ptr<T[], FreeDeleter>;
+
+// A zero-filled record, or null when it cannot be allocated.
+EventPtr NewEvent(uint32_t category, uint32_t eventCode) {
+    EventPtr event(static_cast<CmdApiEvent*>(std::calloc(1, sizeof(CmdApiEvent))));
+    if (event) {
+        event->category = category;
+        event->eventCode = eventCode;
+    }
+    return event;
+}
+
+void Deliver(const EventPtr& event) { TheCmdApiContext().callback.Call(event.get()); }
+
+// ---- Handlers of responses and indications ----
+
+void Process_WDSStartNetworkInterfaceReqUID(const TRCPointer<Message>& message) {
+    TRCPointer<WDSStartNetworkInterfaceReq> req(TRCPointerCast<WDSStartNetworkInterfaceReq>(message));
+    if (!req) return;
+    CMDAPI_LOG << "CmdApi: Process_WDSStartNetworkInterfaceReqUID()" << std::endl;
+    CmdApiContext& context = TheCmdApiContext();
+    context.startTransactionId.store(req->GetTransactionId());
+    context.startEvent.Set();
+}
+
+void Process_WDSStartNetworkInterfaceRspUID(const TRCPointer<Message>& message) {
+    TRCPointer<WDSStartNetworkInterfaceRsp> rsp(TRCPointerCast<WDSStartNetworkInterfaceRsp>(message));
+    if (!rsp) return;
+    CMDAPI_LOG << "CmdApi: Process_WDSStartNetworkInterfaceRspUID()" << std::endl;
+    EventPtr event = NewEvent(CATEGORY_MESSAGE, MT_START_CONNECTION_RSP);
+    if (!event) return;
+    event->u.StartConnectionRsp.PktDataHandle = rsp->PacketDataHandleTlv.PktDataHandle;
+    event->u.StartConnectionRsp.ResultCode = rsp->ResultCodeTlv.ResultCode;
+    event->u.StartConnectionRsp.ErrorCode = rsp->ResultCodeTlv.ErrorCode;
+    Deliver(event);
+}
+
+void Process_WDSAbortRspUID(const TRCPointer<Message>& message) {
+    TRCPointer<WDSAbortRsp> rsp(TRCPointerCast<WDSAbortRsp>(message));
+    if (!rsp) return;
+    CMDAPI_LOG << "CmdApi: Process_WDSAbortRspUID()" << std::endl;
+    EventPtr event = NewEvent(CATEGORY_MESSAGE, MT_ABORT_CONNECTION_RSP);
+    if (!event) return;
+    event->u.AbortConnectionRsp = {rsp->GetResultCode(), rsp->GetErrorCode()};
+    Deliver(event);
+}
+
+void Process_WDSStopNetworkInterfaceRspUID(const TRCPointer<Message>& message) {
+    TRCPointer<WDSStopNetworkInterfaceRsp> rsp(TRCPointerCast<WDSStopNetworkInterfaceRsp>(message));
+    if (!rsp) return;
+    CMDAPI_LOG << "CmdApi: Process_WDSStopNetworkInterfaceRspUID()" << std::endl;
+    EventPtr event = NewEvent(CATEGORY_MESSAGE, MT_STOP_CONNECTION_RSP);
+    if (!event) return;
+    event->u.StopConnectionRsp = {rsp->GetResultCode(), rsp->GetErrorCode()};
+    Deliver(event);
+}
+
+void Process_WDSPktSrcvStatusIndUID(const TRCPointer<Message>& message) {
+    TRCPointer<WDSPktSrvcStatusInd> ind(TRCPointerCast<WDSPktSrvcStatusInd>(message));
+    if (!ind) return;
+    const uint8_t status = ind->GetConnectionStatus();
+    CMDAPI_LOG << "CmdApi: Process_WDSPktSrcvStatusIndUID()" << std::endl;
+    CMDAPI_LOG << "        Connection_Status = " << unsigned{status} << std::endl;
+    EventPtr event = NewEvent(CATEGORY_MESSAGE, MT_STATUS_CONNECTION_IND);
+    if (!event) return;
+    event->u.StatusConnectionInd.ConnectionStatus = status;
+    Deliver(event);
+}
+
+void Process_NASGetSignalStrengthRspUID(const TRCPointer<Message>& message) {
+    TRCPointer<NASGetSignalStrengthRsp> rsp(TRCPointerCast<NASGetSignalStrengthRsp>(message));
+    if (!rsp) return;
+    const int8_t strength = rsp->SignalStrengthTlv.SignalStrength;
+    const uint8_t radioIf = rsp->SignalStrengthTlv.RadioIf;
+    CMDAPI_LOG << "CmdApi: Process_NASGetSignalStrengthRspUID()" << std::endl;
+    CMDAPI_LOG << "        SignalStrength = " << int{strength} << std::endl;
+    CMDAPI_LOG << "        RadioIf = " << unsigned{radioIf} << std::endl;
+    EventPtr event = NewEvent(CATEGORY_MESSAGE, MT_GET_SIGNAL_STRENGTH_RSP);
+    if (!event) return;
+    auto& r = event->u.GetSignalStrengthRsp;
+    r.ResultCode = rsp->ResultCodeTlv.ResultCode;
+    r.ErrorCode = rsp->ResultCodeTlv.ErrorCode;
+    r.SignalStrength = strength;
+    r.RadioIf = radioIf;
+    Deliver(event);
+}
+
+void Process_NASSetEventReportRspUID(const TRCPointer<Message>& message) {
+    TRCPointer<NASSetEventReportRsp> rsp(TRCPointerCast<NASSetEventReportRsp>(message));
+    if (!rsp) return;
+    CMDAPI_LOG << "CmdApi: Process_NASSetEventReportRspUID()" << std::endl;
+    EventPtr event = NewEvent(CATEGORY_MESSAGE, MT_SET_EVENT_REPORT_RSP);
+    if (!event) return;
+    event->u.SetEventReportRsp = {rsp->ResultCodeTlv.ResultCode, rsp->ResultCodeTlv.ErrorCode};
+    Deliver(event);
+}
+
+void Process_NASEventReportIndUID(const TRCPointer<Message>& message) {
+    TRCPointer<NASEventReportInd> ind(TRCPointerCast<NASEventReportInd>(message));
+    if (!ind) return;
+    const int8_t strength = ind->SignalStrengthTlv.SignalStrength;
+    const uint8_t radioIf = ind->SignalStrengthTlv.RadioIf;
+    CMDAPI_LOG << "CmdApi: Process_NASEventReportIndUID()" << std::endl;
+    CMDAPI_LOG << "        SignalStrength = " << int{strength} << std::endl;
+    CMDAPI_LOG << "        RadioIf = " << unsigned{radioIf} << std::endl;
+    EventPtr event = NewEvent(CATEGORY_MESSAGE, MT_EVENT_REPORT_IND);
+    if (!event) return;
+    event->u.EventReportInd.SignalStrength = strength;
+    event->u.EventReportInd.RadioIf = radioIf;
+    Deliver(event);
+}
+
+void Process_DMSUimGetPinStatusRspUID(const TRCPointer<Message>& message) {
+    TRCPointer<DMSUimGetPinStatusRsp> rsp(TRCPointerCast<DMSUimGetPinStatusRsp>(message));
+    if (!rsp) return;
+    CMDAPI_LOG << "CmdApi: Process_DMSUimGetPinStatusRspUID()" << std::endl;
+    CMDAPI_LOG << "        IsPin1Status = " << unsigned{rsp->IsPin1Status()} << std::endl;
+    CMDAPI_LOG << "        Pin1Status = " << unsigned{rsp->GetPin1Status()} << std::endl;
+    CMDAPI_LOG << "        Pin1VerifyRetriesLeft = " << unsigned{rsp->GetPin1VerifyRetriesLeft()} << std::endl;
+    CMDAPI_LOG << "        Pin1UnblockRetriesLeft = " << unsigned{rsp->GetPin1UnblockRetriesLeft()} << std::endl;
+    CMDAPI_LOG << "        IsPin2Status = " << unsigned{rsp->IsPin2Status()} << std::endl;
+    CMDAPI_LOG << "        Pin2Status = " << unsigned{rsp->GetPin2Status()} << std::endl;
+    CMDAPI_LOG << "        Pin2VerifyRetriesLeft = " << unsigned{rsp->GetPin2VerifyRetriesLeft()} << std::endl;
+    CMDAPI_LOG << "        Pin2UnblockRetriesLeft = " << unsigned{rsp->GetPin2UnblockRetriesLeft()} << std::endl;
+    EventPtr event = NewEvent(CATEGORY_MESSAGE, MT_GET_PIN_STATUS_RSP);
+    if (!event) return;
+    auto& r = event->u.GetPinStatusRsp;
+    r.ResultCode = rsp->GetResultCode();
+    r.ErrorCode = rsp->GetErrorCode();
+    r.IsPin1Status = rsp->IsPin1Status() ? 1 : 0;
+    r.IsPin2Status = rsp->IsPin2Status() ? 1 : 0;
+    r.Pin1Status = rsp->GetPin1Status();
+    r.Pin1VerifyRetriesLeft = rsp->GetPin1VerifyRetriesLeft();
+    r.Pin1UnblockRetriesLeft = rsp->GetPin1UnblockRetriesLeft();
+    r.Pin2Status = rsp->GetPin2Status();
+    r.Pin2VerifyRetriesLeft = rsp->GetPin2VerifyRetriesLeft();
+    r.Pin2UnblockRetriesLeft = rsp->GetPin2UnblockRetriesLeft();
+    Deliver(event);
+}
+
+// The set-protection and verify responses share their record and log lines.
+template <class Rsp>
+void FillPinRsp(const Rsp& rsp, CmdApiPinRsp& r) {
+    r.ResultCode = rsp.GetResultCode();
+    r.ErrorCode = rsp.GetErrorCode();
+    r.IsRetriesLeft = rsp.IsRetriesLeft() ? 1 : 0;
+    r.VerifyRetriesLeft = rsp.GetVerifyRetriesLeft();
+    r.UnblockRetriesLeft = rsp.GetUnblockRetriesLeft();
+}
+
+template <class Rsp>
+void LogRetriesLeft(const Rsp& rsp) {
+    CMDAPI_LOG << "        IsRetriesLeft = " << unsigned{rsp.IsRetriesLeft()} << std::endl;
+    CMDAPI_LOG << "        VerifyRetriesLeft = " << unsigned{rsp.GetVerifyRetriesLeft()} << std::endl;
+    CMDAPI_LOG << "        UnblockRetriesLeft = " << unsigned{rsp.GetUnblockRetriesLeft()} << std::endl;
+}
+
+void Process_DMSUimSetPinProtectionRspUID(const TRCPointer<Message>& message) {
+    TRCPointer<DMSUimSetPinProtectionRsp> rsp(TRCPointerCast<DMSUimSetPinProtectionRsp>(message));
+    if (!rsp) return;
+    CMDAPI_LOG << "CmdApi: Process_DMSUimSetPinProtectionRspUID()" << std::endl;
+    LogRetriesLeft(*rsp);
+    EventPtr event = NewEvent(CATEGORY_MESSAGE, MT_SET_PIN_PROTECTION_RSP);
+    if (!event) return;
+    FillPinRsp(*rsp, event->u.SetPinProtectionRsp);
+    Deliver(event);
+}
+
+void Process_DMSUimVerifyPinRspUID(const TRCPointer<Message>& message) {
+    TRCPointer<DMSUimVerifyPinRsp> rsp(TRCPointerCast<DMSUimVerifyPinRsp>(message));
+    if (!rsp) return;
+    CMDAPI_LOG << "CmdApi: Process_DMSUimVerifyPinRspUID()" << std::endl;
+    LogRetriesLeft(*rsp);
+    EventPtr event = NewEvent(CATEGORY_MESSAGE, MT_VERIFY_PIN_RSP);
+    if (!event) return;
+    FillPinRsp(*rsp, event->u.VerifyPinRsp);
+    Deliver(event);
+}
+
+// The field lines of the serving-system response and indication.
+void LogServingSystem(const NASGetServingSystemRsp::ServingSystemTlvType& s) {
+    CMDAPI_LOG << "        RegistrationState = " << int{static_cast<int8_t>(s.RegistrationState)} << std::endl;
+    CMDAPI_LOG << "        CSAttachState = " << unsigned{s.CsAttachState} << std::endl;
+    CMDAPI_LOG << "        PSAttachState = " << unsigned{s.PsAttachState} << std::endl;
+    CMDAPI_LOG << "        RegisteredNetwork = " << unsigned{s.RegisteredNetwork} << std::endl;
+    CMDAPI_LOG << "        NumRadioIfs = " << unsigned{s.NumRadioIfs} << std::endl;
+    for (size_t i = 0; i < s.NumRadioIfs; ++i) {
+        const uint8_t radioIf = i < s.RadioIfs.size() ? s.RadioIfs[i] : 0;
+        CMDAPI_LOG << "        RadioIfs[" << i << "] = " << unsigned{radioIf} << std::endl;
+    }
+}
+
+// Fills the record's serving-system fields with its own copy of the radio
+// interfaces (null when there are none; entries the list lacks stay 0). False
+// when the copy cannot be allocated.
+template <class Fields>
+bool FillServingSystem(const NASGetServingSystemRsp::ServingSystemTlvType& s, Fields& fields,
+                       BlockPtr<uint8_t>& radioIfs) {
+    if (s.NumRadioIfs != 0) {
+        radioIfs.reset(static_cast<uint8_t*>(std::calloc(s.NumRadioIfs, 1)));
+        if (!radioIfs) return false;
+        const size_t listed = std::min<size_t>(s.NumRadioIfs, s.RadioIfs.size());
+        if (listed != 0) std::memcpy(radioIfs.get(), s.RadioIfs.data(), listed);
+    }
+    fields.RegistrationState = s.RegistrationState;
+    fields.CSAttachState = s.CsAttachState;
+    fields.PSAttachState = s.PsAttachState;
+    fields.RegisteredNetwork = s.RegisteredNetwork;
+    fields.NumRadioIfs = s.NumRadioIfs;
+    fields.RadioIfs = radioIfs.get();
+    return true;
+}
+
+void Process_NASGetServingSystemRspUID(const TRCPointer<Message>& message) {
+    TRCPointer<NASGetServingSystemRsp> rsp(TRCPointerCast<NASGetServingSystemRsp>(message));
+    if (!rsp) return;
+    CMDAPI_LOG << "CmdApi: Process_NASGetServingSystemRspUID()" << std::endl;
+    LogServingSystem(rsp->ServingSystemTlv);
+    EventPtr event = NewEvent(CATEGORY_MESSAGE, MT_SERVING_SYSTEM_RSP);
+    if (!event) return;
+    auto& fields = event->u.ServingSystemRsp;
+    fields.ResultCode = rsp->ResultCodeTlv.ResultCode;
+    fields.ErrorCode = rsp->ResultCodeTlv.ErrorCode;
+    BlockPtr<uint8_t> radioIfs;
+    if (!FillServingSystem(rsp->ServingSystemTlv, fields, radioIfs)) return;
+    Deliver(event);
+}
+
+void Process_NASServingSystemIndUID(const TRCPointer<Message>& message) {
+    TRCPointer<NASServingSystemInd> ind(TRCPointerCast<NASServingSystemInd>(message));
+    if (!ind) return;
+    CMDAPI_LOG << "CmdApi: Process_NASServingSystemIndUID()" << std::endl;
+    LogServingSystem(ind->ServingSystemTlv);
+    EventPtr event = NewEvent(CATEGORY_MESSAGE, MT_SERVING_SYSTEM_IND);
+    if (!event) return;
+    BlockPtr<uint8_t> radioIfs;
+    if (!FillServingSystem(ind->ServingSystemTlv, event->u.ServingSystemInd, radioIfs)) return;
+    Deliver(event);
+}
+
+// ---- Dispatcher ----
+
+using MessageHandlerFn = void (*)(const TRCPointer<Message>&);
+
+struct Route {
+    MessageKey key;
+    MessageHandlerFn handler;
+};
+
+// The messages the command interface passes on, by key; the first is the start
+// request just sent, whose notice completes CmdApi_StartConnectionReq.
+constexpr Route ROUTES[] = {
+    {WDSStartNetworkInterfaceReq::KEY, Process_WDSStartNetworkInterfaceReqUID},
+    {WDSStartNetworkInterfaceRsp::KEY, Process_WDSStartNetworkInterfaceRspUID},
+    {WDSAbortRsp::KEY, Process_WDSAbortRspUID},
+    {WDSStopNetworkInterfaceRsp::KEY, Process_WDSStopNetworkInterfaceRspUID},
+    {WDSPktSrvcStatusInd::KEY, Process_WDSPktSrcvStatusIndUID},
+    {NASGetSignalStrengthRsp::KEY, Process_NASGetSignalStrengthRspUID},
+    {NASSetEventReportRsp::KEY, Process_NASSetEventReportRspUID},
+    {NASEventReportInd::KEY, Process_NASEventReportIndUID},
+    {DMSUimGetPinStatusRsp::KEY, Process_DMSUimGetPinStatusRspUID},
+    {DMSUimSetPinProtectionRsp::KEY, Process_DMSUimSetPinProtectionRspUID},
+    {DMSUimVerifyPinRsp::KEY, Process_DMSUimVerifyPinRspUID},
+    {NASGetServingSystemRsp::KEY, Process_NASGetServingSystemRspUID},
+    {NASServingSystemInd::KEY, Process_NASServingSystemIndUID},
+};
+
+// The requests the exports send, by their text names.
+constexpr const char* REQUEST_NAMES[] = {
+    WDSStartNetworkInterfaceReq::NAME, WDSAbortReq::NAME,           WDSStopNetworkInterfaceReq::NAME,
+    NASGetSignalStrengthReq::NAME,     NASSetEventReportReq::NAME,  NASGetServingSystemReq::NAME,
+    DMSUimGetPinStatusReq::NAME,       DMSUimSetPinProtectionReq::NAME, DMSUimVerifyPinReq::NAME,
+};
+
+void ProcessMsgNotice(const TRCPointer<Notice>& notice) {
+    MsgNotice* msgNotice = TRCPointerCast<MsgNotice>(notice);
+    if (msgNotice == nullptr) return;
+    const TRCPointer<Message> message = msgNotice->GetMessage();
+    if (!message) return;
+    const uint8_t serviceType = message->GetServiceType();
+    const uint8_t controlFlags = message->GetControlFlags();
+    const uint16_t messageId = message->GetMessageId();
+    const MessageKey key = MakeMessageKey(serviceType, controlFlags, messageId);
+    for (const Route& route : ROUTES) {
+        if (route.key == key) {
+            route.handler(message);
+            return;
+        }
+    }
+    CMDAPI_LOG << "CmdApi: ProcessMsgNotice()" << std::showbase << std::hex << " svc " << unsigned{serviceType} << " ctl " << unsigned{controlFlags} << " msg " << messageId << " not processed" << std::endl;
+}
+
+constexpr const char* DEVICE_NOTICE_NAMES[] = {"DT_AVAILABLE", "DT_CONNECT", "DT_CONNECT_FAIL", "DT_DISCONNECT",
+                                               "DT_DETACH"};
+
+void ProcessDeviceNotice(const TRCPointer<Notice>& notice) {
+    TRCPointer<DeviceNotice> device(TRCPointerCast<DeviceNotice>(notice));
+    if (!device) return;
+    const std::vector<std::string> names = device->GetDeviceNames();
+    const uint8_t type = device->GetDeviceNoticeType();
+    if (type >= std::size(DEVICE_NOTICE_NAMES)) {
+        CMDAPI_LOG << "CmdApi: ProcessDeviceNotice() Unknown device notice received" << std::endl;
+        return;
+    }
+    CMDAPI_LOG << "CmdApi: ProcessDeviceNotice() " << DEVICE_NOTICE_NAMES[type] << std::endl;
+
+    EventPtr event = NewEvent(CATEGORY_DEVICE, type);
+    if (!event) return;
+    size_t blockSize = 1;
+    for (const std::string& name : names) blockSize += name.size() + 1;
+    BlockPtr<char> block(static_cast<char*>(std::calloc(blockSize, 1)));
+    if (!block) return;
+    char* at = block.get();
+    for (const std::string& name : names) {
+        std::memcpy(at, name.c_str(), name.size() + 1);
+        at += name.size() + 1;
+    }
+    const std::string& text = device->GetText();
+    BlockPtr<char> textCopy(static_cast<char*>(std::calloc(text.size() + 1, 1)));
+    if (!textCopy) return;
+    std::memcpy(textCopy.get(), text.c_str(), text.size() + 1);
+    event->u.Device.DeviceNames = block.get();
+    event->u.Device.Text = textCopy.get();
+    Deliver(event);
+}
+
+uint32_t ThreadProcessMsg() {
+    t_onDispatcher = true;
+    CmdApiContext& context = TheCmdApiContext();
+    for (;;) {
+        if (platform::Wait(context.noticeSemaphore, platform::INFINITE) != platform::WaitStatus::Signalled) return 0;
+        TRCPointer<Notice> notice = TakeOldestNotice();
+        if (!notice) continue;
+        if (!context.callback.IsStored()) {
+            CMDAPI_LOG << "CmdApi: ThreadProcessMsg() no Callback function registered!" << std::endl;
+            continue;
+        }
+        switch (notice->GetKind()) {
+            case NOTICE_MSG:
+                ProcessMsgNotice(notice);
+                break;
+            case NOTICE_DEVICE:
+                ProcessDeviceNotice(notice);
+                break;
+            default:
+                CMDAPI_LOG << "CmdApi: ThreadProcessMsg() " << "\n" << "  Error: Unknown notice type received ->" << "  Notice Type " << unsigned{notice->GetKind()} << "\n" << std::endl;
+        }
+    }
+}
+
+// ---- Requests ----
+
+// Hands a request's text form to the message manager; what becomes of it is
+// reported inside the library, not to the caller.
+void SendRequest(const std::string& text) {
+    if (text.empty()) return;
+    uint16_t transactionId = 0;
+    MessageManager::Instance().SendMessage(text, transactionId);
+}
+
+// A text argument: present or not, shorter than the limit, one intact token.
+bool TextArgumentFits(const char* text, TokenForm form) {
+    bool tooLong = false;
+    const std::string_view value = MeasureTextArgument(text, tooLong);
+    return !tooLong && (text == nullptr || IsOneToken(value, form));
+}
+
+bool PinArgumentsFit(int32_t pinId, const char* pinValue) {
+    return (pinId == 1 || pinId == 2) && TextArgumentFits(pinValue, TokenForm::Exact);
+}
+
+// ---- Load and unload ----
+
+bool InitCmdApi() {
+    CMDAPI_LOG << "**** Start ****" << std::endl;
+    CmdApiContext& context = TheCmdApiContext();
+    context.startEvent = platform::Event::Create(false, false);
+    context.startEvent.Reset();
+    context.noticeSemaphore = platform::Semaphore::Create(0, NOTICE_SEMAPHORE_MAXIMUM);
+    if (!context.noticeSemaphore) {
+        g_loadFailure = "the notice semaphore cannot be created (error " + std::to_string(platform::LastError()) + ")";
+        return false;
+    }
+    MassageHandler::Instance();
+    context.dispatcherThread = platform::Thread::Create([] { return ThreadProcessMsg(); });
+    if (!context.dispatcherThread) {
+        g_loadFailure = "the dispatcher thread cannot be created (error " + std::to_string(platform::LastError()) + ")";
+        return false;
+    }
+    return true;
+}
+
+bool ExitCmdApi() {
+    CmdApiContext& context = TheCmdApiContext();
+    context.noticeSemaphore.Close();
+    context.startEvent.Close();
+    // The dispatcher sees its wait fail and ends; no thread runs its code after
+    // this (unless the unload happens on the dispatcher itself, inside a callback).
+    if (!t_onDispatcher && context.dispatcherThread) context.dispatcherThread.Join(platform::INFINITE);
+    return MessageManager::Instance().Stop();
+}
+
+// Whether the factory knows every message the command interface sends and
+// routes: the load must come after every creator's registration.
+bool CatalogueIsComplete(std::string& missing) {
+    const MessageFactory& factory = MessageFactory::Instance();
+    for (const char* name : REQUEST_NAMES) {
+        if (factory.GetNames().count(name) == 0) {
+            missing = name;
+            return false;
+        }
+    }
+    for (const Route& route : ROUTES) {
+        if (route.key != WDSStartNetworkInterfaceReq::KEY && factory.GetKeys().count(route.key) == 0) {
+            std::ostringstream key;
+            key << "key 0x" << std::hex << route.key;
+            missing = key.str();
+            return false;
+        }
+    }
+    return true;
+}
+
+// The library's load and unload handler. Its one instance is the last static
+// object of the library: it is built after every message creator registered
+// itself (and after the state and queue it builds first), so it is destroyed
+// before any of them.
+class LibraryLoad {
+public:
+    LibraryLoad() {
+        ArmLoadFaults();
+        TheCmdApiContext();
+        TheNoticeQueue();
+        std::string missing;
+        if (!CatalogueIsComplete(missing)) {
+            Refuse("the message catalogue is incomplete at load (" + missing + " missing)");
+        }
+        if (!InitCmdApi()) Refuse(g_loadFailure);
+    }
+    ~LibraryLoad() { ExitCmdApi(); }
+    LibraryLoad(const LibraryLoad&) = delete;
+    LibraryLoad& operator=(const LibraryLoad&) = delete;
+
+private:
+    // The program that links the library does not start.
+    [[noreturn]] static void Refuse(const std::string& why) {
+        std::fprintf(stderr, "ZelvDll: the library cannot be loaded: %s.\n", why.c_str());
+        std::fflush(stderr);
+        std::_Exit(EXIT_FAILURE);
+    }
+};
+
+}  // namespace
+
+// ---- Exports ----
+
+extern "C" {
+
+bool CmdApi_Register(CmdApiCallback callback) {
+    CMDAPI_LOG << "CmdApi: CmdApi_Register(" << std::hex << std::uppercase << std::setfill('0') << std::setw(8) << reinterpret_cast<uintptr_t>(callback) << ")" << std::endl;
+    if (callback == nullptr) return false;
+    if (!TheCmdApiContext().callback.Store(callback)) return false;
+    MessageManager::Instance().Start();
+    return true;
+}
+
+bool CmdApi_Unregister(void) {
+    CMDAPI_LOG << "CmdApi: CmdApi_Unregister()" << std::endl;
+    TheCmdApiContext().callback.Clear(t_onDispatcher);
+    MessageManager::Instance().Stop();
+    return true;
+}
+
+bool CmdApi_EstablishDevice(const char* deviceName) {
+    CmdApiContext& context = TheCmdApiContext();
+    platform::CriticalSectionLock lock(context.apiLock);
+    // Logged with the same bound as it is measured with.
+    const std::string_view logged = deviceName == nullptr ? std::string_view("(null)") : std::string_view(deviceName, ::strnlen(deviceName, TEXT_ARGUMENT_LIMIT));
+    CMDAPI_LOG << "CmdApi: CmdApi_EstablishDevice(\"" << logged << "\")" << std::endl;
+    if (!context.callback.IsStored()) return false;
+    bool tooLong = false;
+    const std::string_view name = MeasureTextArgument(deviceName, tooLong);
+    if (deviceName == nullptr || tooLong) return false;
+    if (!MessageManager::Instance().EstablishDevice(std::string(name))) {
+        CMDAPI_LOG << "CmdApi: CmdApi_EstablishDevice() EstablishDevice() -> returned false" << std::endl;
+    }
+    return true;
+}
+
+bool CmdApi_TerminateDevice(void) {
+    CmdApiContext& context = TheCmdApiContext();
+    platform::CriticalSectionLock lock(context.apiLock);
+    CMDAPI_LOG << "CmdApi: CmdApi_TerminateDevice()" << std::endl;
+    if (!context.callback.IsStored()) return false;
+    MessageManager::Instance().TerminateDevice();
+    return true;
+}
+
+int32_t CmdApi_StartConnectionReq(const char* primaryDns, const char* secondaryDns, const char* primaryNbns,
+                                  const char* secondaryNbns, const char* apnName, const char* ipv4Address,
+                                  uint32_t authPreference, const char* userName, const char* password) {
+    CmdApiContext& context = TheCmdApiContext();
+    platform::CriticalSectionLock lock(context.apiLock);
+    CMDAPI_LOG << "CmdApi: CmdApi_StartConnection()" << std::endl;
+    if (!context.callback.IsStored()) return 0;
+    if (authPreference > 3) return 0;
+    struct Text {
+        const char* value;
+        TokenForm form;
+    };
+    const Text texts[] = {
+        {primaryDns, TokenForm::AsGiven}, {secondaryDns, TokenForm::AsGiven}, {primaryNbns, TokenForm::AsGiven},
+        {secondaryNbns, TokenForm::AsGiven}, {apnName, TokenForm::Trimmed}, {ipv4Address, TokenForm::AsGiven},
+        {userName, TokenForm::Trimmed},   {password, TokenForm::Trimmed},
+    };
+    for (const Text& text : texts) {
+        if (!TextArgumentFits(text.value, text.form)) return 0;
+    }
+
+    context.startTransactionId.store(0);
+    context.startEvent.Reset();
+    SendRequest(Build_WDSStartNetworkInterfaceReq(primaryDns, secondaryDns, primaryNbns, secondaryNbns, apnName,
+                                                  ipv4Address, authPreference, userName, password));
+    if (platform::Wait(context.startEvent, START_WAIT_MS) != platform::WaitStatus::Signalled) {
+        CMDAPI_LOG << "CmdApi: CmdApi_StartConnectionReq() Timeout" << std::endl;
+    }
+    return static_cast<int32_t>(context.startTransactionId.load());
+}
+
+bool CmdApi_AbortConnectionReq(uint32_t transactionId) {
+    CmdApiContext& context = TheCmdApiContext();
+    platform::CriticalSectionLock lock(context.apiLock);
+    CMDAPI_LOG << "CmdApi: CmdApi_AbortConnectionReq()" << std::endl;
+    if (!context.callback.IsStored()) return false;
+    SendRequest(Build_WDSAbortReq(transactionId));
+    return true;
+}
+
+bool CmdApi_StopConnectionReq(uint32_t packetDataHandle) {
+    CmdApiContext& context = TheCmdApiContext();
+    platform::CriticalSectionLock lock(context.apiLock);
+    CMDAPI_LOG << "CmdApi: CmdApi_StopConnectionReq()" << std::endl;
+    if (!context.callback.IsStored()) return false;
+    SendRequest(Build_WDSStopNetworkInterfaceReq(packetDataHandle));
+    return true;
+}
+
+bool CmdApi_GetSignalStrengthReq(void) {
+    CmdApiContext& context = TheCmdApiContext();
+    platform::CriticalSectionLock lock(context.apiLock);
+    CMDAPI_LOG << "CmdApi: CmdApi_GetSignalStrengthReq()" << std::endl;
+    if (!context.callback.IsStored()) return false;
+    SendRequest(Build_NASGetSignalStrengthReq());
+    return true;
+}
+
+bool CmdApi_SetEventReportReq(bool reportSigStrength, uint32_t thresholdCount, const int8_t* thresholds) {
+    CmdApiContext& context = TheCmdApiContext();
+    platform::CriticalSectionLock lock(context.apiLock);
+    CMDAPI_LOG << "CmdApi: CmdApi_SetEventReportReq()" << std::endl;
+    if (!context.callback.IsStored()) return false;
+    if (thresholdCount < 1 || thresholdCount > 5) return false;
+    if (thresholds == nullptr) return false;
+    SendRequest(Build_NASSetEventReportReq(reportSigStrength ? 1 : 0, thresholdCount, thresholds));
+    return true;
+}
+
+bool CmdApi_GetServingSystemReq(void) {
+    CmdApiContext& context = TheCmdApiContext();
+    platform::CriticalSectionLock lock(context.apiLock);
+    CMDAPI_LOG << "CmdApi: CmdApi_GetServingSystemReq()" << std::endl;
+    if (!context.callback.IsStored()) return false;
+    SendRequest(Build_NASGetServingSystemReq());
+    return true;
+}
+
+bool CmdApi_GetPinStatusReq(void) {
+    CmdApiContext& context = TheCmdApiContext();
+    platform::CriticalSectionLock lock(context.apiLock);
+    CMDAPI_LOG << "CmdApi: CmdApi_GetPinStatusReq()" << std::endl;
+    if (!context.callback.IsStored()) return false;
+    SendRequest(Build_DMSUimGetPinStatusReq());
+    return true;
+}
+
+bool CmdApi_SetPinProtectionReq(int32_t pinId, bool enable, const char* pinValue) {
+    CmdApiContext& context = TheCmdApiContext();
+    platform::CriticalSectionLock lock(context.apiLock);
+    CMDAPI_LOG << "CmdApi: CmdApi_SetPinProtectionReq()" << std::endl;
+    if (!context.callback.IsStored()) return false;
+    if (!PinArgumentsFit(pinId, pinValue)) return false;
+    SendRequest(Build_DMSUimSetPinProtectionReq(pinId, enable ? 1 : 0, pinValue));
+    return true;
+}
+
+bool CmdApi_VerifyPinReq(int32_t pinId, const char* pinValue) {
+    CmdApiContext& context = TheCmdApiContext();
+    platform::CriticalSectionLock lock(context.apiLock);
+    CMDAPI_LOG << "CmdApi: CmdApi_VerifyPinReq()" << std::endl;
+    if (!context.callback.IsStored()) return false;
+    if (!PinArgumentsFit(pinId, pinValue)) return false;
+    SendRequest(Build_DMSUimVerifyPinReq(pinId, pinValue));
+    return true;
+}
+
+}  // extern "C"
+
+namespace {
+// Last in the file, and the file last in the library's link.
+LibraryLoad g_libraryLoad;
+}  // namespace

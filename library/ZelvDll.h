@@ -1,0 +1,212 @@
+/*
+ * ZelvDll: the command interface of the modem library.
+ *
+ * Thirteen functions ask things of the modem; every answer arrives later, as a
+ * CmdApiEvent passed to the callback registered with CmdApi_Register, on the
+ * library's own dispatcher thread. A request function's result says only
+ * whether the request was accepted (its arguments were valid and a callback is
+ * registered), not whether it reached the modem.
+ *
+ * Text arguments are zero-terminated 8-bit strings of fewer than 255
+ * characters. A text that cannot travel as one intact value of a request (white
+ * space inside it, a brace anywhere) is refused.
+ *
+ * This header compiles as C and as C++.
+ */
+#ifndef ZELV_LIBRARY_ZELVDLL_H
+#define ZELV_LIBRARY_ZELVDLL_H
+
+#include <stdint.h>
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
+
+#if defined(__GNUC__)
+#define ZELVDLL_API __attribute__((visibility("default")))
+#else
+#define ZELVDLL_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Categories of an event record. */
+enum {
+    CATEGORY_MESSAGE = 0, /* an answer or an indication of the modem */
+    CATEGORY_DEVICE = 1   /* a device event */
+};
+
+/* Event codes of CATEGORY_MESSAGE. */
+enum {
+    MT_START_CONNECTION_RSP = 5,
+    MT_ABORT_CONNECTION_RSP = 6,
+    MT_STOP_CONNECTION_RSP = 7,
+    MT_STATUS_CONNECTION_IND = 8,
+    MT_GET_SIGNAL_STRENGTH_RSP = 9,
+    MT_SET_EVENT_REPORT_RSP = 10,
+    MT_EVENT_REPORT_IND = 11,
+    MT_GET_PIN_STATUS_RSP = 12,
+    MT_SET_PIN_PROTECTION_RSP = 13,
+    MT_VERIFY_PIN_RSP = 14,
+    MT_SERVING_SYSTEM_RSP = 15,
+    MT_SERVING_SYSTEM_IND = 16
+};
+
+/* Event codes of CATEGORY_DEVICE. The library's own sources take these from
+ * its core, which defines the same values. */
+#ifndef ZELVDLL_CORE_DEVICE_TYPES
+enum {
+    DT_AVAILABLE = 0,    /* the list of attached network adapters changed */
+    DT_CONNECT = 1,      /* the device connection was established */
+    DT_CONNECT_FAIL = 2, /* connecting failed, or the connection failed */
+    DT_DISCONNECT = 3,   /* the connection was closed on request */
+    DT_DETACH = 4        /* the connected device was removed */
+};
+#endif
+
+/* Result and error codes are the response's QMI result and error, 0xFFFF each
+ * when the response carried no result. State bytes are 0xFF when the modem did
+ * not send them. */
+typedef struct CmdApiResult {
+    uint32_t ResultCode;
+    uint32_t ErrorCode;
+} CmdApiResult;
+
+/* The fields of MT_SET_PIN_PROTECTION_RSP and MT_VERIFY_PIN_RSP. */
+typedef struct CmdApiPinRsp {
+    uint32_t ResultCode;
+    uint32_t ErrorCode;
+    uint8_t IsRetriesLeft; /* 1 when the retry counts were sent */
+    uint8_t VerifyRetriesLeft;
+    uint8_t UnblockRetriesLeft;
+} CmdApiPinRsp;
+
+/* The record handed to the callback. Every record is zero-filled before it is
+ * filled in, so bytes that its event code does not use are zero. The record and
+ * everything it points to are valid only during the callback. */
+typedef struct CmdApiEvent {
+    uint32_t category;
+    uint32_t eventCode;
+    union {
+        struct { /* MT_START_CONNECTION_RSP */
+            uint32_t PktDataHandle;
+            uint32_t ResultCode;
+            uint32_t ErrorCode;
+        } StartConnectionRsp;
+        /* MT_ABORT_CONNECTION_RSP, MT_STOP_CONNECTION_RSP, MT_SET_EVENT_REPORT_RSP */
+        CmdApiResult AbortConnectionRsp;
+        CmdApiResult StopConnectionRsp;
+        CmdApiResult SetEventReportRsp;
+        struct { /* MT_STATUS_CONNECTION_IND */
+            uint32_t ConnectionStatus;
+        } StatusConnectionInd;
+        struct { /* MT_GET_SIGNAL_STRENGTH_RSP */
+            uint32_t ResultCode;
+            uint32_t ErrorCode;
+            int8_t SignalStrength; /* dBm */
+            uint8_t RadioIf;
+        } GetSignalStrengthRsp;
+        struct { /* MT_EVENT_REPORT_IND */
+            int8_t SignalStrength; /* dBm */
+            uint8_t RadioIf;
+        } EventReportInd;
+        struct { /* MT_GET_PIN_STATUS_RSP */
+            uint32_t ResultCode;
+            uint32_t ErrorCode;
+            uint8_t IsPin1Status; /* 1 when the PIN1 status was sent */
+            uint8_t IsPin2Status; /* 1 when the PIN2 status was sent */
+            uint8_t Pin1Status;
+            uint8_t Pin1VerifyRetriesLeft;
+            uint8_t Pin1UnblockRetriesLeft;
+            uint8_t Pin2Status;
+            uint8_t Pin2VerifyRetriesLeft;
+            uint8_t Pin2UnblockRetriesLeft;
+        } GetPinStatusRsp;
+        CmdApiPinRsp SetPinProtectionRsp; /* MT_SET_PIN_PROTECTION_RSP */
+        CmdApiPinRsp VerifyPinRsp;        /* MT_VERIFY_PIN_RSP */
+        struct { /* MT_SERVING_SYSTEM_RSP */
+            uint32_t ResultCode;
+            uint32_t ErrorCode;
+            uint8_t RegistrationState;
+            uint8_t CSAttachState;
+            uint8_t PSAttachState;
+            uint8_t RegisteredNetwork;
+            uint8_t NumRadioIfs;
+            uint8_t* RadioIfs; /* NumRadioIfs bytes; null when NumRadioIfs is 0 */
+        } ServingSystemRsp;
+        struct { /* MT_SERVING_SYSTEM_IND */
+            uint8_t RegistrationState;
+            uint8_t CSAttachState;
+            uint8_t PSAttachState;
+            uint8_t RegisteredNetwork;
+            uint8_t NumRadioIfs;
+            uint8_t* RadioIfs; /* NumRadioIfs bytes; null when NumRadioIfs is 0 */
+        } ServingSystemInd;
+        struct { /* CATEGORY_DEVICE */
+            /* Each adapter name followed by a zero byte, then one more zero byte
+             * (a single zero byte for no adapters). */
+            char* DeviceNames;
+            char* Text; /* zero-terminated */
+        } Device;
+    } u;
+} CmdApiEvent;
+
+/* Called on the library's dispatcher thread only, one record at a time. */
+typedef void (*CmdApiCallback)(const CmdApiEvent* event);
+
+/* Stores the callback and starts the library's engine. False when a callback is
+ * already stored or the argument is null. */
+ZELVDLL_API bool CmdApi_Register(CmdApiCallback callback);
+
+/* Clears the callback and stops the engine (closing the device connection).
+ * Returns once no callback is running and none can start. Called from inside
+ * the callback, it returns without waiting for that call (its own caller) to
+ * end; no callback starts after it. Always true. */
+ZELVDLL_API bool CmdApi_Unregister(void);
+
+/* Connects to the named adapter; the outcome arrives as DT_CONNECT or
+ * DT_CONNECT_FAIL. */
+ZELVDLL_API bool CmdApi_EstablishDevice(const char* deviceName);
+
+/* Closes the device connection (DT_DISCONNECT follows); returns when it is closed. */
+ZELVDLL_API bool CmdApi_TerminateDevice(void);
+
+/* Starts a packet-data call. Every text may be null (no preference); the
+ * authentication preference is 0 to 3 (0: none given). Returns the request's
+ * transaction id (1 to 65535), to be passed to CmdApi_AbortConnectionReq, or 0
+ * when the request was refused or was not seen going out within 2 seconds. */
+ZELVDLL_API int32_t CmdApi_StartConnectionReq(const char* primaryDns, const char* secondaryDns,
+                                              const char* primaryNbns, const char* secondaryNbns,
+                                              const char* apnName, const char* ipv4Address,
+                                              uint32_t authPreference, const char* userName,
+                                              const char* password);
+
+/* Aborts the start request with this transaction id. */
+ZELVDLL_API bool CmdApi_AbortConnectionReq(uint32_t transactionId);
+
+/* Stops the call with the packet data handle of MT_START_CONNECTION_RSP. */
+ZELVDLL_API bool CmdApi_StopConnectionReq(uint32_t packetDataHandle);
+
+ZELVDLL_API bool CmdApi_GetSignalStrengthReq(void);
+
+/* Switches the signal-strength report on or off with 1 to 5 thresholds (dBm);
+ * the thresholds are required in either case. */
+ZELVDLL_API bool CmdApi_SetEventReportReq(bool reportSigStrength, uint32_t thresholdCount,
+                                          const int8_t* thresholds);
+
+ZELVDLL_API bool CmdApi_GetServingSystemReq(void);
+
+ZELVDLL_API bool CmdApi_GetPinStatusReq(void);
+
+/* pinId 1 (PIN1) or 2 (PIN2); enable true enables protection. A null or empty
+ * pinValue sends the PIN "0". */
+ZELVDLL_API bool CmdApi_SetPinProtectionReq(int32_t pinId, bool enable, const char* pinValue);
+
+ZELVDLL_API bool CmdApi_VerifyPinReq(int32_t pinId, const char* pinValue);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,106 @@
+#include "library/requestbuilders.h"
+
+#include <string_view>
+
+namespace {
+
+// Collects the attribute lines of one request.
+class RequestText {
+public:
+    explicit RequestText(std::string_view name) : m_text(name) { m_text += '\n'; }
+
+    void Add(std::string_view attribute, std::string_view value) {
+        m_body += "  ";
+        m_body += attribute;
+        m_body += ' ';
+        m_body += value;
+        m_body += '\n';
+    }
+    void Add(std::string_view attribute, int64_t value) { Add(attribute, std::to_string(value)); }
+
+    // "{}" and a line feed when there are no attribute lines.
+    std::string Take() const { return m_body.empty() ? m_text + "{}\n" : TakeBraced(); }
+    // The braces on lines of their own, also around no attribute lines.
+    std::string TakeBraced() const { return m_text + "{\n" + m_body + "}"; }
+
+private:
+    std::string m_text;
+    std::string m_body;
+};
+
+// Trimmed, or "NULL" when nothing is left.
+std::string TrimmedOrNull(const char* text) {
+    std::string value = TrimRequestText(text);
+    return value.empty() ? "NULL" : value;
+}
+
+std::string PinText(const char* pinValue) {
+    return pinValue == nullptr || *pinValue == '\0' ? std::string("0") : std::string(pinValue);
+}
+
+}  // namespace
+
+std::string TrimRequestText(const std::string& text) {
+    const size_t first = text.find_first_not_of(REQUEST_TRIM_SET);
+    if (first == std::string::npos) return {};
+    const size_t last = text.find_last_not_of(REQUEST_TRIM_SET);
+    return text.substr(first, last - first + 1);
+}
+
+std::string Build_WDSStartNetworkInterfaceReq(const char* primaryDns, const char* secondaryDns,
+                                              const char* primaryNbns, const char* secondaryNbns,
+                                              const char* apnName, const char* ipv4Address,
+                                              uint32_t authPreference, const char* userName,
+                                              const char* password) {
+    RequestText r("QMI_WDS_START_NETWORK_INTERFACE_REQ");
+    if (primaryDns) r.Add("PrimaryDnsPref", primaryDns);
+    if (secondaryDns) r.Add("SecondaryDnsPref", secondaryDns);
+    if (primaryNbns) r.Add("PrimaryNbnsPref", primaryNbns);
+    if (secondaryNbns) r.Add("SecondaryNbnsPref", secondaryNbns);
+    if (apnName) r.Add("ApnName", TrimmedOrNull(apnName));
+    if (ipv4Address) r.Add("Ipv4AddrPref", ipv4Address);
+    if (authPreference != 0) r.Add("AuthPref", int64_t{authPreference});
+    if (userName) r.Add("Username", TrimmedOrNull(userName));
+    if (password) r.Add("Password", TrimmedOrNull(password));
+    return r.TakeBraced();
+}
+
+std::string Build_WDSAbortReq(uint32_t transactionId) {
+    RequestText r("QMI_WDS_ABORT_REQ");
+    r.Add("TxId", int64_t{transactionId});
+    return r.Take();
+}
+
+std::string Build_WDSStopNetworkInterfaceReq(uint32_t packetDataHandle) {
+    RequestText r("QMI_WDS_STOP_NETWORK_INTERFACE_REQ");
+    r.Add("PktDataHandle", int64_t{packetDataHandle});
+    return r.Take();
+}
+
+std::string Build_NASGetSignalStrengthReq() { return RequestText("QMI_NAS_GET_SIGNAL_STRENGTH_REQ").Take(); }
+
+std::string Build_NASSetEventReportReq(uint8_t reportSigStrength, uint32_t thresholdCount, const int8_t* thresholds) {
+    RequestText r("QMI_NAS_SET_EVENT_REPORT_REQ");
+    r.Add("ReportSigStrength", reportSigStrength != 0 ? 1 : 0);
+    for (uint32_t i = 0; i < thresholdCount; ++i) r.Add("SignalStrengthThreshold", int64_t{thresholds[i]});
+    return r.Take();
+}
+
+std::string Build_NASGetServingSystemReq() { return RequestText("QMI_NAS_GET_SERVING_SYSTEM_REQ").Take(); }
+
+std::string Build_DMSUimGetPinStatusReq() { return RequestText("QMI_DMS_UIM_GET_PIN_STATUS_REQ").Take(); }
+
+std::string Build_DMSUimSetPinProtectionReq(int32_t pinId, uint8_t enable, const char* pinValue) {
+    RequestText r("QMI_DMS_UIM_SET_PIN_PROTECTION_REQ");
+    r.Add("PinId", int64_t{pinId});
+    r.Add("ProtectionSetting", enable != 0 ? "1" : "0");
+    r.Add("PinValue", PinText(pinValue));
+    return r.Take();
+}
+
+std::string Build_DMSUimVerifyPinReq(int32_t pinId, const char* pinValue) {
+    RequestText r("QMI_DMS_UIM_VERIFY_PIN_REQ");
+    r.Add("PinId", int64_t{pinId});
+    r.Add("PinValue", PinText(pinValue));
+    return r.Take();
+}

@@ -1,0 +1,119 @@
+// A small device world for the device tests: one QMI modem and one USB network
+// adapter that is not a modem, a capture of every published notice and of the
+// device-file lines, and a tear-down that stops the manager and clears every
+// armed fault.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/devicefile.h"
+#include "core/devicemonitor.h"
+#include "core/messagemanager.h"
+#include "core/notice.h"
+#include "platform/devicefile/devicefile.h"
+#include "platform/fault/faultinjection.h"
+#include "platform/sim/modem/qmimodem.h"
+#include "platform/sim/world.h"
+#include "tests/support/noticecapture.h"
+
+inline constexpr const char* MODEM = "Zelv QMI Modem";
+inline constexpr const char* ETHERNET = "Zelv USB Ethernet";
+
+struct DeviceEntry {
+    std::string text;
+    int type;
+    std::vector<std::string> names;
+    bool operator==(const DeviceEntry&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const DeviceEntry& e) {
+    os << "{type " << e.type << ": \"" << e.text << "\" [";
+    for (const auto& n : e.names) os << "\"" << n << "\" ";
+    return os << "]}";
+}
+
+inline std::vector<DeviceEntry> DeviceEntries(const NoticeCapture& capture) {
+    std::vector<DeviceEntry> out;
+    for (const auto& n : capture.Notices()) {
+        if (n->GetKind() != NOTICE_DEVICE) continue;
+        const auto& d = static_cast<const DeviceNotice&>(*n);
+        out.push_back({d.GetText(), d.GetDeviceNoticeType(), d.GetDeviceNames()});
+    }
+    return out;
+}
+
+inline bool IsDevice(const Notice& n, int type) {
+    return n.GetKind() == NOTICE_DEVICE && static_cast<const DeviceNotice&>(n).GetDeviceNoticeType() == type;
+}
+
+inline bool IsStatus(const Notice& n, const std::string& text) {
+    return n.GetKind() == NOTICE_STATUS && static_cast<const StatusNotice&>(n).GetText() == text;
+}
+
+// Polls a condition for a bounded time.
+template <class Condition>
+bool Eventually(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        platform::Sleep(2);
+    }
+    return true;
+}
+
+class DeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::fault::ClearAll();
+        auto& world = platform::sim::World::Instance();
+        world.Reset();
+        auto adapters = platform::sim::World::DefaultAdapters();
+        ConfigureModem(adapters[0]);
+        m_modemId = world.Add(adapters[0]);
+        m_ethernetId = world.Add(adapters[1]);
+        SetDeviceFileOutput(&m_output);
+    }
+
+    void TearDown() override {
+        auto& manager = MessageManager::Instance();
+        manager.Stop();
+        for (uint8_t t = 0; t < QMI_SERVICE_COUNT; ++t) manager.GetService(t).Close();
+        platform::fault::ClearAll();
+        platform::sim::World::Instance().Reset();
+        SetDeviceFileOutput(nullptr);
+    }
+
+    // Lets a test change the modem adapter before it is added.
+    virtual void ConfigureModem(platform::sim::AdapterConfig&) {}
+
+    platform::sim::QmiModem& Modem() {
+        return static_cast<platform::sim::QmiModem&>(*platform::sim::World::Instance().Modem(m_modemId));
+    }
+    std::string ServiceFileName(uint8_t type) {
+        return platform::sim::World::Instance().ServiceFileName(m_modemId, type);
+    }
+    std::string FaultPoint(const char* point, uint8_t type) {
+        return platform::DeviceFaultPoint(point, ServiceFileName(type));
+    }
+    // The device-file lines written so far, and forgets them.
+    std::string TakeOutput() {
+        std::string s = m_output.str();
+        m_output.str(std::string());
+        return s;
+    }
+    // Connects to the modem and waits for the outcome.
+    void ConnectModem() {
+        MessageManager::Instance().EstablishDevice(MODEM);
+        ASSERT_TRUE(DeviceMonitor::Instance().IsConnected());
+    }
+
+    NoticeCapture m_capture;
+    std::ostringstream m_output;
+    platform::sim::AdapterId m_modemId = 0;
+    platform::sim::AdapterId m_ethernetId = 0;
+};

@@ -1,0 +1,150 @@
+// The library's face: exactly the thirteen exports, the public record layout
+// the same in C and C++, and a load that refuses to start the program when the
+// dispatcher's semaphore or thread cannot be created.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "library/ZelvDll.h"
+
+extern "C" size_t ZelvDllHeaderOffsetsC(size_t* out, size_t capacity);
+extern "C" int ZelvDllExportsBoundC(void);
+extern char** environ;
+
+namespace {
+
+std::string RunCommand(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        std::array<char, 512> buffer;
+        size_t n;
+        while ((n = std::fread(buffer.data(), 1, buffer.size(), p)) > 0) out.append(buffer.data(), n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+TEST(ZelvDllExports, DynamicSymbolsAreExactlyTheThirteenExports) {
+    const std::string symbols =
+        RunCommand("nm -D --defined-only '" ZELVDLL_FILE "' | awk '{print $NF}' | sort");
+    EXPECT_EQ(symbols,
+              "CmdApi_AbortConnectionReq\n"
+              "CmdApi_EstablishDevice\n"
+              "CmdApi_GetPinStatusReq\n"
+              "CmdApi_GetServingSystemReq\n"
+              "CmdApi_GetSignalStrengthReq\n"
+              "CmdApi_Register\n"
+              "CmdApi_SetEventReportReq\n"
+              "CmdApi_SetPinProtectionReq\n"
+              "CmdApi_StartConnectionReq\n"
+              "CmdApi_StopConnectionReq\n"
+              "CmdApi_TerminateDevice\n"
+              "CmdApi_Unregister\n"
+              "CmdApi_VerifyPinReq\n");
+}
+
+TEST(ZelvDllExports, BoundFromC) { EXPECT_EQ(ZelvDllExportsBoundC(), 1); }
+
+TEST(ZelvDllHeader, RecordLayoutIsNaturallyAlignedAndTheSameInC) {
+    constexpr size_t P = sizeof(void*);
+    const std::vector<size_t> cxx = {
+        sizeof(CmdApiEvent),
+        offsetof(CmdApiEvent, eventCode),
+        offsetof(CmdApiEvent, u),
+        offsetof(CmdApiEvent, u.StartConnectionRsp.ErrorCode),
+        offsetof(CmdApiEvent, u.GetSignalStrengthRsp.SignalStrength),
+        offsetof(CmdApiEvent, u.GetSignalStrengthRsp.RadioIf),
+        offsetof(CmdApiEvent, u.EventReportInd.RadioIf),
+        offsetof(CmdApiEvent, u.GetPinStatusRsp.Pin2UnblockRetriesLeft),
+        offsetof(CmdApiEvent, u.VerifyPinRsp.UnblockRetriesLeft),
+        offsetof(CmdApiEvent, u.ServingSystemRsp.NumRadioIfs),
+        offsetof(CmdApiEvent, u.ServingSystemRsp.RadioIfs),
+        offsetof(CmdApiEvent, u.ServingSystemInd.NumRadioIfs),
+        offsetof(CmdApiEvent, u.ServingSystemInd.RadioIfs),
+        offsetof(CmdApiEvent, u.Device.DeviceNames),
+        offsetof(CmdApiEvent, u.Device.Text),
+    };
+    // Header 8 bytes; the u32 codes, then the bytes, then a pointer at its own alignment.
+    const std::vector<size_t> expected = {
+        8 + (P == 8 ? 24 : 20), 4, 8, 16, 16, 17, 9, 23, 18, 20, 8 + ((8 + 5 + P - 1) / P) * P, 12,
+        8 + ((5 + P - 1) / P) * P, 8, 8 + P,
+    };
+    EXPECT_EQ(cxx, expected);
+    std::vector<size_t> c(cxx.size());
+    EXPECT_EQ(ZelvDllHeaderOffsetsC(c.data(), c.size()), cxx.size());
+    EXPECT_EQ(c, cxx);
+}
+
+struct Child {
+    int status = 0;
+    std::string output;  // standard output and standard error
+};
+
+// Runs this test program again with one more environment entry.
+Child RunSelf(const std::string& environmentEntry) {
+    const std::string out = testing::TempDir() + "zelvdll_load_child.txt";
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    env.push_back(environmentEntry);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string self = "/proc/self/exe";
+    std::string filter = "--gtest_list_tests";
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    Child child;
+    EXPECT_EQ(posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(waitpid(pid, &child.status, 0), pid);
+    std::ifstream in(out);
+    std::ostringstream text;
+    text << in.rdbuf();
+    child.output = text.str();
+    std::remove(out.c_str());
+    return child;
+}
+
+TEST(ZelvDllLoad, ProgramDoesNotStartWhenTheLoadFails) {
+    const struct {
+        const char* faults;
+        const char* message;
+    } cases[] = {
+        {"ZELV_FAULTS=sync.CreateSemaphore",
+         "ZelvDll: the library cannot be loaded: the notice semaphore cannot be created (error 31).\n"},
+        {"ZELV_FAULTS=threads.CreateThread",
+         "ZelvDll: the library cannot be loaded: the dispatcher thread cannot be created (error 31).\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.faults);
+        const Child child = RunSelf(c.faults);
+        ASSERT_TRUE(WIFEXITED(child.status));
+        EXPECT_NE(WEXITSTATUS(child.status), 0);
+        // Nothing of the program ran: its test list was never printed.
+        EXPECT_EQ(child.output, c.message);
+    }
+}
+
+TEST(ZelvDllLoad, ProgramStartsWithoutFaults) {
+    const Child child = RunSelf("ZELV_FAULTS=");
+    ASSERT_TRUE(WIFEXITED(child.status));
+    EXPECT_EQ(WEXITSTATUS(child.status), 0);
+    EXPECT_NE(child.output.find("ZelvDllLoad."), std::string::npos);
+}
+
+}  // namespace

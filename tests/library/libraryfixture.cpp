@@ -1,0 +1,134 @@
+#include "tests/library/libraryfixture.h"
+
+#include <fstream>
+
+#include "platform/sync/sync.h"
+
+namespace {
+
+const std::vector<std::string>& SourceLines() {
+    static const std::vector<std::string> lines = [] {
+        std::vector<std::string> out;
+        std::ifstream in(std::string(ZELV_SOURCE_ROOT) + "/library/ZelvDll.cpp");
+        for (std::string line; std::getline(in, line);) out.push_back(line);
+        return out;
+    }();
+    return lines;
+}
+
+}  // namespace
+
+int LogLine(const std::string& text, const std::string& after) {
+    const auto& lines = SourceLines();
+    size_t i = 0;
+    if (!after.empty()) {
+        while (i < lines.size() && lines[i].find(after) == std::string::npos) ++i;
+    }
+    for (; i < lines.size(); ++i) {
+        if (lines[i].find("CMDAPI_LOG") != std::string::npos && lines[i].find(text) != std::string::npos) {
+            return static_cast<int>(i + 1);
+        }
+    }
+    ADD_FAILURE() << "no logging statement with \"" << text << "\" after \"" << after << "\"";
+    return 0;
+}
+
+std::string Logged(int line, const std::string& text) {
+    return "ZelvDll.cpp(" + std::to_string(line) + ") : INF: " + text + "\n";
+}
+
+std::string Logged(const std::string& text, const std::string& after) { return Logged(LogLine(text, after), text); }
+
+std::vector<std::string> LibraryLines(const platform::DebugCapture& capture) {
+    std::vector<std::string> out;
+    for (const auto& line : capture.Lines()) {
+        if (line.rfind("ZelvDll.cpp(", 0) == 0) out.push_back(line);
+    }
+    return out;
+}
+
+void LibraryTest::SetUp() {
+    platform::fault::ClearAll();
+    EventRecorder::Instance().Clear();
+    testing::internal::CaptureStdout();
+
+    auto& world = platform::sim::World::Instance();
+    world.Reset();
+    platform::sim::QmiModemConfig config;
+    config.pin1 = {PIN1, PUK1, true, 3, 10};
+    config.pin2 = {PIN2, PUK2, true, 3, 10};
+    ConfigureModem(config);
+    m_modem = std::make_shared<platform::sim::QmiModem>(config);
+
+    auto adapters = platform::sim::World::DefaultAdapters();
+    adapters[0].modem = m_modem;
+    m_modemId = world.Add(adapters[0]);
+    world.Add(adapters[1]);
+    platform::sim::AdapterConfig pci;
+    pci.kind = platform::sim::AdapterKind::Adapter;
+    pci.friendlyName = "Zelv PCI Ethernet";
+    pci.description = "Zelv PCI Ethernet Adapter";
+    pci.hardwareId = "PCI\\VEN_F5E1&DEV_0200";
+    world.Add(pci);
+
+    if (RegisterAtStart()) Register();
+}
+
+void LibraryTest::Register() {
+    ASSERT_TRUE(CmdApi_Register(&EventRecorder::Callback));
+    m_registered = true;
+    RecordedEvent available;
+    ASSERT_TRUE(Events().WaitForDevice(DT_AVAILABLE, &available));
+    ASSERT_EQ(available.names, (std::vector<std::string>{MODEM, ETHERNET}));
+}
+
+void LibraryTest::Connect() {
+    ASSERT_TRUE(CmdApi_EstablishDevice(MODEM));
+    ASSERT_TRUE(Events().WaitForDevice(DT_CONNECT));
+}
+
+uint32_t LibraryTest::StartCall() {
+    const int32_t id = CmdApi_StartConnectionReq(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr,
+                                                 nullptr);
+    EXPECT_GE(id, 1);
+    RecordedEvent rsp;
+    EXPECT_TRUE(Events().WaitForMessage(MT_START_CONNECTION_RSP, &rsp));
+    return rsp.raw.u.StartConnectionRsp.PktDataHandle;
+}
+
+void LibraryTest::TearDown() {
+    // Leaves the device monitor with an empty adapter list, so that the next
+    // test's registration publishes its adapters again.
+    auto& world = platform::sim::World::Instance();
+    world.Reset();
+    if (!CmdApi_Register(&EventRecorder::Callback)) {
+        // Still registered: the list empties once the monitor sees the world go.
+        const auto events = Events().Events();
+        std::vector<std::string> last;
+        for (const auto& e : events) {
+            if (e.IsDevice(DT_AVAILABLE) || e.IsDevice(DT_DETACH)) last = e.names;
+        }
+        if (!last.empty()) {
+            EXPECT_TRUE(Events().WaitFor([](const RecordedEvent& e) {
+                return e.IsDevice(DT_AVAILABLE) && e.names.empty();
+            }));
+        }
+    } else {
+        // The list is unknown after a test unregistered; an empty one is published if it was not.
+        Events().WaitFor([](const RecordedEvent& e) { return e.IsDevice(DT_AVAILABLE) && e.names.empty(); },
+                         nullptr, std::chrono::milliseconds(300));
+    }
+    EXPECT_TRUE(CmdApi_Unregister());
+    m_modem.reset();
+    platform::fault::ClearAll();
+
+    const std::string out = testing::internal::GetCapturedStdout();
+    std::vector<std::string> texts{out};
+    for (const auto& line : m_capture.Lines()) texts.push_back(line);
+    for (const auto& e : Events().Events()) texts.push_back(e.text);
+    for (const std::string& text : texts) {
+        for (const char* secret : SECRETS) {
+            EXPECT_EQ(text.find(secret), std::string::npos) << "a secret in: " << text;
+        }
+    }
+}
