@@ -1,0 +1,217 @@
+#include "platform/profile/userregistryfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "platform/fault/faultinjection.h"
+#include "platform/module/modulepath.h"
+#include "platform/profile/configfolder.h"
+#include "platform/profile/regfile.h"
+#include "platform/registry/registry.h"
+
+namespace platform::profile {
+namespace {
+
+using registry::Root;
+
+constexpr off_t MAX_FILE = 16 << 20;
+
+std::atomic<unsigned> g_tempCounter{0};
+
+std::string Errno(int e) { return std::strerror(e); }
+
+// The file descriptor closes itself.
+class Fd {
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+    // Closes now; false (errno set) when the close reports an error.
+    bool Close() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+std::string UtcStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    ::gmtime_r(&now, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &tm);
+    return text;
+}
+
+// Renames the file to <path>.corrupt-<stamp>[-n] without replacing anything.
+bool SetAside(const std::string& path, std::string& aside, int& error) {
+    const std::string base = path + ".corrupt-" + UtcStamp();
+    for (int n = 1; n < 1000; ++n) {
+        aside = n == 1 ? base : base + "-" + std::to_string(n);
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return true;
+        if (errno != EEXIST) {
+            error = errno;
+            return false;
+        }
+    }
+    error = EEXIST;
+    return false;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Reads the whole file; errno tells why not. tooLarge when over MAX_FILE.
+bool ReadAll(int fd, std::string& text, bool& tooLarge) {
+    struct stat st{};
+    tooLarge = false;
+    if (::fstat(fd, &st) != 0) return false;
+    if (!S_ISREG(st.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    if (st.st_size > MAX_FILE) {
+        tooLarge = true;
+        return true;
+    }
+    text.clear();
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return true;
+        text.append(buffer, static_cast<size_t>(n));
+        if (text.size() > static_cast<size_t>(MAX_FILE)) {
+            tooLarge = true;
+            return true;
+        }
+    }
+}
+
+}  // namespace
+
+UserRegistryFile::UserRegistryFile(std::string path) : m_path(std::move(path)) {}
+
+std::string UserRegistryFile::DefaultPath() {
+    std::string folder = ConfigFolder();
+    return folder.empty() ? std::string() : folder + "/user.reg";
+}
+
+UserRegistryFile::LoadResult UserRegistryFile::Load() {
+    std::lock_guard guard(m_lock);
+    m_blocked.clear();
+    LoadResult result;
+    auto report = [&](LoadStatus status, std::string message) {
+        result.status = status;
+        result.message = std::move(message);
+        std::fprintf(stderr, "%s\n", result.message.c_str());
+        std::fflush(stderr);
+        if (status == LoadStatus::Failed) m_blocked = result.message;
+        return result;
+    };
+    registry::ClearTree(Root::CurrentUser);
+    if (m_path.empty()) return report(LoadStatus::Failed, "the profile file has no path (no home folder)");
+
+    Fd fd(::open(m_path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (errno == ENOENT) return result;
+        return report(LoadStatus::Failed,
+                      m_path + ": cannot be read (" + Errno(errno) + "); settings will not be saved");
+    }
+    std::string text;
+    bool tooLarge = false;
+    if (!ReadAll(fd.get(), text, tooLarge))
+        return report(LoadStatus::Failed,
+                      m_path + ": cannot be read (" + Errno(errno) + "); settings will not be saved");
+    fd.Close();
+
+    RegFileError parseError;
+    std::vector<registry::KeyRecord> keys;
+    if (tooLarge) {
+        parseError.message = "the file is larger than 16 MiB";
+    } else if (ParseRegFile(text, keys, parseError)) {
+        const uint32_t status = registry::ImportTree(Root::CurrentUser, keys);
+        if (status == ERROR_SUCCESS) {
+            result.status = LoadStatus::Loaded;
+            return result;
+        }
+        registry::ClearTree(Root::CurrentUser);
+        parseError.line = 0;
+        parseError.message = "the registry refused its contents (error " + std::to_string(status) + ")";
+    }
+    const std::string where =
+        m_path + ": " + (parseError.line != 0 ? "line " + std::to_string(parseError.line) + ": " : std::string());
+    result.line = parseError.line;
+    int error = 0;
+    if (!SetAside(m_path, result.setAsidePath, error)) {
+        result.setAsidePath.clear();
+        return report(LoadStatus::Failed, where + parseError.message + "; it could not be set aside (" +
+                                              Errno(error) + "); settings will not be saved");
+    }
+    return report(LoadStatus::SetAside, where + parseError.message + "; set aside as " + result.setAsidePath);
+}
+
+bool UserRegistryFile::Save(std::string* error) {
+    std::lock_guard guard(m_lock);
+    std::string reason;
+    auto fail = [&](std::string why) {
+        if (error != nullptr) *error = std::move(why);
+        return false;
+    };
+    if (!m_blocked.empty()) return fail(m_blocked);
+    if (m_path.empty()) return fail("the profile file has no path (no home folder)");
+
+    std::string text;
+    if (!FormatRegFile(registry::ExportTree(Root::CurrentUser), text, reason))
+        return fail(m_path + ": cannot be written: " + reason);
+
+    const std::string folder = FolderOf(m_path);
+    if (!MakeFolders(folder, 0700, reason)) return fail(m_path + ": cannot be written: " + reason);
+
+    const std::string temp =
+        m_path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(g_tempCounter.fetch_add(1));
+    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (fd.get() < 0) return fail(m_path + ": its temporary file cannot be created: " + Errno(errno));
+    auto failTemp = [&](const char* what, int e) {
+        ::unlink(temp.c_str());
+        return fail(m_path + ": its temporary file " + what + ": " + Errno(e));
+    };
+    if (fault::ShouldFail(FAULT_PROFILE_WRITE)) return failTemp("cannot be written", EIO);
+    if (!WriteAll(fd.get(), text)) return failTemp("cannot be written", errno);
+    if (::fsync(fd.get()) != 0) return failTemp("cannot be flushed", errno);
+    if (!fd.Close()) return failTemp("cannot be closed", errno);
+    if (fault::ShouldFail(FAULT_PROFILE_RENAME)) return failTemp("cannot be put in place", EIO);
+    if (::rename(temp.c_str(), m_path.c_str()) != 0) return failTemp("cannot be put in place", errno);
+    if (!SyncFolder(folder, reason)) return fail(reason);
+    return true;
+}
+
+}  // namespace platform::profile

@@ -1,0 +1,62 @@
+// The file that keeps the current user's registry tree between runs, in the
+// registry export text format (regfile.h). By default it is
+// $XDG_CONFIG_HOME/zelv/user.reg ($HOME/.config when XDG_CONFIG_HOME is unset
+// or not an absolute path).
+//
+// Load replaces the current user's tree with the file's. A missing file is an
+// empty profile. A file that cannot be read as a profile (damaged, or not one
+// of ours) is reported with one line on standard error naming the file and the
+// line, and set aside as <file>.corrupt-<UTC time>, so that the next save
+// starts a new profile without destroying it. A file that exists but cannot be
+// read or set aside blocks saving, so it is never overwritten unread.
+//
+// Save writes the whole tree to a temporary file in the same folder, flushes
+// it to the disk, renames it over the file and flushes the folder, so that a
+// crash at any point leaves either the old or the new file in place.
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+#include <string>
+
+namespace platform::profile {
+
+// Fault points of Save (see platform/fault/faultinjection.h).
+inline constexpr const char* FAULT_PROFILE_WRITE = "profile.Write";    // writing the temporary file
+inline constexpr const char* FAULT_PROFILE_RENAME = "profile.Rename";  // putting it in place
+
+class UserRegistryFile {
+public:
+    explicit UserRegistryFile(std::string path);
+
+    // $XDG_CONFIG_HOME/zelv/user.reg or $HOME/.config/zelv/user.reg; empty when
+    // neither a config folder nor a home folder is known.
+    static std::string DefaultPath();
+
+    const std::string& Path() const { return m_path; }
+
+    enum class LoadStatus {
+        Loaded,    // the file's tree is now the current user's tree
+        NoFile,    // no file yet: the tree was emptied
+        SetAside,  // damaged or foreign: reported, renamed, the tree emptied
+        Failed,    // unreadable, or could not be set aside: reported, saving blocked
+    };
+    struct LoadResult {
+        LoadStatus status = LoadStatus::NoFile;
+        size_t line = 0;          // the line at fault (SetAside), 0 when none
+        std::string message;      // the line written to standard error, or empty
+        std::string setAsidePath; // where the file went (SetAside)
+    };
+    LoadResult Load();
+
+    // Writes the current user's tree. False, with the reason, when it could not
+    // be written; the file on disk is then the one before.
+    bool Save(std::string* error = nullptr);
+
+private:
+    std::string m_path;
+    std::mutex m_lock;
+    std::string m_blocked;  // why saving is refused; empty when it is allowed
+};
+
+}  // namespace platform::profile

@@ -1,0 +1,111 @@
+#include "desktop/productinfo.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/module/modulepath.h"
+#include "platform/ui/winapp.h"
+#include "tempfolder.h"
+
+namespace {
+
+// This suite carries its own version resource (testversion.rc); a copy of its
+// file under another name stands for the program, with an INI file beside it.
+class ProductInfoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        program = folder.Path() + "/prog.exe";
+        std::filesystem::copy_file(platform::ProgramPath(), program);
+    }
+    void WriteIni(const std::string& text) { TempFolder::Write(folder.Path() + "/prog.ini", text); }
+
+    TempFolder folder;
+    std::string program;
+};
+
+TEST_F(ProductInfoTest, WithoutAnIniFileEverythingComesFromTheVersionResource) {
+    ProductInfo info(program);
+    EXPECT_EQ(info.IniPath(), folder.Path() + "/prog.ini");
+    EXPECT_EQ(info.GetProductName(), "Test Product");
+    EXPECT_EQ(info.GetCompanyName(), "Manufacturer");
+    EXPECT_EQ(info.GetProductDescription(), "Test Description");
+    EXPECT_EQ(info.GetLegalCopyright(), "Copyright (C) Test Maker");
+    EXPECT_EQ(info.GetProductVersion(), "1.5.0.0");  // the product version, not the file version 9.8.7.6
+    EXPECT_EQ(info.GetVersionString("InternalName"), "test_desktop");
+    EXPECT_EQ(info.GetVersionString("OriginalFilename"), "test_desktop.exe");
+    EXPECT_EQ(info.GetVersionString("NoSuchString"), "Could not find NoSuchString");
+
+    // The profile then lies under Software, Manufacturer, the program's base name.
+    platform::ui::CWinApp app("prog");
+    app.SetRegistryKey(info.GetCompanyName());
+    EXPECT_EQ(app.SectionKeyPath("Override"), "Software\\Manufacturer\\prog\\Override");
+}
+
+TEST_F(ProductInfoTest, TheIniFileComesFirst) {
+    struct Case {
+        const char* ini;
+        const char* product;
+        const char* company;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"[Zelv]\nProductName=Zelvane Plus\n", "Zelvane Plus", "Manufacturer", "Zelvane Plus"},
+        {"[Zelv]\nCompanyName=Acme\n", "Test Product", "Acme", "Test Description"},
+        {"[Zelv]\nCompanyName=\n", "Test Product", "Test Maker", "Test Description"},
+        {"[Zelv]\nProductName=\n", "Test Product", "Manufacturer", "Test Description"},
+        {"[Other]\nProductName=Elsewhere\nCompanyName=Elsewhere\n", "Test Product", "Manufacturer", "Test Description"},
+        {"[zelv]\nproductname = Spaced Name \ncompanyname=Maker Two\n", "Spaced Name", "Maker Two", "Spaced Name"},
+    };
+    for (const Case& c : cases) {
+        WriteIni(c.ini);
+        ProductInfo info(program);
+        EXPECT_EQ(info.GetProductName(), c.product) << c.ini;
+        EXPECT_EQ(info.GetCompanyName(), c.company) << c.ini;
+        EXPECT_EQ(info.GetProductDescription(), c.description) << c.ini;
+        EXPECT_EQ(info.GetLegalCopyright(), "Copyright (C) Test Maker") << c.ini;
+    }
+    // Read anew at every call.
+    ProductInfo info(program);
+    WriteIni("[Zelv]\nProductName=First\n");
+    EXPECT_EQ(info.GetProductName(), "First");
+    WriteIni("[Zelv]\nProductName=Second\n");
+    EXPECT_EQ(info.GetProductName(), "Second");
+}
+
+TEST_F(ProductInfoTest, AProgramWithoutVersionInformation) {
+    const std::string plain = folder.Path() + "/plain.exe";
+    TempFolder::Write(plain, "#!/bin/sh\n");
+    for (const std::string& path : {plain, folder.Path() + "/missing.exe", std::string()}) {
+        ProductInfo info(path);
+        EXPECT_EQ(info.GetProductName(), "Failed to get version info") << path;
+        EXPECT_EQ(info.GetCompanyName(), "Manufacturer") << path;
+        EXPECT_EQ(info.GetProductDescription(), "Failed to get version info") << path;
+        EXPECT_EQ(info.GetLegalCopyright(), "Failed to get version info") << path;
+        EXPECT_EQ(info.GetVersionString("ProductName"), "Failed to get version info") << path;
+        EXPECT_EQ(info.GetProductVersion(), "GetVersionInfo Failed") << path;
+    }
+    TempFolder::Write(folder.Path() + "/plain.ini", "[Zelv]\nProductName=From Ini\nCompanyName=\n");
+    ProductInfo info(plain);
+    EXPECT_EQ(info.GetProductName(), "From Ini");
+    EXPECT_EQ(info.GetCompanyName(), "Failed to get version info");
+}
+
+TEST_F(ProductInfoTest, ReadVersionBlock) {
+    std::vector<uint8_t> block;
+    EXPECT_FALSE(ReadVersionBlock("", block));
+    EXPECT_FALSE(ReadVersionBlock(folder.Path() + "/missing.exe", block));
+    ASSERT_TRUE(ReadVersionBlock(program, block));
+    EXPECT_EQ(std::string(block.begin(), block.begin() + 8), "ZVERINFO");
+}
+
+TEST(ProductInfoInstance, IsTheRunningProgram) {
+    ProductInfo& info = ProductInfo::Instance();
+    EXPECT_EQ(&info, &ProductInfo::Instance());
+    EXPECT_EQ(info.ProgramPath(), platform::ProgramPath());
+    EXPECT_EQ(info.IniPath(), platform::ProgramPath() + ".ini");  // the suite's file has no extension
+    EXPECT_EQ(info.GetProductVersion(), "1.5.0.0");
+}
+
+}  // namespace

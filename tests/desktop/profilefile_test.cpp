@@ -1,0 +1,369 @@
+// The current user's profile kept on disk: written through the application's
+// profile functions, read back at the next start, rewritten; damaged files set
+// aside; a writer killed in the middle of a save.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "desktop/protectedprofile.h"
+#include "platform/fault/faultinjection.h"
+#include "platform/profile/regfile.h"
+#include "platform/profile/registryprofilestore.h"
+#include "platform/profile/userregistryfile.h"
+#include "platform/protect/dataprotection.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/winapp.h"
+#include "tempfolder.h"
+
+using namespace platform;
+using namespace platform::profile;
+using platform::registry::KeyRecord;
+using platform::registry::Root;
+using platform::registry::ValueRecord;
+using platform::registry::ValueType;
+using platform::ui::CWinApp;
+
+namespace {
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            std::string name = e->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<KeyRecord> ParseFile(const std::string& path) {
+    std::vector<KeyRecord> keys;
+    RegFileError error;
+    EXPECT_TRUE(ParseRegFile(TempFolder::Read(path), keys, error)) << path << ":" << error.line << ": " << error.message;
+    return keys;
+}
+
+const ValueRecord* FindValue(const std::vector<KeyRecord>& keys, const std::string& path, const std::string& name) {
+    for (const KeyRecord& k : keys)
+        if (k.path == path)
+            for (const ValueRecord& v : k.values)
+                if (v.name == name) return &v;
+    return nullptr;
+}
+
+// One run of the program: the application object with its profile on the file.
+class ProfileFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { registry::ClearTree(Root::CurrentUser); }
+    void TearDown() override {
+        CWinApp::SetProfileStore(nullptr);
+        registry::ClearTree(Root::CurrentUser);
+    }
+
+    std::string FilePath() const { return UserRegistryFile::DefaultPath(); }
+    static registry::Key TestKey() {
+        registry::Key k;
+        EXPECT_EQ(registry::Key::Create(Root::CurrentUser, "Software\\Test", k), ERROR_SUCCESS);
+        return k;
+    }
+
+    // Starts a run: loads the file into the registry and puts the profile on it.
+    std::unique_ptr<CWinApp> StartRun(UserRegistryFile::LoadStatus expected = UserRegistryFile::LoadStatus::Loaded) {
+        registry::ClearTree(Root::CurrentUser);
+        m_file = std::make_shared<UserRegistryFile>(FilePath());
+        EXPECT_EQ(m_file->Load().status, expected);
+        m_store = std::make_shared<RegistryProfileStore>(m_file);
+        CWinApp::SetProfileStore(m_store);
+        auto app = std::make_unique<CWinApp>("Zelvane");
+        app->SetRegistryKey("Manufacturer");
+        return app;
+    }
+
+    TempFolder folder;
+    fault::Scope faults;
+    std::shared_ptr<UserRegistryFile> m_file;
+    std::shared_ptr<RegistryProfileStore> m_store;
+};
+
+TEST_F(ProfileFileTest, DefaultPathFollowsTheConfigFolder) {
+    EXPECT_EQ(FilePath(), folder.Path() + "/config/zelv/user.reg");
+    ::setenv("XDG_CONFIG_HOME", "relative/folder", 1);  // not absolute: ignored
+    ::setenv("HOME", (folder.Path() + "/home").c_str(), 1);
+    EXPECT_EQ(FilePath(), folder.Path() + "/home/.config/zelv/user.reg");
+}
+
+TEST_F(ProfileFileTest, WritesReadsBackAndRewritesTheProfile) {
+    const std::string override = "Override";
+    {
+        auto app = StartRun(UserRegistryFile::LoadStatus::NoFile);
+        EXPECT_TRUE(app->WriteProfileInt(override, "primaryDnsCheck", 1));
+        EXPECT_TRUE(app->WriteProfileString(override, "primaryDnsIpAddr", "10.0.0.1"));
+        EXPECT_TRUE(app->WriteProfileString(override, "apnNameEdit", "apn \"quoted\" C:\\path"));
+        EXPECT_TRUE(app->WriteProfileInt(override, "authPrefCombo", 2));
+        EXPECT_TRUE(WriteProfileProtectedString(*app, override, "passwordEdit", "s3cr3t-pw"));
+        EXPECT_TRUE(app->WriteProfileInt("Settings", "autoconnectCheck", 1));
+    }
+    const std::string text = TempFolder::Read(FilePath());
+    EXPECT_EQ(text.find("s3cr3t"), std::string::npos);
+    const auto keys = ParseFile(FilePath());
+    const ValueRecord* pw = FindValue(keys, "Software\\Manufacturer\\Zelvane\\Override", "passwordEdit");
+    ASSERT_NE(pw, nullptr);
+    EXPECT_EQ(pw->type, ValueType::Binary);
+    EXPECT_TRUE(protect::HasProtectedMarker(pw->data));
+    EXPECT_EQ(pw->data.size(), protect::PROTECTED_OVERHEAD + 9);
+
+    {
+        auto app = StartRun();
+        EXPECT_EQ(app->GetProfileInt(override, "primaryDnsCheck", 0), 1);
+        EXPECT_EQ(app->GetProfileString(override, "primaryDnsIpAddr"), "10.0.0.1");
+        EXPECT_EQ(app->GetProfileString(override, "apnNameEdit"), "apn \"quoted\" C:\\path");
+        EXPECT_EQ(app->GetProfileInt(override, "authPrefCombo", 0), 2);
+        EXPECT_EQ(app->GetProfileInt(override, "secondaryDnsCheck", 0), 0);  // never written: the default
+        EXPECT_EQ(app->GetProfileInt("Settings", "autoconnectCheck", 0), 1);
+        std::string password;
+        EXPECT_EQ(GetProfileProtectedString(*app, override, "passwordEdit", password), ProtectedProfileRead::Protected);
+        EXPECT_EQ(password, "s3cr3t-pw");
+
+        EXPECT_TRUE(app->WriteProfileInt(override, "primaryDnsCheck", 0));
+        EXPECT_TRUE(app->WriteProfileString(override, "apnNameEdit", ""));
+        EXPECT_TRUE(WriteProfileProtectedString(*app, override, "passwordEdit", "n3w"));
+    }
+    {
+        auto app = StartRun();
+        EXPECT_EQ(app->GetProfileInt(override, "primaryDnsCheck", 7), 0);
+        EXPECT_EQ(app->GetProfileString(override, "apnNameEdit", "default"), "");
+        EXPECT_EQ(app->GetProfileString(override, "primaryDnsIpAddr"), "10.0.0.1");
+        std::string password;
+        EXPECT_EQ(GetProfileProtectedString(*app, override, "passwordEdit", password), ProtectedProfileRead::Protected);
+        EXPECT_EQ(password, "n3w");
+    }
+    // Nothing but the profile and the key in the folder: no temporary files left.
+    EXPECT_EQ(FolderEntries(folder.Config()), (std::vector<std::string>{"protect.key", "user.reg"}));
+}
+
+TEST_F(ProfileFileTest, APasswordFoundInClearIsReadAndWrittenProtectedAtTheNextSave) {
+    const std::string key = "[HKEY_CURRENT_USER\\Software\\Manufacturer\\Zelvane\\Override]\n";
+    struct Case {
+        const char* value;  // the value line as found in the file
+        const char* password;
+    };
+    const Case cases[] = {
+        {"\"passwordEdit\"=\"clear \\\"pw\\\"\"\n", "clear \"pw\""},     // a string value
+        {"\"passwordEdit\"=hex:63,6c,65,61,72,2d,62,69,6e\n", "clear-bin"},  // a binary one without the marker
+    };
+    for (const Case& c : cases) {
+        TempFolder::Write(FilePath(), std::string("Windows Registry Editor Version 5.00\n\n") + key + c.value);
+        auto app = StartRun();
+        std::string password;
+        EXPECT_EQ(GetProfileProtectedString(*app, "Override", "passwordEdit", password), ProtectedProfileRead::Clear);
+        EXPECT_EQ(password, c.password);
+
+        EXPECT_TRUE(WriteProfileProtectedString(*app, "Override", "passwordEdit", password));
+        EXPECT_EQ(TempFolder::Read(FilePath()).find(c.value), std::string::npos);
+        const auto keys = ParseFile(FilePath());
+        const ValueRecord* pw = FindValue(keys, "Software\\Manufacturer\\Zelvane\\Override", "passwordEdit");
+        ASSERT_NE(pw, nullptr);
+        EXPECT_EQ(pw->type, ValueType::Binary);
+        EXPECT_TRUE(protect::HasProtectedMarker(pw->data));
+
+        app = StartRun();
+        EXPECT_EQ(GetProfileProtectedString(*app, "Override", "passwordEdit", password), ProtectedProfileRead::Protected);
+        EXPECT_EQ(password, c.password);
+    }
+}
+
+TEST_F(ProfileFileTest, APasswordThatCannotBeOpenedReadsEmptyWithTheReason) {
+    auto app = StartRun(UserRegistryFile::LoadStatus::NoFile);
+    ASSERT_TRUE(WriteProfileProtectedString(*app, "Override", "passwordEdit", "pw"));
+    std::string password = "left", error;
+    EXPECT_EQ(GetProfileProtectedString(*app, "Override", "passwordEdit", password), ProtectedProfileRead::Protected);
+
+    // The key is gone (another machine, a new home): the value cannot be opened.
+    ::unlink((folder.Config() + "/protect.key").c_str());
+    EXPECT_EQ(GetProfileProtectedString(*app, "Override", "passwordEdit", password, &error), ProtectedProfileRead::Failed);
+    EXPECT_EQ(password, "");
+    EXPECT_EQ(error, "Override\\passwordEdit: the key file " + folder.Config() +
+                         "/protect.key does not exist; no protected value can be opened");
+    EXPECT_EQ(GetProfileProtectedString(*app, "Override", "missing", password), ProtectedProfileRead::Missing);
+
+    // A key that nobody may trust: nothing is written, not even in clear.
+    TempFolder::Write(folder.Config() + "/protect.key", std::string(32, 'k'));
+    ::chmod((folder.Config() + "/protect.key").c_str(), 0644);
+    EXPECT_FALSE(WriteProfileProtectedString(*app, "Override", "other", "pw2", &error));
+    EXPECT_EQ(error, "Override\\other not written: the key file " + folder.Config() +
+                         "/protect.key has mode 0644; only its owner may have access (0600)");
+    EXPECT_EQ(GetProfileProtectedString(*app, "Override", "other", password), ProtectedProfileRead::Missing);
+}
+
+struct DamagedFile {
+    std::string text;
+    std::string fault;  // the report after "<file>: "
+};
+
+TEST_F(ProfileFileTest, ADamagedOrForeignFileIsReportedAndSetAsideNeverOverwritten) {
+    const std::string h = "Windows Registry Editor Version 5.00\n\n";
+    const DamagedFile cases[] = {
+        {"[Zelv]\nProductName=x\n", "line 1: the first line is not \"Windows Registry Editor Version 5.00\""},
+        {h + "[HKEY_CURRENT_USER\\Software\\A]\n\"a\"=dword:1\n\"b\"=hex:0\n",
+         "line 5: a hex list holds \"0\" where two hex digits belong"},
+        {h + "[HKEY_LOCAL_MACHINE\\SYSTEM]\n", "line 3: the key \"HKEY_LOCAL_MACHINE\\SYSTEM\" is not under HKEY_CURRENT_USER"},
+        {"", "the file is empty; it lacks the line \"Windows Registry Editor Version 5.00\""},
+        {std::string(16 * 1024 * 1024 + 1, 'x'), "the file is larger than 16 MiB"},
+    };
+    std::vector<std::string> setAside;
+    for (const DamagedFile& c : cases) {
+        TempFolder::Write(FilePath(), c.text);
+        TestKey().SetString("stale", "from before the load");  // the tree is replaced, not merged
+
+        UserRegistryFile file(FilePath());
+        ::testing::internal::CaptureStderr();
+        const UserRegistryFile::LoadResult result = file.Load();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+
+        ASSERT_EQ(result.status, UserRegistryFile::LoadStatus::SetAside);
+        EXPECT_EQ(result.setAsidePath.rfind(FilePath() + ".corrupt-", 0), 0u) << result.setAsidePath;
+        EXPECT_EQ(result.message, FilePath() + ": " + c.fault + "; set aside as " + result.setAsidePath);
+        EXPECT_EQ(said, result.message + "\n");
+        EXPECT_FALSE(TempFolder::Exists(FilePath()));
+        EXPECT_EQ(TempFolder::Read(result.setAsidePath), c.text);
+        EXPECT_EQ(registry::ExportTree(Root::CurrentUser), (std::vector<KeyRecord>{{"", {}}}));
+        setAside.push_back(result.setAsidePath);
+
+        // A new profile starts; the damaged one stays where it was put.
+        TestKey().SetString("new", "value");
+        std::string error;
+        EXPECT_TRUE(file.Save(&error)) << error;
+        EXPECT_EQ(TempFolder::Read(result.setAsidePath), c.text);
+    }
+    // Each set-aside file kept its own name, even within one second.
+    std::vector<std::string> unique = setAside;
+    std::sort(unique.begin(), unique.end());
+    EXPECT_EQ(std::unique(unique.begin(), unique.end()), unique.end());
+}
+
+TEST_F(ProfileFileTest, AFileThatCannotBeReadBlocksSaving) {
+    std::filesystem::create_directories(FilePath());  // a folder where the file belongs
+    UserRegistryFile file(FilePath());
+    ::testing::internal::CaptureStderr();
+    const auto result = file.Load();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    const std::string expected = FilePath() + ": cannot be read (Is a directory); settings will not be saved";
+    EXPECT_EQ(result.status, UserRegistryFile::LoadStatus::Failed);
+    EXPECT_EQ(result.message, expected);
+    EXPECT_EQ(said, expected + "\n");
+    std::string error;
+    EXPECT_FALSE(file.Save(&error));
+    EXPECT_EQ(error, expected);
+    EXPECT_TRUE(std::filesystem::is_directory(FilePath()));
+}
+
+TEST_F(ProfileFileTest, AFailedSaveLeavesTheFileBeforeAndSaysSoOnce) {
+    auto app = StartRun(UserRegistryFile::LoadStatus::NoFile);
+    ASSERT_TRUE(app->WriteProfileString("Settings", "kept", "1"));
+    const std::string before = TempFolder::Read(FilePath());
+
+    for (const char* point : {FAULT_PROFILE_WRITE, FAULT_PROFILE_RENAME}) {
+        fault::FailFrom(point);
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(app->WriteProfileString("Settings", "lost", "2"));
+        EXPECT_FALSE(app->WriteProfileString("Settings", "lost", "3"));
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        const std::string why = std::string(FilePath() + ": its temporary file ") +
+                                (point == FAULT_PROFILE_WRITE ? "cannot be written" : "cannot be put in place") +
+                                ": Input/output error";
+        EXPECT_EQ(said, "settings not saved: " + why + "\n");
+        EXPECT_EQ(m_store->LastSaveError(), why);
+        EXPECT_EQ(TempFolder::Read(FilePath()), before);
+        EXPECT_EQ(FolderEntries(folder.Config()), std::vector<std::string>{"user.reg"});
+        fault::Clear(point);
+    }
+    EXPECT_TRUE(app->WriteProfileString("Settings", "saved", "4"));
+    EXPECT_EQ(m_store->LastSaveError(), "");
+    const auto keys = ParseFile(FilePath());
+    ASSERT_NE(FindValue(keys, "Software\\Manufacturer\\Zelvane\\Settings", "lost"), nullptr);
+    EXPECT_NE(FindValue(keys, "Software\\Manufacturer\\Zelvane\\Settings", "saved"), nullptr);
+}
+
+// The values of one generation of the killed writer: all of one save agree.
+void WriteGeneration(uint32_t generation) {
+    registry::Key key;
+    ASSERT_EQ(registry::Key::Create(Root::CurrentUser, "Software\\Manufacturer\\Zelvane\\Settings", key), ERROR_SUCCESS);
+    key.SetDword("generation", generation);
+    key.SetString("text", "generation " + std::to_string(generation));
+    key.SetBinary("payload", std::vector<uint8_t>(48 * 1024, static_cast<uint8_t>(generation)));
+}
+
+// The generation of a whole, consistent file.
+uint32_t CheckGeneration(const std::vector<KeyRecord>& keys) {
+    const std::string path = "Software\\Manufacturer\\Zelvane\\Settings";
+    const ValueRecord* g = FindValue(keys, path, "generation");
+    const ValueRecord* t = FindValue(keys, path, "text");
+    const ValueRecord* p = FindValue(keys, path, "payload");
+    EXPECT_TRUE(g != nullptr && t != nullptr && p != nullptr);
+    if (g == nullptr || t == nullptr || p == nullptr || g->data.size() != 4) return 0;
+    const uint32_t n = g->data[0] | g->data[1] << 8 | g->data[2] << 16 | static_cast<uint32_t>(g->data[3]) << 24;
+    const std::string text = "generation " + std::to_string(n);
+    std::vector<uint8_t> expectedText(text.begin(), text.end());
+    expectedText.push_back(0);
+    EXPECT_EQ(t->data, expectedText);
+    EXPECT_EQ(p->data, std::vector<uint8_t>(48 * 1024, static_cast<uint8_t>(n)));
+    return n;
+}
+
+TEST_F(ProfileFileTest, KillingTheWriterMidSaveLeavesTheOldOrTheNewFile) {
+    std::mt19937 random(7);
+    uint32_t last = 0;
+    for (int round = 0; round < 20; ++round) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // The writer: continues from the file it finds and saves in a loop.
+            ::close(ready[0]);
+            UserRegistryFile file(FilePath());
+            if (file.Load().status == UserRegistryFile::LoadStatus::SetAside) ::_exit(3);
+            uint32_t n = 0;
+            registry::Key key;
+            if (registry::Key::Open(Root::CurrentUser, "Software\\Manufacturer\\Zelvane\\Settings", key) ==
+                ERROR_SUCCESS)
+                key.QueryDword("generation", n);
+            for (uint32_t i = 0; i < 100000; ++i) {
+                WriteGeneration(++n);
+                if (!file.Save()) ::_exit(2);
+                if (i == 0 && ::write(ready[1], "r", 1) != 1) ::_exit(4);
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char c = 0;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1) << "the writer ended before its first save";
+        ::close(ready[0]);
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended on its own with " << WEXITSTATUS(status);
+
+        const uint32_t generation = CheckGeneration(ParseFile(FilePath()));
+        EXPECT_GE(generation, last + 1) << "round " << round;
+        last = generation;
+    }
+    // Never a damaged file: nothing was set aside.
+    for (const std::string& name : FolderEntries(folder.Config()))
+        EXPECT_EQ(name.find(".corrupt-"), std::string::npos) << name;
+}
+
+}  // namespace
