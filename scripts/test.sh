@@ -18,17 +18,32 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
 for cfg in "${configs[@]}"; do
   dir="build/$cfg"
-  args=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  # The sanitizer builds trade optimisation for build time: -O1 keeps them fast
+  # enough to run and quick to compile.
+  args=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2 -DCMAKE_C_FLAGS_RELEASE=-O2)
+  sanitized=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" -DZELV_BENCH=OFF)
   labels=""
+  targets=()
   case "$cfg" in
     plain) ;;
-    asan) args+=(-DZELV_SANITIZE=address,undefined -DZELV_BENCH=OFF) ;;
-    tsan) args+=(-DZELV_SANITIZE=thread -DZELV_BENCH=OFF); labels="test_platform|test_core|test_device|test_library" ;;
+    asan) args+=("${sanitized[@]}" -DZELV_SANITIZE=address,undefined) ;;
+    tsan)
+      args+=("${sanitized[@]}" -DZELV_SANITIZE=thread)
+      labels="test_platform|test_core|test_device|test_library"
+      ;;
     *) echo "unknown configuration: $cfg" >&2; exit 2 ;;
   esac
   echo "=== $cfg: configure and build"
   cmake -S . -B "$dir" "${args[@]}" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+  if [ -n "$labels" ]; then
+    # Only the suites this configuration runs.
+    for t in ${labels//|/ }; do
+      cmake --build "$dir" --target help | grep -q "^$t: " && targets+=("$t")
+    done
+    cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
+  else
+    cmake --build "$dir" -j "$jobs"
+  fi
   echo "=== $cfg: tests"
   if [ -n "$labels" ]; then
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L "$labels"

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/base/errors.h"
 #include "platform/fault/faultinjection.h"
 #include "platform/module/modulepath.h"
 #include "platform/profile/configfolder.h"
@@ -27,6 +28,14 @@ constexpr off_t MAX_FILE = 16 << 20;
 std::atomic<unsigned> g_tempCounter{0};
 
 std::string Errno(int e) { return std::strerror(e); }
+
+// A fault point that leaves the thread's last error as it was.
+bool Faulted(const char* point) {
+    const uint32_t saved = LastError();
+    const bool fail = fault::ShouldFail(point);
+    SetLastError(saved);
+    return fail;
+}
 
 // The file descriptor closes itself.
 class Fd {
@@ -204,11 +213,11 @@ bool UserRegistryFile::Save(std::string* error) {
         ::unlink(temp.c_str());
         return fail(m_path + ": its temporary file " + what + ": " + Errno(e));
     };
-    if (fault::ShouldFail(FAULT_PROFILE_WRITE)) return failTemp("cannot be written", EIO);
+    if (Faulted(FAULT_PROFILE_WRITE)) return failTemp("cannot be written", EIO);
     if (!WriteAll(fd.get(), text)) return failTemp("cannot be written", errno);
     if (::fsync(fd.get()) != 0) return failTemp("cannot be flushed", errno);
     if (!fd.Close()) return failTemp("cannot be closed", errno);
-    if (fault::ShouldFail(FAULT_PROFILE_RENAME)) return failTemp("cannot be put in place", EIO);
+    if (Faulted(FAULT_PROFILE_RENAME)) return failTemp("cannot be put in place", EIO);
     if (::rename(temp.c_str(), m_path.c_str()) != 0) return failTemp("cannot be put in place", errno);
     if (!SyncFolder(folder, reason)) return fail(reason);
     return true;

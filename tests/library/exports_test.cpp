@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,6 +53,50 @@ TEST(ZelvDllExports, DynamicSymbolsAreExactlyTheThirteenExports) {
               "CmdApi_TerminateDevice\n"
               "CmdApi_Unregister\n"
               "CmdApi_VerifyPinReq\n");
+}
+
+// The library's static initialisers in the order the loader runs them: the
+// entries of its initialiser array, named by the functions they point to.
+std::vector<std::string> InitialiserOrder() {
+    std::map<uint64_t, std::string> functions;
+    std::istringstream nm(RunCommand("nm '" ZELVDLL_FILE "'"));
+    for (std::string line; std::getline(nm, line);) {
+        std::istringstream fields(line);
+        std::string address, type, name;
+        if (fields >> address >> type >> name && (type == "t" || type == "T")) {
+            functions[std::stoull(address, nullptr, 16)] = name;
+        }
+    }
+    uint64_t start = 0, size = 0;
+    std::istringstream sections(RunCommand("readelf -SW '" ZELVDLL_FILE "' | grep ' .init_array '"));
+    for (std::string word, prev; sections >> word;) {
+        if (word == "INIT_ARRAY") {
+            std::string offset, length;
+            sections >> word >> offset >> length;
+            start = std::stoull(word, nullptr, 16);
+            size = std::stoull(length, nullptr, 16);
+        }
+    }
+    std::map<uint64_t, std::string> entries;
+    std::istringstream relocations(RunCommand("readelf -rW '" ZELVDLL_FILE "' | grep R_X86_64_RELATIVE"));
+    for (std::string offset, info, type, addend; relocations >> offset >> info >> type >> addend;) {
+        const uint64_t at = std::stoull(offset, nullptr, 16);
+        if (at >= start && at < start + size) entries[at] = functions[std::stoull(addend, nullptr, 16)];
+    }
+    std::vector<std::string> order;
+    for (const auto& [at, name] : entries) order.push_back(name);
+    return order;
+}
+
+TEST(ZelvDllLoad, LoadHandlerRunsAfterEveryMessageCreatorIsRegistered) {
+    const std::vector<std::string> order = InitialiserOrder();
+    if (order.empty()) GTEST_SKIP() << "no x86-64 initialiser array to read";
+    // The load handler is the last static object of ZelvDll.cpp, whose
+    // initialiser comes after those of every catalogue file.
+    EXPECT_EQ(order.back(), "_GLOBAL__sub_I_ZelvDll.cpp");
+    size_t catalogue = 0;
+    for (const auto& name : order) catalogue += name.ends_with("msg.cpp") ? 1 : 0;
+    EXPECT_GE(catalogue, 10u);
 }
 
 TEST(ZelvDllExports, BoundFromC) { EXPECT_EQ(ZelvDllExportsBoundC(), 1); }

@@ -1,5 +1,7 @@
 #include "tests/library/libraryfixture.h"
 
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 
 #include "platform/sync/sync.h"
@@ -39,12 +41,32 @@ std::string Logged(int line, const std::string& text) {
 
 std::string Logged(const std::string& text, const std::string& after) { return Logged(LogLine(text, after), text); }
 
+std::string Field(const std::string& function, const std::string& text) {
+    const std::string label = text.substr(0, text.find(" = ") + 3);
+    return Logged(LogLine(label, "void " + function + "("), text);
+}
+
+std::string NotProcessed(const std::string& keyText) {
+    return Logged(LogLine("CmdApi: ProcessMsgNotice()"), "CmdApi: ProcessMsgNotice() " + keyText + " not processed");
+}
+
 std::vector<std::string> LibraryLines(const platform::DebugCapture& capture) {
     std::vector<std::string> out;
     for (const auto& line : capture.Lines()) {
         if (line.rfind("ZelvDll.cpp(", 0) == 0) out.push_back(line);
     }
     return out;
+}
+
+bool WaitForLine(const platform::DebugCapture& capture, const std::string& line) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        for (const auto& l : LibraryLines(capture)) {
+            if (l == line) return true;
+        }
+        if (std::chrono::steady_clock::now() > end) return false;
+        platform::Sleep(1);
+    }
 }
 
 void LibraryTest::SetUp() {
@@ -97,35 +119,29 @@ uint32_t LibraryTest::StartCall() {
 }
 
 void LibraryTest::TearDown() {
-    // Leaves the device monitor with an empty adapter list, so that the next
-    // test's registration publishes its adapters again.
-    auto& world = platform::sim::World::Instance();
-    world.Reset();
-    if (!CmdApi_Register(&EventRecorder::Callback)) {
-        // Still registered: the list empties once the monitor sees the world go.
-        const auto events = Events().Events();
-        std::vector<std::string> last;
-        for (const auto& e : events) {
-            if (e.IsDevice(DT_AVAILABLE) || e.IsDevice(DT_DETACH)) last = e.names;
-        }
-        if (!last.empty()) {
-            EXPECT_TRUE(Events().WaitFor([](const RecordedEvent& e) {
-                return e.IsDevice(DT_AVAILABLE) && e.names.empty();
-            }));
-        }
-    } else {
-        // The list is unknown after a test unregistered; an empty one is published if it was not.
-        Events().WaitFor([](const RecordedEvent& e) { return e.IsDevice(DT_AVAILABLE) && e.names.empty(); },
-                         nullptr, std::chrono::milliseconds(300));
-    }
     EXPECT_TRUE(CmdApi_Unregister());
+    const std::vector<RecordedEvent> events = Events().Events();
+
+    // Leaves the device monitor with an empty adapter list, so that the next
+    // test's registration publishes its adapters again: the monitor, started
+    // on an empty world, publishes the empty list (if its list was not empty).
+    platform::sim::World::Instance().Reset();
+    Events().Clear();
+    if (m_registered && CmdApi_Register(&EventRecorder::Callback)) {
+        Events().WaitFor([](const RecordedEvent& e) { return e.IsDevice(DT_AVAILABLE) && e.names.empty(); },
+                         nullptr, std::chrono::seconds(2));
+        CmdApi_Unregister();
+    }
+    Events().Clear();
     m_modem.reset();
     platform::fault::ClearAll();
 
     const std::string out = testing::internal::GetCapturedStdout();
+    // The test's own failure reports were captured with the rest.
+    std::fputs(out.c_str(), stdout);
     std::vector<std::string> texts{out};
     for (const auto& line : m_capture.Lines()) texts.push_back(line);
-    for (const auto& e : Events().Events()) texts.push_back(e.text);
+    for (const auto& e : events) texts.push_back(e.text);
     for (const std::string& text : texts) {
         for (const char* secret : SECRETS) {
             EXPECT_EQ(text.find(secret), std::string::npos) << "a secret in: " << text;

@@ -36,8 +36,16 @@ std::string Logged(int line, const std::string& text);
 // Logged(LogLine(text, after), text).
 std::string Logged(const std::string& text, const std::string& after = "");
 
+// A field line ("label = value") written by the function named.
+std::string Field(const std::string& function, const std::string& text);
+// The "not processed" line of a message no handler takes.
+std::string NotProcessed(const std::string& keyText);
+
 // The library's debugger lines only (other lines, if any, are left out).
 std::vector<std::string> LibraryLines(const platform::DebugCapture& capture);
+
+// Waits (bounded) until the library has written this whole debugger line.
+bool WaitForLine(const platform::DebugCapture& capture, const std::string& line);
 
 class LibraryTest : public ::testing::Test {
 protected:

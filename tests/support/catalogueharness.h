@@ -44,6 +44,7 @@ inline Bytes ReceivedSdu(uint8_t controlFlags, uint16_t messageId, const Bytes& 
                static_cast<uint8_t>(messageId >> 8),
                static_cast<uint8_t>(tlvs.size()),
                static_cast<uint8_t>(tlvs.size() >> 8)};
+    b.reserve(b.size() + tlvs.size());  // also keeps g++ 12 from a false array-bounds warning
     b.insert(b.end(), tlvs.begin(), tlvs.end());
     return b;
 }

@@ -1,0 +1,97 @@
+// Time and heap allocations per message: a start request with all thirteen
+// attributes built and packed from its text form, and a serving-system response
+// with two radio interfaces and a PLMN unpacked from its SDU, both through the
+// factory. Allocations are counted by this program's own global operator new.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "core/parsingandlogic/messagefactory.h"
+
+namespace {
+
+std::atomic<uint64_t> g_allocations{0};
+
+// Reports the allocations per message made while the benchmark ran.
+class AllocationCounter {
+public:
+    explicit AllocationCounter(benchmark::State& state) : m_state(state), m_start(g_allocations.load()) {}
+    ~AllocationCounter() {
+        m_state.counters["allocs_per_msg"] = benchmark::Counter(
+            static_cast<double>(g_allocations.load() - m_start), benchmark::Counter::kAvgIterations);
+        m_state.SetItemsProcessed(m_state.iterations());
+    }
+    AllocationCounter(const AllocationCounter&) = delete;
+    AllocationCounter& operator=(const AllocationCounter&) = delete;
+
+private:
+    benchmark::State& m_state;
+    uint64_t m_start;
+};
+
+const char* const START_TEXT =
+    "QMI_WDS_START_NETWORK_INTERFACE_REQ\n{\n"
+    "TechPref 1\nProfileId3gpp 2\nProfileId3gpp2 3\nPrimaryDnsPref 10.0.0.1\nSecondaryDnsPref 10.0.0.2\n"
+    "PrimaryNbnsPref 10.0.0.3\nSecondaryNbnsPref 10.0.0.4\nApnName internet\nIpv4AddrPref 10.1.2.3\n"
+    "AuthPref 2\nUsername user\nPassword secret\nIpFamilyPref 4\n}\n";
+
+void BM_BuildAndPackStartRequest(benchmark::State& state) {
+    MessageFactory& factory = MessageFactory::Instance();
+    const std::string text = START_TEXT;
+    {
+        TRCPointer<Message> warmUp(factory.CreateMessageFromString(text));
+        if (!warmUp) state.SkipWithError("the start request did not build");
+    }
+    AllocationCounter counter(state);
+    for (auto _ : state) {
+        TRCPointer<Message> message(factory.CreateMessageFromString(text));
+        benchmark::DoNotOptimize(message.Get());
+    }
+}
+BENCHMARK(BM_BuildAndPackStartRequest);
+
+// Result, serving system with radio interfaces 4 and 5, PLMN 310/10 "ab".
+const std::vector<uint8_t> SERVING_SYSTEM_RSP = {
+    0x02, 0x24, 0x01, 0x24, 0x00, 0x1A, 0x00,                    // header: response, id 0x0024, 26 bytes
+    0x02, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00,                    // result
+    0x01, 0x07, 0x00, 0x01, 0x01, 0x01, 0x01, 0x02, 0x04, 0x05,  // serving system
+    0x12, 0x07, 0x00, 0x36, 0x01, 0x0A, 0x00, 0x02, 0x61, 0x62,  // current PLMN
+};
+
+void BM_UnpackServingSystemResponse(benchmark::State& state) {
+    MessageFactory& factory = MessageFactory::Instance();
+    MsgBuf buffer(SERVING_SYSTEM_RSP.data(), static_cast<uint32_t>(SERVING_SYSTEM_RSP.size()));
+    buffer.SetServiceType(QMI_SERVICE_NAS);
+    {
+        TRCPointer<Message> warmUp(factory.CreateMessageFromMsgBuf(buffer));
+        if (!warmUp) state.SkipWithError("the serving-system response did not unpack");
+    }
+    AllocationCounter counter(state);
+    for (auto _ : state) {
+        TRCPointer<Message> message(factory.CreateMessageFromMsgBuf(buffer));
+        benchmark::DoNotOptimize(message.Get());
+    }
+}
+BENCHMARK(BM_UnpackServingSystemResponse);
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+BENCHMARK_MAIN();
