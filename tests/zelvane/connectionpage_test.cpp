@@ -1,0 +1,299 @@
+// The Connection page driven as a person would, against the real library and
+// the simulated modem.
+#include <cstring>
+
+#include "tests/zelvane/zelvanefixture.h"
+
+using namespace platform::ui;
+
+namespace {
+
+struct PageState {
+    std::string button;
+    bool buttonUsable;
+    bool deviceListUsable;
+    bool overridesUsable;  // the group box and the first box
+    int icon;
+    bool operator==(const PageState&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const PageState& s) {
+    return os << "{\"" << s.button << "\", " << s.buttonUsable << ", " << s.deviceListUsable << ", "
+              << s.overridesUsable << ", " << s.icon << "}";
+}
+
+}  // namespace
+
+class ConnectionPageTest : public ZelvaneTest {
+protected:
+    PageState State() {
+        ConnectionPage& p = Connection();
+        return {Text(p, IDC_CONNECT), Usable(p, IDC_CONNECT), Usable(p, IDC_DEVICE_COMBO),
+                Usable(p, IDC_OVERRIDE_GROUP) && Usable(p, IDC_PRIMARY_DNS_CHECK),
+                headless::IconShown(Item(p, IDC_DEVICE_STATE_ICON))};
+    }
+    bool WaitForButton(const std::string& text) {
+        return WaitUntil([&] { return Text(Connection(), IDC_CONNECT) == text; });
+    }
+};
+
+TEST_F(ConnectionPageTest, TheButtonAndTheControlsFollowTheConnectionState) {
+    Open();
+    const PageState noDevice{"Connect", false, true, false, IDI_NO_DEVICE};
+    const PageState disconnected{"Connect", true, true, true, IDI_DEVICE_ESTABLISHED};
+    const PageState connecting{"Abort", true, false, false, IDI_DEVICE_ESTABLISHED};
+    const PageState connected{"Disconnect", true, false, false, IDI_DEVICE_ESTABLISHED};
+    EXPECT_EQ(State(), noDevice);
+    EXPECT_EQ(DeviceSelection(), CB_ERR);  // nothing saved: nothing selected
+
+    Establish();
+    EXPECT_EQ(State(), disconnected);
+
+    // A start the modem holds: connecting until aborted.
+    m_modem->SetStartDelay(0xFFFFFFFF);
+    ASSERT_TRUE(headless::Click(Item(Connection(), IDC_CONNECT)));
+    EXPECT_EQ(State(), connecting);
+    EXPECT_EQ(headless::PointerOver(Item(Connection(), IDC_SELECT_DEVICE_LABEL)), Cursor::Wait);
+    EXPECT_EQ(headless::PointerOver(Item(Connection(), IDC_CONNECT)), Cursor::Arrow);
+    ASSERT_TRUE(WaitUntil([&] { return m_modem->PendingStarts() == 1; }));
+    ASSERT_TRUE(headless::Click(Item(Connection(), IDC_CONNECT)));
+    ASSERT_TRUE(WaitUntil([&] { return State() == disconnected; })) << State();
+    // The start's own answer ("Aborted") follows the abort's and is shown as an error.
+    ASSERT_TRUE(WaitUntil([&] { return BoxTexts().size() == 1; }));
+    EXPECT_EQ(BoxTexts()[0], "Error: StartConnectionReq failed with error 'Aborted'.");
+    EXPECT_EQ(State(), disconnected);
+
+    m_modem->SetStartDelay(0);
+    ASSERT_TRUE(headless::Click(Item(Connection(), IDC_CONNECT)));
+    ASSERT_TRUE(WaitUntil([&] { return State() == connected; })) << State();
+    EXPECT_EQ(Connection().PacketDataHandle(), m_modem->PacketDataHandle());
+    EXPECT_NE(Connection().PacketDataHandle(), 0u);
+
+    ASSERT_TRUE(headless::Click(Item(Connection(), IDC_CONNECT)));
+    ASSERT_TRUE(WaitUntil([&] { return State() == disconnected; })) << State();
+    EXPECT_FALSE(m_modem->IsConnected());
+    EXPECT_EQ(Connection().PacketDataHandle(), 0u);
+
+    // A call ended by the network returns the button to "Connect".
+    ASSERT_TRUE(headless::Click(Item(Connection(), IDC_CONNECT)));
+    ASSERT_TRUE(WaitUntil([&] { return State() == connected; }));
+    ASSERT_TRUE(m_modem->DropCall(2));
+    ASSERT_TRUE(WaitUntil([&] { return State() == disconnected; })) << State();
+    EXPECT_EQ(BoxTexts().size(), 1u);
+}
+
+TEST_F(ConnectionPageTest, AFailedStartShowsTheQmiErrorAndReturnsToConnect) {
+    Open();
+    Establish();
+    m_modem->FailNextStart(3);
+    ASSERT_TRUE(headless::Click(Item(Connection(), IDC_CONNECT)));
+    ASSERT_TRUE(WaitUntil([&] { return !BoxTexts().empty(); }));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Error: StartConnectionReq failed with error 'Call Failed'."});
+    EXPECT_EQ(headless::MessageBoxes()[0].caption, m_app.m_appName);
+    EXPECT_EQ(Text(Connection(), IDC_CONNECT), "Connect");
+    EXPECT_FALSE(Connection().IsConnecting());
+    EXPECT_TRUE(Usable(Connection(), IDC_DEVICE_COMBO));
+}
+
+TEST_F(ConnectionPageTest, ErrorsOfResponsesAreShownByNameOrNumber) {
+    Open();
+    const struct {
+        uint32_t code;
+        uint32_t error;
+        const char* text;
+    } cases[] = {
+        {MT_START_CONNECTION_RSP, 14, "Error: StartConnectionReq failed with error 'Call Failed'."},
+        {MT_ABORT_CONNECTION_RSP, 60, "Error: AbortConnectionReq failed with error '60'."},
+        {MT_ABORT_CONNECTION_RSP, 46, "Error: AbortConnectionReq failed with error '46'."},
+        {MT_STOP_CONNECTION_RSP, 45, "Error: StopConnectionReq failed with error 'Invalid Data Format'."},
+        {MT_GET_SIGNAL_STRENGTH_RSP, 1, "Error: GetSignalStrengthReq failed with error 'Malformed Message'."},
+        {MT_SET_EVENT_REPORT_RSP, 0xFFFF, "Error: SetEventReportReq failed with error '65535'."},
+        {MT_GET_PIN_STATUS_RSP, 12, "Error: GetPinStatusReq failed with error 'Incorrect Pin'."},
+        {MT_SET_PIN_PROTECTION_RSP, 12, "Error: SetPinProtectionReq failed with error 'Incorrect Pin'."},
+        {MT_VERIFY_PIN_RSP, 12, "Error: VerifyPinReq failed with error 'Incorrect Pin'."},
+        {MT_SERVING_SYSTEM_RSP, 0, "Error: ServingSystemReq failed with error 'None'."},
+    };
+    for (const auto& c : cases) {
+        headless::ClearMessageBoxes();
+        CmdApiEvent e{};
+        e.category = CATEGORY_MESSAGE;
+        e.eventCode = c.code;
+        // Every response begins with its result and error, except the start's.
+        uint32_t* fields = c.code == MT_START_CONNECTION_RSP ? &e.u.StartConnectionRsp.ResultCode
+                                                              : &e.u.AbortConnectionRsp.ResultCode;
+        fields[0] = 1;
+        fields[1] = c.error;
+        m_dlg->DispatchResponse(*CMessage::FromRecord(e));
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.text}) << c.code;
+    }
+    // A successful set-event-report answer shows nothing.
+    headless::ClearMessageBoxes();
+    CmdApiEvent ok{};
+    ok.category = CATEGORY_MESSAGE;
+    ok.eventCode = MT_SET_EVENT_REPORT_RSP;
+    const std::string before = headless::Describe(m_dlg->GetSafeHwnd());
+    m_dlg->DispatchResponse(*CMessage::FromRecord(ok));
+    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(headless::Describe(m_dlg->GetSafeHwnd()), before);
+}
+
+TEST_F(ConnectionPageTest, AutoConnectStartsTheCallOnceTheDeviceIsEstablished) {
+    Open();
+    ASSERT_TRUE(headless::Click(Item(Connection(), IDC_AUTO_CONNECT)));
+    m_modem->SetStartDelay(0xFFFFFFFF);
+    ASSERT_TRUE(Pick(MODEM));
+    ASSERT_TRUE(WaitUntil([&] { return Connection().IsEstablished(); }));
+    EXPECT_EQ(Text(Connection(), IDC_CONNECT), "Abort");
+    ASSERT_TRUE(WaitUntil([&] { return m_modem->PendingStarts() == 1; }));
+    m_modem->ReleasePendingStarts();
+    EXPECT_TRUE(WaitForButton("Disconnect"));
+}
+
+TEST_F(ConnectionPageTest, TickedOverridesGoIntoTheStartRequest) {
+    Open();
+    Establish();
+    ConnectionPage& p = Connection();
+    EXPECT_FALSE(Usable(p, IDC_APN_NAME_EDIT));
+    ASSERT_TRUE(headless::Click(Item(p, IDC_APN_NAME_CHECK)));
+    EXPECT_TRUE(Usable(p, IDC_APN_NAME_EDIT));
+    ASSERT_TRUE(headless::TypeText(Item(p, IDC_APN_NAME_EDIT), "internet.zelv"));
+    ASSERT_TRUE(headless::Click(Item(p, IDC_PRIMARY_DNS_CHECK)));
+    ASSERT_TRUE(headless::TypeText(Item(p, IDC_PRIMARY_DNS), "10.1.2.3"));
+    ASSERT_TRUE(headless::Click(Item(p, IDC_AUTH_PREF_CHECK)));
+    ASSERT_TRUE(headless::SelectItem(Item(p, IDC_AUTH_PREF_COMBO), 1));
+    ASSERT_TRUE(headless::Click(Item(p, IDC_PASSWORD_CHECK)));
+    ASSERT_TRUE(headless::TypeText(Item(p, IDC_PASSWORD_EDIT), "Pw9xQz"));
+    EXPECT_EQ(Text(p, IDC_PASSWORD_EDIT), "******");
+    // Typed but not ticked: not sent.
+    ASSERT_TRUE(headless::Click(Item(p, IDC_USERNAME_CHECK)));
+    ASSERT_TRUE(headless::TypeText(Item(p, IDC_USERNAME_EDIT), "someone"));
+    ASSERT_TRUE(headless::Click(Item(p, IDC_USERNAME_CHECK)));
+    EXPECT_FALSE(Usable(p, IDC_USERNAME_EDIT));
+
+    StartConnectionParams params = p.GetStartConnectionParams();
+    EXPECT_EQ(params.primaryDns, "10.1.2.3");
+    EXPECT_EQ(params.secondaryDns, "");
+    EXPECT_EQ(params.apnName, "internet.zelv");
+    EXPECT_EQ(params.authPreference, 2);
+    EXPECT_EQ(params.userName, "");
+    EXPECT_EQ(params.password, "Pw9xQz");
+    ASSERT_TRUE(headless::Click(Item(p, IDC_CONNECT)));
+    ASSERT_TRUE(WaitForButton("Disconnect"));
+    EXPECT_EQ(m_modem->RequestCount(platform::sim::QmiModem::SERVICE_WDS, 0x0020), 1u);
+}
+
+TEST_F(ConnectionPageTest, SignalStrengthMovesTheBarAndNamesTheRadioInterface) {
+    Open();
+    Establish();
+    // The modem's first reading: -70 dBm on UMTS, beyond the top of the bar.
+    ASSERT_TRUE(WaitUntil([&] { return Text(Connection(), IDC_RADIO_INTERFACE) == "UMTS"; }));
+    auto* bar = static_cast<CProgressCtrl*>(Connection().GetDlgItem(IDC_SIGNAL_PROGRESS));
+    EXPECT_EQ(bar->GetPos(), 100);
+    EXPECT_TRUE(Usable(Connection(), IDC_SIGNAL_PROGRESS));
+
+    const struct {
+        int8_t dBm;
+        uint8_t radioIf;
+        int position;
+        const char* name;
+    } cases[] = {{-106, 0, 0, "No Service"}, {-100, 1, 23, "CDMA2000 1x"}, {-93, 4, 50, "GSM"},
+                 {-86, 2, 76, "CDMA2000 HRPD"}, {-80, 3, 100, "AMPS"}, {-60, 5, 100, "UMTS"},
+                 {-120, 4, 0, "GSM"}, {-93, 6, 50, ""}};
+    for (const auto& c : cases) {
+        CmdApiEvent e{};
+        e.category = CATEGORY_MESSAGE;
+        e.eventCode = MT_EVENT_REPORT_IND;
+        e.u.EventReportInd.SignalStrength = c.dBm;
+        e.u.EventReportInd.RadioIf = c.radioIf;
+        m_dlg->DispatchResponse(*CMessage::FromRecord(e));
+        EXPECT_EQ(bar->GetPos(), c.position) << int(c.dBm);
+        EXPECT_EQ(Text(Connection(), IDC_RADIO_INTERFACE), c.name) << int(c.dBm);
+    }
+    // A crossing reported by the modem itself.
+    m_modem->SetSignalReadings({{-93, 4}});
+    ASSERT_TRUE(WaitUntil([&] { return bar->GetPos() == 50 && Text(Connection(), IDC_RADIO_INTERFACE) == "GSM"; }));
+}
+
+TEST_F(ConnectionPageTest, TheServingSystemShowsRegistrationAndAttachIcons) {
+    Open();
+    Establish();
+    ConnectionPage& p = Connection();
+    ASSERT_TRUE(WaitUntil([&] { return Text(p, IDC_REGISTRATION_STATE) == "Registered"; }));
+    EXPECT_TRUE(Shown(p, IDC_CS_ATTACHED_ICON));
+    EXPECT_TRUE(Shown(p, IDC_PS_ATTACHED_ICON));
+    EXPECT_EQ(headless::IconShown(Item(p, IDC_CS_ATTACHED_ICON)), IDI_CS_ATTACHED);
+    EXPECT_EQ(headless::IconShown(Item(p, IDC_PS_ATTACHED_ICON)), IDI_PS_ATTACHED);
+
+    const struct {
+        uint8_t registration, cs, ps;
+        const char* text;
+        bool cShown, pShown;
+    } cases[] = {{2, 1, 2, "Not Registered, searching", true, false},
+                 {0, 0, 1, "Not Registered", false, true},
+                 {3, 2, 2, "Registration Denied", false, false},
+                 {4, 1, 1, "Registration unknown", true, true},
+                 {1, 1, 1, "Registered", true, true}};
+    for (const auto& c : cases) {
+        platform::sim::ServingSystem system;
+        system.registrationState = c.registration;
+        system.csAttachState = c.cs;
+        system.psAttachState = c.ps;
+        m_modem->SetServingSystem(system);
+        ASSERT_TRUE(WaitUntil([&] {
+            return Text(p, IDC_REGISTRATION_STATE) == c.text && Shown(p, IDC_CS_ATTACHED_ICON) == c.cShown &&
+                   Shown(p, IDC_PS_ATTACHED_ICON) == c.pShown;
+        })) << c.text;
+    }
+}
+
+TEST_F(ConnectionPageTest, UnplugWhileConnectedShowsTheLibrarysTextAndLeavesNoDevice) {
+    Open();
+    Establish();
+    ASSERT_TRUE(headless::Click(Item(Connection(), IDC_CONNECT)));
+    ASSERT_TRUE(WaitForButton("Disconnect"));
+    ASSERT_TRUE(WaitUntil([&] { return Text(Connection(), IDC_REGISTRATION_STATE) == "Registered"; }));
+    ASSERT_TRUE(platform::sim::World::Instance().Unplug(m_modemId));
+    ASSERT_TRUE(WaitUntil([&] { return !Connection().IsEstablished() && !BoxTexts().empty(); }));
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_FALSE(BoxTexts()[0].empty());
+    EXPECT_EQ(DeviceEntries(), std::vector<std::string>{ETHERNET});
+    ConnectionPage& p = Connection();
+    EXPECT_EQ(Text(p, IDC_CONNECT), "Connect");
+    EXPECT_FALSE(Usable(p, IDC_CONNECT));
+    EXPECT_FALSE(Connection().IsConnected());
+    EXPECT_EQ(Connection().DeviceName(), "");
+    EXPECT_EQ(headless::IconShown(Item(p, IDC_DEVICE_STATE_ICON)), IDI_NO_DEVICE);
+    EXPECT_EQ(Text(p, IDC_REGISTRATION_STATE), "");
+    EXPECT_EQ(Text(p, IDC_RADIO_INTERFACE), "");
+    EXPECT_FALSE(Shown(p, IDC_CS_ATTACHED_ICON));
+    EXPECT_FALSE(Usable(Sim(), IDC_SUBMIT));
+}
+
+TEST_F(ConnectionPageTest, PickingASecondDeviceClosesTheFirstAndPickingItAgainEstablishesIt) {
+    Open();
+    Establish();
+    EXPECT_EQ(Connection().DeviceName(), MODEM);
+    ASSERT_TRUE(Pick(ETHERNET));
+    ASSERT_TRUE(WaitUntil([&] { return !Connection().IsEstablished(); }));
+    EXPECT_EQ(Connection().DeviceName(), "");
+    EXPECT_TRUE(BoxTexts().empty());
+    // The adapter that is not a modem cannot be connected: its failure is shown.
+    ASSERT_TRUE(Pick(ETHERNET));
+    ASSERT_TRUE(WaitUntil([&] { return !BoxTexts().empty(); }));
+    EXPECT_FALSE(Connection().IsEstablished());
+    EXPECT_EQ(WaitCursorDepth(), 0);
+    Establish(MODEM);
+    EXPECT_EQ(Connection().DeviceName(), MODEM);
+}
+
+TEST_F(ConnectionPageTest, SuspendClosesTheDeviceAndResumePicksItAgain) {
+    Open();
+    Establish();
+    EXPECT_EQ(m_dlg->SendMessage(WM_POWERBROADCAST, PBT_APMSUSPEND, 0), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !Connection().IsEstablished(); }));
+    EXPECT_FALSE(Usable(Connection(), IDC_CONNECT));
+    EXPECT_EQ(m_dlg->SendMessage(WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0), 0);
+    ASSERT_TRUE(WaitUntil([&] { return Connection().IsEstablished() && Usable(Connection(), IDC_CONNECT); }));
+    EXPECT_EQ(Connection().DeviceName(), MODEM);
+    EXPECT_TRUE(BoxTexts().empty());
+}

@@ -1,0 +1,296 @@
+// The program's records, its main window and its start-up.
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "desktop/aboutdlg.h"
+#include "desktop/productinfo.h"
+#include "platform/profile/userregistryfile.h"
+#include "tests/zelvane/zelvanefixture.h"
+
+using namespace platform::ui;
+
+namespace {
+
+CmdApiEvent DeviceRecord(uint32_t code, const char* names, const char* text) {
+    CmdApiEvent e{};
+    e.category = CATEGORY_DEVICE;
+    e.eventCode = code;
+    e.u.Device.DeviceNames = const_cast<char*>(names);
+    e.u.Device.Text = const_cast<char*>(text);
+    return e;
+}
+
+CmdApiEvent SignalRecord(int8_t dBm) {
+    CmdApiEvent e{};
+    e.category = CATEGORY_MESSAGE;
+    e.eventCode = MT_EVENT_REPORT_IND;
+    e.u.EventReportInd.SignalStrength = dBm;
+    e.u.EventReportInd.RadioIf = 4;
+    return e;
+}
+
+}  // namespace
+
+TEST(RecordTest, DeviceRecordsCopyTheirNameBlockAndText) {
+    const struct {
+        const char* block;
+        std::vector<std::string> names;
+    } cases[] = {{"\0", {}}, {"A\0B\0", {"A", "B"}}, {"Zelv QMI Modem\0\0", {"Zelv QMI Modem"}}};
+    for (const auto& c : cases) {
+        auto copy = CMsgDevice::FromRecord(DeviceRecord(DT_DETACH, c.block, "Device detached."));
+        EXPECT_EQ(copy->m_category, CATEGORY_DEVICE);
+        EXPECT_EQ(copy->m_eventCode, DT_DETACH);
+        EXPECT_EQ(copy->m_deviceNames, c.names);
+        EXPECT_EQ(copy->m_text, "Device detached.");
+    }
+}
+
+TEST(RecordTest, MessageRecordsOutsideTheKnownCodesAreNotCopied) {
+    for (uint32_t code : {0u, 4u, 17u, 0xFFFFFFFFu}) {
+        CmdApiEvent e{};
+        e.eventCode = code;
+        EXPECT_EQ(CMessage::FromRecord(e), nullptr) << code;
+    }
+    for (uint32_t code = MT_START_CONNECTION_RSP; code <= MT_SERVING_SYSTEM_IND; ++code) {
+        CmdApiEvent e{};
+        e.eventCode = code;
+        auto copy = CMessage::FromRecord(e);
+        ASSERT_NE(copy, nullptr) << code;
+        EXPECT_EQ(copy->m_eventCode, static_cast<int>(code));
+    }
+}
+
+TEST(RecordTest, ServingSystemRecordsCopyTheirRadioInterfaces) {
+    uint8_t radioIfs[] = {4, 5};
+    CmdApiEvent e{};
+    e.category = CATEGORY_MESSAGE;
+    e.eventCode = MT_SERVING_SYSTEM_RSP;
+    e.u.ServingSystemRsp = {0, 0, 1, 1, 2, 2, 2, radioIfs};
+    auto rsp = CMessage::FromRecord(e);
+    const auto& s = static_cast<const CServingSystemRsp&>(*rsp);
+    EXPECT_EQ(s.m_registrationState, 1);
+    EXPECT_EQ(s.m_psAttachState, 2);
+    EXPECT_EQ(s.m_radioIfs, (std::vector<uint8_t>{4, 5}));
+    e.eventCode = MT_SERVING_SYSTEM_IND;
+    e.u.ServingSystemInd = {1, 1, 1, 2, 0, nullptr};
+    auto ind = CMessage::FromRecord(e);
+    EXPECT_TRUE(static_cast<const CServingSystemInd&>(*ind).m_radioIfs.empty());
+}
+
+class MainWindowTest : public ZelvaneTest {};
+
+TEST_F(MainWindowTest, RecordsBeforeTheWindowWaitForItAndAreHandledInOrder) {
+    m_dlg = std::make_unique<ZelvaneDlg>("Zelvane");
+    std::atomic<bool> delivered{false};
+    std::thread library([&] {
+        for (int8_t dBm : {-106, -93, -80}) {
+            auto e = SignalRecord(dBm);
+            CmdApiEventProc(&e);
+        }
+        delivered = true;
+    });
+    // The first record waits for the window; nothing is posted to a window that is not there.
+    ASSERT_TRUE(WaitUntil([&] { return m_dlg->QueuedRecords() >= 1; }));
+    EXPECT_FALSE(delivered);
+    ASSERT_TRUE(m_dlg->Create());
+    library.join();
+    auto* bar = static_cast<CProgressCtrl*>(Connection().GetDlgItem(IDC_SIGNAL_PROGRESS));
+    ASSERT_TRUE(WaitUntil([&] { return m_dlg->QueuedRecords() == 0 && bar->GetPos() == 100; }));
+}
+
+TEST_F(MainWindowTest, ACallbackWaitingForAWindowThatNeverComesEndsWhenTheWindowObjectGoes) {
+    m_dlg = std::make_unique<ZelvaneDlg>("Zelvane");
+    std::atomic<bool> returned{false};
+    std::thread library([&] {
+        auto e = SignalRecord(-93);
+        CmdApiEventProc(&e);
+        returned = true;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return m_dlg->QueuedRecords() >= 1; }));
+    m_dlg.reset();  // unregisters; the waiting callback gives up and the record is destroyed
+    library.join();
+    EXPECT_TRUE(returned);
+}
+
+TEST_F(MainWindowTest, TheSheetHasTwoPagesACloseButtonAndAnAboutItem) {
+    Open();
+    WindowHandle h = m_dlg->GetSafeHwnd();
+    EXPECT_FALSE(headless::IsShown(Item(*m_dlg, IDOK)));
+    EXPECT_EQ(Text(*m_dlg, IDCANCEL), "Close");
+    EXPECT_EQ(m_dlg->GetDlgItem(ID_APPLY_NOW), nullptr);
+    EXPECT_EQ(m_dlg->GetDlgItem(IDHELP), nullptr);
+    EXPECT_EQ(m_dlg->GetActivePage(), &Connection());
+    EXPECT_TRUE(Sim().HasWindow());
+    EXPECT_EQ(headless::IconShown(h), IDR_MAINFRAME);
+    EXPECT_EQ(reinterpret_cast<IconHandle>(m_dlg->SendMessage(WM_QUERYDRAGICON)), LoadIconResource(IDR_MAINFRAME));
+    const std::string product = ProductInfo::Instance().GetProductName();
+    ASSERT_EQ(product, "Zelvane");
+    std::vector<std::string> items;
+    for (const MenuItem& i : m_dlg->GetSystemMenu(false)->Items()) items.push_back(i.separator ? "-" : i.text);
+    EXPECT_EQ(items.back(), "&About Zelvane...");
+    EXPECT_EQ(items[items.size() - 2], "-");
+
+    // The About box, opened from the system menu.
+    std::vector<std::string> lines;
+    headless::SetIdleHandler([&] {
+        WindowHandle about = headless::ActiveModalWindow();
+        if (about == h || about == NO_WINDOW) return false;
+        CWnd* box = WindowFromHandle(about);
+        lines = {box->GetWindowText()};
+        for (int id : {IDC_PRODUCT_NAME, IDC_VERSION, IDC_COPYRIGHT, IDC_DLL_VERSION})
+            lines.push_back(box->GetDlgItem(id)->GetWindowText());
+        EXPECT_TRUE(headless::Click(box->GetDlgItem(IDOK)->GetSafeHwnd()));
+        return true;
+    });
+    ASSERT_TRUE(headless::ChooseSystemMenuItem(h, IDM_ABOUTBOX));
+    headless::SetIdleHandler({});
+    EXPECT_EQ(lines, (std::vector<std::string>{"About Zelvane", "Zelvane", "Version 1.5.0.0",
+                                               "Copyright (C) 2024 Manufacturer", "ZelvDll.dll Version 1.5.0.0"}));
+}
+
+TEST_F(MainWindowTest, PaintingWhileMinimisedDrawsTheIconInTheMiddle) {
+    Open();
+    m_dlg->SendMessage(WM_SYSCOMMAND, SC_MINIMIZE);
+    m_dlg->SendMessage(WM_PAINT);
+    Rect r;
+    m_dlg->GetClientRect(r);
+    auto drawn = headless::DrawnIcons(m_dlg->GetSafeHwnd());
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].x, (r.Width() - 32 + 1) / 2);
+    EXPECT_EQ(drawn[0].y, (r.Height() - 32 + 1) / 2);
+    EXPECT_EQ(drawn[0].resourceId, IDR_MAINFRAME);
+}
+
+TEST_F(MainWindowTest, TheShowCommandDecidesAMinimisedStart) {
+    const struct {
+        int show;
+        bool iconic;
+    } cases[] = {{SW_SHOWNORMAL, false}, {SW_SHOWMINIMIZED, true}, {SW_MAXIMIZE, true}, {SW_SHOW, true}};
+    for (const auto& c : cases) {
+        m_app.m_nCmdShow = c.show;
+        m_dlg = std::make_unique<ZelvaneDlg>("Zelvane");
+        ASSERT_TRUE(m_dlg->Create());
+        PumpMessages();
+        EXPECT_EQ(m_dlg->IsIconic(), c.iconic) << c.show;
+        m_dlg->DestroyWindow();
+        m_dlg.reset();
+    }
+    m_app.m_nCmdShow = SW_SHOWNORMAL;
+}
+
+TEST_F(MainWindowTest, UnknownDeviceCodesAndConnectFailuresAreShown) {
+    Open();
+    m_dlg->DispatchDeviceEvent(*CMsgDevice::FromRecord(DeviceRecord(9, "\0", "")));
+    m_dlg->DispatchDeviceEvent(*CMsgDevice::FromRecord(DeviceRecord(DT_CONNECT_FAIL, "\0", "No control file.\n")));
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Error: Unknown device message received.", "No control file.\n"}));
+    EXPECT_FALSE(Usable(Connection(), IDC_CONNECT));
+    EXPECT_FALSE(Usable(Sim(), IDC_SUBMIT));
+}
+
+// The program's whole start-up (Zelvane::InitInstance), driven from the modal
+// run's idle time, step by step.
+class StartUpTest : public ZelvaneTest {
+protected:
+    using Step = std::function<bool(ZelvaneDlg&)>;  // true when done
+
+    void Run(std::vector<Step> steps) {
+        size_t next = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        headless::SetIdleHandler([&] {
+            auto* dlg = dynamic_cast<ZelvaneDlg*>(m_app.m_pMainWnd);
+            if (dlg == nullptr || !dlg->HasWindow()) return false;
+            if (headless::ActiveModalWindow() != dlg->GetSafeHwnd()) return false;
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "step " << next << " did not finish";
+                headless::PressEscape(dlg->GetSafeHwnd());
+                return true;
+            }
+            if (next < steps.size() && steps[next](*dlg)) ++next;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return true;
+        });
+        EXPECT_FALSE(m_app.InitInstance());
+        headless::SetIdleHandler({});
+        EXPECT_EQ(next, steps.size());
+        EXPECT_EQ(m_app.m_pMainWnd, nullptr);
+    }
+
+    static Step Listed() {
+        return [](ZelvaneDlg& d) {
+            auto* combo = static_cast<CComboBox*>(d.Connection().GetDlgItem(IDC_DEVICE_COMBO));
+            return combo->GetCount() == 2;
+        };
+    }
+    static Step Do(std::function<void(ZelvaneDlg&)> action) {
+        return [action](ZelvaneDlg& d) {
+            action(d);
+            return true;
+        };
+    }
+
+    std::string ProfileFile() const { return m_configFolder + "/zelv/user.reg"; }
+    std::string ProfileText() const {
+        std::ifstream in(ProfileFile(), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+};
+
+TEST_F(StartUpTest, SettingsAreSavedOnWmCloseAndRestoredAtTheNextStart) {
+    auto pickModem = Do([](ZelvaneDlg& d) {
+        ASSERT_TRUE(headless::SelectItem(Item(d.Connection(), IDC_DEVICE_COMBO), 0));
+    });
+    Run({Listed(), pickModem, [](ZelvaneDlg& d) { return d.Connection().IsEstablished(); },
+         Do([](ZelvaneDlg& d) {
+             ConnectionPage& p = d.Connection();
+             ASSERT_TRUE(headless::Click(Item(p, IDC_APN_NAME_CHECK)));
+             ASSERT_TRUE(headless::TypeText(Item(p, IDC_APN_NAME_EDIT), "internet.zelv"));
+             ASSERT_TRUE(headless::Click(Item(p, IDC_PASSWORD_CHECK)));
+             ASSERT_TRUE(headless::TypeText(Item(p, IDC_PASSWORD_EDIT), "Pw9xQz"));
+             ASSERT_TRUE(headless::Click(Item(p, IDC_AUTH_PREF_CHECK)));
+             ASSERT_TRUE(headless::SelectItem(Item(p, IDC_AUTH_PREF_COMBO), 2));
+             ASSERT_TRUE(headless::Click(Item(p, IDC_AUTO_CONNECT)));
+             EXPECT_TRUE(headless::ClickCloseBox(d.GetSafeHwnd()));
+         })});
+    const std::string saved = ProfileText();
+    EXPECT_NE(saved.find("internet.zelv"), std::string::npos);
+    EXPECT_NE(saved.find(MODEM), std::string::npos);
+    EXPECT_EQ(saved.find("Pw9xQz"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("[HKEY_CURRENT_USER\\Software\\Manufacturer\\test_zelvane\\Override]"), std::string::npos)
+        << saved;
+
+    // A fresh profile in memory, then the file again: what a new run sees.
+    CWinApp::SetProfileStore(nullptr);
+    EmptyTheLibrarysList();
+    AddAdapters();
+    Run({Listed(), Do([&](ZelvaneDlg& d) {
+             ConnectionPage& p = d.Connection();
+             auto* combo = static_cast<CComboBox*>(p.GetDlgItem(IDC_DEVICE_COMBO));
+             EXPECT_EQ(combo->GetCurSel(), 0);  // the saved device, selected
+             EXPECT_EQ(static_cast<CButton*>(p.GetDlgItem(IDC_APN_NAME_CHECK))->GetCheck(), BST_CHECKED);
+             EXPECT_EQ(p.GetDlgItem(IDC_APN_NAME_EDIT)->GetWindowText(), "internet.zelv");
+             EXPECT_EQ(p.GetDlgItem(IDC_PASSWORD_EDIT)->GetWindowText(), "Pw9xQz");
+             EXPECT_EQ(static_cast<CComboBox*>(p.GetDlgItem(IDC_AUTH_PREF_COMBO))->GetCurSel(), 2);
+             EXPECT_EQ(static_cast<CButton*>(p.GetDlgItem(IDC_AUTO_CONNECT))->GetCheck(), BST_CHECKED);
+             StartConnectionParams params = p.GetStartConnectionParams();
+             EXPECT_EQ(params.apnName, "internet.zelv");
+             EXPECT_EQ(params.password, "Pw9xQz");
+             EXPECT_EQ(params.authPreference, 3);
+             ASSERT_TRUE(headless::SelectItem(Item(p, IDC_DEVICE_COMBO), 0));
+         }),
+         // "Auto Connect" starts the call once the device is up.
+         [](ZelvaneDlg& d) { return d.Connection().IsConnected(); },
+         Do([](ZelvaneDlg& d) { ASSERT_TRUE(headless::Click(Item(d.Connection(), IDC_CONNECT))); }),
+         [](ZelvaneDlg& d) { return !d.Connection().IsConnected() && !d.Connection().IsConnecting(); },
+         Do([](ZelvaneDlg& d) {
+             // Changed, then ended with the "Close" button: not saved.
+             ASSERT_TRUE(headless::TypeText(Item(d.Connection(), IDC_APN_NAME_EDIT), "other.apn"));
+             ASSERT_TRUE(headless::Click(Item(d, IDCANCEL)));
+         })});
+    const std::string after = ProfileText();
+    EXPECT_EQ(after.find("other.apn"), std::string::npos);
+    EXPECT_NE(after.find("internet.zelv"), std::string::npos);
+}

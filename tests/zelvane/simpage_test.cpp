@@ -1,0 +1,99 @@
+// The SIM page against the simulated SIM.
+#include "tests/zelvane/zelvanefixture.h"
+
+using namespace platform::ui;
+
+class SimPageTest : public ZelvaneTest {
+protected:
+    std::vector<std::string> Pin1Lines() {
+        return {Text(Sim(), IDC_PIN1_STATUS), Text(Sim(), IDC_PIN1_VERIFY_LEFT), Text(Sim(), IDC_PIN1_UNBLOCK_LEFT)};
+    }
+    std::vector<std::string> Pin2Lines() {
+        return {Text(Sim(), IDC_PIN2_STATUS), Text(Sim(), IDC_PIN2_VERIFY_LEFT), Text(Sim(), IDC_PIN2_UNBLOCK_LEFT)};
+    }
+};
+
+TEST_F(SimPageTest, TheActionChoosesTheFieldsShown) {
+    Open();
+    SimPage& s = Sim();
+    EXPECT_FALSE(Usable(s, IDC_SUBMIT));
+    Establish();
+    ASSERT_TRUE(headless::ClickTab(m_dlg->GetSafeHwnd(), 1));
+    EXPECT_TRUE(Usable(s, IDC_SUBMIT));
+    EXPECT_EQ(Text(s, IDC_ACTION_COMBO), "Set Pin Protection");
+    EXPECT_EQ(Text(s, IDC_PIN_ID_COMBO), "PIN1");
+    EXPECT_EQ(Text(s, IDC_PROTECTION_COMBO), "Disable Pin");
+    const struct {
+        int action;
+        const char* field1;
+        bool verifyEdit, protectionList, field2, protectionEdit;
+    } cases[] = {{1, "Pin Value:", true, false, false, false}, {0, "Protection:", false, true, true, true}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(headless::SelectItem(Item(s, IDC_ACTION_COMBO), c.action));
+        EXPECT_EQ(Text(s, IDC_FIELD1_LABEL), c.field1);
+        EXPECT_EQ(Shown(s, IDC_VERIFY_PIN_EDIT), c.verifyEdit) << c.action;
+        EXPECT_EQ(Shown(s, IDC_PROTECTION_COMBO), c.protectionList) << c.action;
+        EXPECT_EQ(Shown(s, IDC_FIELD2_LABEL), c.field2) << c.action;
+        EXPECT_EQ(Shown(s, IDC_PROTECTION_PIN_EDIT), c.protectionEdit) << c.action;
+    }
+    EXPECT_EQ(Text(s, IDC_FIELD2_LABEL), "Pin Value:");
+}
+
+TEST_F(SimPageTest, TheStatusShowsOnceTheDeviceIsUpAndAWrongPinLowersTheAttempts) {
+    Open();
+    Establish();
+    ASSERT_TRUE(WaitUntil([&] { return Usable(Sim(), IDC_SUBMIT) && Text(Sim(), IDC_PIN1_VERIFY_LEFT) != "Verify Retries Left:"; }));
+    EXPECT_EQ(Pin1Lines(), (std::vector<std::string>{"Status: Pin Enabled, Not Verified", "Verify Retries Left: 3",
+                                                     "Unblock Retries Left: 10"}));
+
+    ASSERT_TRUE(headless::ClickTab(m_dlg->GetSafeHwnd(), 1));
+    ASSERT_TRUE(headless::SelectItem(Item(Sim(), IDC_ACTION_COMBO), 1));
+    ASSERT_TRUE(headless::TypeText(Item(Sim(), IDC_VERIFY_PIN_EDIT), "0000"));
+    EXPECT_EQ(Text(Sim(), IDC_VERIFY_PIN_EDIT), "****");
+    ASSERT_TRUE(headless::Click(Item(Sim(), IDC_SUBMIT)));
+    ASSERT_TRUE(WaitUntil([&] { return Text(Sim(), IDC_PIN1_VERIFY_LEFT) == "Verify Retries Left: 2"; }));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Error: VerifyPinReq failed with error 'Incorrect Pin'."});
+
+    headless::ClearMessageBoxes();
+    ASSERT_TRUE(headless::TypeText(Item(Sim(), IDC_VERIFY_PIN_EDIT), PIN1));
+    ASSERT_TRUE(headless::Click(Item(Sim(), IDC_SUBMIT)));
+    ASSERT_TRUE(WaitUntil([&] { return Text(Sim(), IDC_PIN1_STATUS) == "Status: Pin Enabled, Verified"; }));
+    EXPECT_EQ(Text(Sim(), IDC_PIN1_VERIFY_LEFT), "Verify Retries Left: 3");
+    EXPECT_TRUE(BoxTexts().empty());
+
+    // Switching the protection off with the right PIN.
+    ASSERT_TRUE(headless::SelectItem(Item(Sim(), IDC_ACTION_COMBO), 0));
+    ASSERT_TRUE(headless::TypeText(Item(Sim(), IDC_PROTECTION_PIN_EDIT), PIN1));
+    ASSERT_TRUE(headless::Click(Item(Sim(), IDC_SUBMIT)));
+    ASSERT_TRUE(WaitUntil([&] { return Text(Sim(), IDC_PIN1_STATUS) == "Status: Pin Disabled"; }));
+    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(m_modem->GetPinStatus(1).state, platform::sim::PinState::Disabled);
+}
+
+TEST_F(SimPageTest, StatusRecordsUpdateOnlyThePinsTheyCarry) {
+    Open();
+    const std::vector<std::string> pin2Before = Pin2Lines();
+    const struct {
+        uint8_t state, verify, unblock;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {1, 3, 10, {"Status: Pin Enabled, Not Verified", "Verify Retries Left: 3", "Unblock Retries Left: 10"}},
+        {4, 0, 9, {"Status: Pin Blocked", "Verify Retries Left: 0", "Unblock Retries Left: 9"}},
+        // From "Pin Permanently Blocked" on the status line stays as it was.
+        {5, 0, 0, {"Status: Pin Blocked", "Verify Retries Left: 0", "Unblock Retries Left: 0"}},
+        {7, 2, 8, {"Status: Pin Blocked", "Verify Retries Left: 2", "Unblock Retries Left: 8"}},
+    };
+    for (const auto& c : cases) {
+        CmdApiEvent e{};
+        e.category = CATEGORY_MESSAGE;
+        e.eventCode = MT_GET_PIN_STATUS_RSP;
+        e.u.GetPinStatusRsp.IsPin1Status = 1;
+        e.u.GetPinStatusRsp.Pin1Status = c.state;
+        e.u.GetPinStatusRsp.Pin1VerifyRetriesLeft = c.verify;
+        e.u.GetPinStatusRsp.Pin1UnblockRetriesLeft = c.unblock;
+        e.u.GetPinStatusRsp.Pin2Status = 2;
+        m_dlg->DispatchResponse(*CMessage::FromRecord(e));
+        EXPECT_EQ(Pin1Lines(), c.lines) << int(c.state);
+        EXPECT_EQ(Pin2Lines(), pin2Before);
+    }
+}
