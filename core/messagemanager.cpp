@@ -100,6 +100,12 @@ bool MessageManager::Stop() {
         ending.swap(monitor.m_endingDetachThreads);
     }
     for (auto& thread : ending) thread.Join(platform::INFINITE);
+    // A later Start begins from an empty list, so its subscriber hears of the
+    // adapters present then, changed or not.
+    {
+        MutexLock lock(monitor.m_connectionMutex);
+        monitor.m_attachedDevices.clear();
+    }
 
     if (m_running) {
         StopReceiveThread();

@@ -311,3 +311,15 @@ TEST_F(RemovalTest, UnplugPublishesDetachThenClosesTheServicesThenListsTheRest) 
     EXPECT_EQ(none, 0);
     Manager().Stop();
 }
+
+// A restart hears of the adapters present, although the list did not change.
+TEST_F(MessageManagerTest, RestartPublishesTheAdaptersAgain) {
+    ASSERT_TRUE(Manager().Start());
+    ASSERT_TRUE(WaitDeviceNotices(m_capture, DT_AVAILABLE));
+    ASSERT_TRUE(Manager().Stop());
+    m_capture.Clear();
+    ASSERT_TRUE(Manager().Start());
+    ASSERT_TRUE(WaitDeviceNotices(m_capture, DT_AVAILABLE));
+    EXPECT_EQ(DeviceEntries(m_capture).front(),
+              (DeviceEntry{"Attached Network Adapters.", DT_AVAILABLE, {MODEM, ETHERNET}}));
+}
