@@ -116,6 +116,12 @@ std::vector<RawCase> Cases() {
          {0x02, 0x0B, 0x00, 0x22, 0x00, 0x07, 0x00, 0x02, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00},
          {Logged(LogLine("CmdApi: ProcessMsgNotice()"), "CmdApi: ProcessMsgNotice() svc 0x1 ctl 0x2 msg 0x22 not processed")},
          nullptr},
+        // A device-information response: unpacked, dispatched, and logged as not processed.
+        {"ADeviceInformationResponse", DMS,
+         {0x02, 0x0C, 0x00, 0x21, 0x00, 0x0E, 0x00, 0x02, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x04, 0x00, 'Z',
+          'e', 'l', 'v'},
+         {Logged(LogLine("CmdApi: ProcessMsgNotice()"), "CmdApi: ProcessMsgNotice() svc 0x2 ctl 0x2 msg 0x21 not processed")},
+         nullptr},
     };
 }
 
