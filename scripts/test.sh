@@ -9,6 +9,9 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 jobs=$(nproc)
+# Most tests spend their time waiting on the simulated modem: run more at once
+# than there are cores.
+testjobs=$((jobs * 2 < 4 ? 4 : jobs * 2))
 configs=("$@")
 ((${#configs[@]})) || configs=(plain asan tsan)
 
@@ -20,7 +23,7 @@ for cfg in "${configs[@]}"; do
   dir="build/$cfg"
   # The sanitizer builds trade optimisation for build time: -O1 keeps them fast
   # enough to run and quick to compile.
-  args=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2 -DCMAKE_C_FLAGS_RELEASE=-O2)
+  args=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 -DCMAKE_C_FLAGS_RELEASE=-O1)
   sanitized=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" -DZELV_BENCH=OFF)
   labels=""
   targets=()
@@ -46,9 +49,9 @@ for cfg in "${configs[@]}"; do
   fi
   echo "=== $cfg: tests"
   if [ -n "$labels" ]; then
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L "$labels"
+    ctest --test-dir "$dir" --output-on-failure -j "$testjobs" -L "$labels"
   else
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+    ctest --test-dir "$dir" --output-on-failure -j "$testjobs"
   fi
 done
 if [ -x scripts/fuzz.sh ] && [[ " ${configs[*]} " == *" asan "* ]]; then
