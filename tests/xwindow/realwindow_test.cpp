@@ -2,7 +2,8 @@
 // the default simulated device world, on a virtual X server of its own, driven
 // with xdotool the way a person drives it. The library's debugger output (a file
 // here) tells when the modem is listed and established; screenshots tell what
-// the Connect button says. Skipped when Xvfb, xdotool, xwd or convert is missing.
+// the Connect button says; the window is closed as from its title bar.
+// Skipped when Xvfb, xdotool, xwd or convert is missing.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,6 +18,9 @@
 #include <iterator>
 #include <string>
 #include <thread>
+
+// After the test framework: Xlib's macros (None, Bool) clash with its names.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -158,6 +162,24 @@ protected:
         X("xdotool mousemove --window " + m_window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
     }
 
+    // What a window manager does for the close button on the title bar: a
+    // WM_DELETE_WINDOW message to the window.
+    bool CloseFromTitleBar() {
+        Display* d = XOpenDisplay(m_display.c_str());
+        if (d == nullptr) return false;
+        const Window w = std::stoul(m_window);
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        const bool sent = XSendEvent(d, w, False, NoEventMask, &e) != 0;
+        XCloseDisplay(d);
+        return sent;
+    }
+
     bool Screenshot(const std::string& file) {
         int status = 0;
         RunCommand("DISPLAY=" + m_display + " xwd -silent -id " + m_window + " | convert xwd:- png:" + Quote(file),
@@ -218,8 +240,7 @@ TEST_F(RealWindowTest, ConnectsTheModemShowsDisconnectAndSavesTheSettingsOnClose
     if (std::system(("cp " + Quote(shot) + " " + Quote(kept)).c_str()) == 0)
         std::printf("screenshot of the connected window: %s\n", kept.c_str());
 
-    // The title bar's close: WM_DELETE_WINDOW.
-    X("xdotool windowclose " + m_window);
+    ASSERT_TRUE(CloseFromTitleBar());
     int exitStatus = -1;
     ASSERT_TRUE(WaitUntil([&] {
         int s = 0;
