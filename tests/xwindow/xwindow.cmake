@@ -1,0 +1,12 @@
+# test_xwindow: the built desktop program in a real window on a virtual X
+# server, driven from outside. Tests that start an X server hold the xserver
+# lock, so that two never start at once.
+add_executable(test_xwindow ${CMAKE_CURRENT_LIST_DIR}/realwindow_test.cpp)
+zelv_warnings(test_xwindow)
+find_package(X11 REQUIRED)
+target_include_directories(test_xwindow SYSTEM PRIVATE ${X11_INCLUDE_DIR})
+target_link_libraries(test_xwindow PRIVATE ${X11_LIBRARIES} GTest::gtest GTest::gtest_main)
+target_compile_definitions(test_xwindow PRIVATE ZELVANE_PROGRAM="$<TARGET_FILE:Zelvane>")
+add_dependencies(test_xwindow Zelvane)
+gtest_discover_tests(test_xwindow DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  PROPERTIES LABELS test_xwindow TIMEOUT 300 RESOURCE_LOCK xserver)
