@@ -166,9 +166,12 @@ public:
         begin();
         int bx = x();
         for (size_t i = 0; i < s.items.size(); ++i) {
-            int bw = static_cast<int>(fl_width(s.items[i].c_str())) + 20;
-            auto* b = new Fl_Button(bx, y(), bw, PixelsY(12));
+            // Measure in the font the button draws its label with.
+            auto* b = new Fl_Button(bx, y(), 0, PixelsY(12));
             b->copy_label(s.items[i].c_str());
+            fl_font(b->labelfont(), b->labelsize());
+            const int bw = static_cast<int>(fl_width(s.items[i].c_str())) + 20;
+            b->size(bw, PixelsY(12));
             b->box(static_cast<int>(i) == s.selection ? FL_UP_BOX : FL_THIN_UP_BOX);
             b->color(static_cast<int>(i) == s.selection ? FL_BACKGROUND_COLOR : fl_darker(FL_BACKGROUND_COLOR));
             b->user_data(reinterpret_cast<void*>(i));
