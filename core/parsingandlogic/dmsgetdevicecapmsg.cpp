@@ -1,5 +1,7 @@
 #include "core/parsingandlogic/dmsgetdevicecapmsg.h"
 
+#include "core/parsingandlogic/radioiflist.h"
+
 #include <algorithm>
 
 using namespace catalogue;
@@ -19,7 +21,7 @@ void Rsp::DeviceCapabilitiesTlvType::Read(MsgBuf& b) {
     DataServiceCapability = b.ReadByte();
     SimCapability = b.ReadByte();
     RadioIfCount = b.ReadByte();
-    for (unsigned i = 0; i < RadioIfCount; ++i) RadioIfList.push_back(b.ReadByte());
+    AppendRadioIfs(b, RadioIfCount, RadioIfList);
 }
 
 void Rsp::DeviceCapabilitiesTlvType::Print(std::ostream& os, Message&, EmptyString) const {
