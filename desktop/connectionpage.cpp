@@ -4,6 +4,7 @@
 
 #include "desktop/protectedprofile.h"
 #include "desktop/resource.h"
+#include "desktop/zelvane.h"
 #include "desktop/zelvanedlg.h"
 #include "library/ZelvDll.h"
 #include "platform/debug/debugoutput.h"
@@ -17,6 +18,8 @@ constexpr const char* OVERRIDE_SECTION = "Override";
 constexpr const char* SETTINGS_SECTION = "Settings";
 constexpr const char* DEVICE_NAME_ENTRY = "devicenameCombo";
 constexpr const char* AUTO_CONNECT_ENTRY = "autoconnectCheck";
+constexpr const char* PASSWORD_UNREAD_TEXT =
+    "The stored password could not be read and must be entered again; until then the stored one is kept.\n\n";
 
 enum class FieldKind { Text, AuthList, Password };
 
@@ -137,11 +140,16 @@ bool ConnectionPage::OnInitDialog() {
                 break;
             case FieldKind::Password: {
                 std::string password;
+                m_passwordUnread = false;
                 if (app != nullptr) {
                     std::string error;
                     if (GetProfileProtectedString(*app, OVERRIDE_SECTION, p.valueEntry, password, &error) ==
-                        ProtectedProfileRead::Failed)
+                        ProtectedProfileRead::Failed) {
                         platform::OutputDebugLine("ConnectionPage: the saved password cannot be read: " + error + "\n");
+                        // Kept as it is until a new one is entered (SaveSettings).
+                        m_passwordUnread = true;
+                        ReportSettingsProblem(PASSWORD_UNREAD_TEXT + error);
+                    }
                 }
                 GetDlgItem(p.field)->SetWindowText(password);
                 break;
@@ -344,9 +352,15 @@ void ConnectionPage::SaveSettings() {
                 app->WriteProfileInt(OVERRIDE_SECTION, p.valueEntry, Combo(p.field)->GetCurSel());
                 break;
             case FieldKind::Password: {
+                // A stored password that could not be read is never replaced
+                // by the empty field shown in its place: it may be read again
+                // with its key restored.
+                const std::string password = GetDlgItem(p.field)->GetWindowText();
+                if (m_passwordUnread && password.empty()) break;
                 std::string error;
-                if (!WriteProfileProtectedString(*app, OVERRIDE_SECTION, p.valueEntry,
-                                                 GetDlgItem(p.field)->GetWindowText(), &error))
+                if (WriteProfileProtectedString(*app, OVERRIDE_SECTION, p.valueEntry, password, &error))
+                    m_passwordUnread = false;
+                else
                     platform::OutputDebugLine("ConnectionPage: the password was not saved: " + error + "\n");
                 break;
             }

@@ -103,4 +103,5 @@ private:
     bool m_connected = false;
     uint32_t m_packetDataHandle = 0;
     int32_t m_startTransactionId = 0;
+    bool m_passwordUnread = false;  // the stored password could not be read at start
 };

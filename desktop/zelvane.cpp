@@ -9,6 +9,20 @@
 
 using namespace platform::ui;
 
+namespace {
+
+std::string SettingsLoadText(const platform::profile::UserRegistryFile::LoadResult& loaded) {
+    using Status = platform::profile::UserRegistryFile::LoadStatus;
+    if (loaded.status == Status::SetAside)
+        return "The settings file could not be read and was set aside; the settings start anew.\n\n" +
+               loaded.message;
+    return "The settings file could not be read; settings will not be saved.\n\n" + loaded.message;
+}
+
+std::string SettingsSaveText(const std::string& error) { return "The settings could not be saved.\n\n" + error; }
+
+}  // namespace
+
 Zelvane::Zelvane() : CWinApp(nullptr) {}
 
 Zelvane::~Zelvane() = default;
@@ -18,6 +32,24 @@ const MessageMap* Zelvane::GetMessageMap() const {
     return &messages;
 }
 
+void Zelvane::ReportSettingsProblem(const std::string& text) {
+    if (!m_settingsProblemsTold.insert(text).second) return;
+    const std::string title = ProductInfo::Instance().GetProductName();
+    if (m_pMainWnd != nullptr && m_pMainWnd->GetSafeHwnd() != NO_WINDOW) {
+        m_pMainWnd->MessageBox(text, title, MB_OK);
+    } else {
+        CWnd().MessageBox(text, title, MB_OK);
+    }
+}
+
+void ReportSettingsProblem(const std::string& text) {
+    if (auto* app = dynamic_cast<Zelvane*>(CurrentApp())) {
+        app->ReportSettingsProblem(text);
+    } else {
+        CWnd().MessageBox(text, ProductInfo::Instance().GetProductName(), MB_OK);
+    }
+}
+
 bool Zelvane::InitInstance() {
     CWinApp::InitInstance();
     // The current user's profile, kept in its file between runs.
@@ -25,9 +57,12 @@ bool Zelvane::InitInstance() {
     std::shared_ptr<platform::profile::UserRegistryFile> file;
     if (!path.empty()) {
         file = std::make_shared<platform::profile::UserRegistryFile>(path);
-        file->Load();
+        const auto loaded = file->Load();
+        if (!loaded.message.empty()) ReportSettingsProblem(SettingsLoadText(loaded));
     }
-    SetProfileStore(std::make_shared<platform::profile::RegistryProfileStore>(file));
+    auto store = std::make_shared<platform::profile::RegistryProfileStore>(file);
+    store->SetSaveErrorHandler([this](const std::string& error) { ReportSettingsProblem(SettingsSaveText(error)); });
+    SetProfileStore(store);
 
     SetRegistryKey(ProductInfo::Instance().GetCompanyName());
     ZelvaneDlg dlg(ProductInfo::Instance().GetProductName());

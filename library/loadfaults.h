@@ -2,10 +2,12 @@
 // operations that the load handler relies on fail, before any of them runs.
 #pragma once
 
-// Names the faults to arm at load: a comma-separated list of fault points, each
-// optionally followed by ":n" to fail its n-th call instead of its first
-// ("sync.CreateSemaphore", "threads.CreateThread:1").
+// Names the faults to arm at load, as a list for platform::fault::ArmFromList:
+// fault points separated by commas, each failing its first call, or
+// "<n>@<point>" to fail its n-th call ("sync.CreateSemaphore",
+// "2@threads.CreateThread"). Read only in builds with fault injection.
 inline constexpr const char* LOAD_FAULTS_VARIABLE = "ZELV_FAULTS";
 
-// Arms the faults the variable names, if it is set.
+// Arms the faults the variable names, if it is set; does nothing in a build
+// without fault injection.
 void ArmLoadFaults();

@@ -1,5 +1,8 @@
 #include "platform/fault/faultinjection.h"
 
+#if defined(ZELV_FAULT_INJECTION)
+
+#include <charconv>
 #include <map>
 #include <mutex>
 
@@ -66,4 +69,28 @@ bool ShouldFail(std::string_view point) {
     return fail;
 }
 
+bool ArmFromList(std::string_view list, std::string& error) {
+    while (!list.empty()) {
+        const size_t comma = list.find(',');
+        std::string_view entry = list.substr(0, comma);
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+        if (entry.empty()) continue;
+        unsigned nth = 1;
+        if (entry.front() >= '0' && entry.front() <= '9') {
+            const size_t at = entry.find('@');
+            const auto [end, ec] = std::from_chars(entry.data(), entry.data() + entry.size(), nth);
+            if (at == std::string_view::npos || ec != std::errc() || end != entry.data() + at || nth == 0 ||
+                at + 1 == entry.size()) {
+                error = "\"" + std::string(entry) + "\" is not a fault point nor <n>@<point> with n from 1";
+                return false;
+            }
+            entry.remove_prefix(at + 1);
+        }
+        FailOnce(entry, nth);
+    }
+    return true;
+}
+
 }  // namespace platform::fault
+
+#endif

@@ -1,7 +1,12 @@
 // Fault injection: lets a test make any platform operation that may fail in real
 // life fail here, once or from the n-th call on. Each operation names its point
-// as "service.Operation" (for example "sync.CreateEvent"); the points of a service
-// are listed as constants in its header.
+// as "service.Operation" (for example "sync.CreateEvent"), some also qualified
+// as "service.Operation:<qualifier>"; the points of a service are listed as
+// constants in its header.
+//
+// The points exist only in test builds (ZELV_FAULT_INJECTION, which the test
+// script turns on). In any other build ShouldFail is a constant false that the
+// compiler removes, nothing here is compiled, and no fault variable is read.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +16,8 @@
 #include "platform/base/errors.h"
 
 namespace platform::fault {
+
+#if defined(ZELV_FAULT_INJECTION)
 
 // Faults are process-wide: a call from any thread counts. All functions are safe
 // to call from several threads at once.
@@ -31,6 +38,14 @@ unsigned Calls(std::string_view point);
 // thread's last error to the armed code) when this call is to fail.
 bool ShouldFail(std::string_view point);
 
+// Arms the faults of a list: comma-separated entries, each a point name to fail
+// at its next call, or "<n>@<point>" to fail at its n-th call from now (n from
+// 1). A point name always starts with its service's name, never with a digit,
+// so no point name reads as a count: "2@devicefile.Open:ZelvQmi0WDS" is the
+// second call of that qualified point. False, with the reason, for a malformed
+// entry; the entries before it stay armed.
+bool ArmFromList(std::string_view list, std::string& error);
+
 // Clears every armed fault when it goes out of scope.
 class Scope {
 public:
@@ -39,5 +54,12 @@ public:
     Scope& operator=(const Scope&) = delete;
     ~Scope() { ClearAll(); }
 };
+
+#else
+
+inline constexpr bool ShouldFail(std::string_view) { return false; }
+
+#endif
+
 
 }  // namespace platform::fault

@@ -1,12 +1,12 @@
 #include "platform/ini/inifile.h"
 
-#include <fstream>
-#include <iterator>
+#include "platform/debug/debugoutput.h"
+#include "platform/files/regularfile.h"
 
 namespace platform::ini {
 namespace {
 
-constexpr std::streamoff MAX_FILE = 1 << 20;
+constexpr size_t MAX_FILE = 1 << 20;
 
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -69,15 +69,16 @@ std::string ReadIniString(const std::string& file, std::string_view section, std
     std::string value;
     std::optional<std::string> found;
     if (!file.empty()) {
-        std::ifstream in(file, std::ios::binary);
-        if (in) {
-            in.seekg(0, std::ios::end);
-            const std::streamoff size = in.tellg();
-            in.seekg(0);
-            if (size >= 0 && size <= MAX_FILE) {
-                std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-                found = FindIniValue(text, section, key);
-            }
+        // Only a regular file is an INI file: a FIFO, a device or a huge file
+        // in its place gives the default and one line of diagnostics.
+        std::string text, reason;
+        switch (files::ReadRegularFile(file, {MAX_FILE, true}, text, reason)) {
+            case files::FileRead::Read: found = FindIniValue(text, section, key); break;
+            case files::FileRead::Missing: break;
+            case files::FileRead::TooLarge:
+            case files::FileRead::Refused:
+                OutputDebugLine("INI file " + file + " not read: " + reason + "\n");
+                break;
         }
     }
     if (found) {

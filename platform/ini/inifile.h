@@ -10,7 +10,9 @@
 // without '=' names no value. A missing file, section or key gives the default
 // (less its trailing blanks); a key with nothing after '=' gives the empty text.
 // Values are cut to fit a buffer of the given size with its terminating zero.
-// A file over 1 MiB is not taken for an INI file (the default comes back).
+// Only a regular file of at most 1 MiB is taken for an INI file; for anything
+// else (a FIFO, a device, a folder, a larger file) the default comes back and a
+// line of debugger output says why.
 #pragma once
 
 #include <cstddef>

@@ -1,11 +1,14 @@
 #include "platform/profile/configfolder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -53,6 +56,64 @@ bool MakeFolders(const std::string& folder, mode_t mode, std::string& error) {
         return false;
     }
     return true;
+}
+
+bool IsPrivate(const struct stat& st, const std::string& what, mode_t forbidden, std::string& reason) {
+    if (st.st_uid != ::geteuid()) {
+        reason = what + " belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+        return false;
+    }
+    if ((st.st_mode & forbidden) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        reason = what + " has mode " + mode +
+                 ((forbidden & 044) != 0 ? "; only its owner may have access" : "; other users may write to it");
+        return false;
+    }
+    return true;
+}
+
+bool CheckPrivateFolder(const std::string& folder, std::string& reason) {
+    struct stat st{};
+    if (::stat(folder.c_str(), &st) != 0) {
+        if (errno == ENOENT) return true;
+        reason = "the settings folder " + folder + " cannot be examined: " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        reason = "the settings folder " + folder + " is not a folder";
+        return false;
+    }
+    return IsPrivate(st, "the settings folder " + folder, 022, reason);
+}
+
+std::string TemporaryName(const std::string& path, const char* tag, unsigned n) {
+    return path + tag + std::to_string(::getpid()) + "-" + std::to_string(n);
+}
+
+void RemoveStaleTemporaries(const std::string& path, const char* tag) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + tag;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        // <pid>-<n>, digits only.
+        const std::string rest = name.substr(prefix.size());
+        const size_t dash = rest.find('-');
+        if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size() ||
+            rest.find_first_not_of("0123456789-") != std::string::npos || rest.find('-', dash + 1) != std::string::npos)
+            continue;
+        const long pid = std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
+        if (pid <= 0 || pid == ::getpid()) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        stale.push_back(folder + "/" + name);
+    }
+    ::closedir(dir);
+    for (const std::string& file : stale) ::unlink(file.c_str());
 }
 
 bool SyncFolder(const std::string& folder, std::string& error) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace platform::profile {
@@ -15,6 +16,26 @@ std::string ConfigFolder();
 // Creates the folder and its missing parents; new folders get the mode (less
 // the umask). False, with the reason, when it cannot.
 bool MakeFolders(const std::string& folder, mode_t mode, std::string& error);
+
+// Whether a file or folder (its status given) belongs to the current user and
+// gives other users none of the access bits in forbidden (022: no writing,
+// 077: no access at all). False, with the reason naming what (e.g. "the
+// settings folder /home/u/.config/zelv"), otherwise.
+bool IsPrivate(const struct stat& st, const std::string& what, mode_t forbidden, std::string& reason);
+
+// The folder of the files the program keeps must be the user's own and not
+// writable by others, or others could plant files in it. A missing folder
+// passes (it is made private when it is created).
+bool CheckPrivateFolder(const std::string& folder, std::string& reason);
+
+// The name of a temporary file made beside a file while it is replaced:
+// <file><tag><pid>-<n>, e.g. "user.reg.tmp-4711-0".
+std::string TemporaryName(const std::string& path, const char* tag, unsigned n);
+
+// Removes the temporaries that TemporaryName made for the file with the tag
+// and that no running process owns any more (left by a process killed while
+// it saved). Those of running processes, this one included, stay.
+void RemoveStaleTemporaries(const std::string& path, const char* tag);
 
 // Flushes a folder's entries (after a rename or a new file in it) to the disk.
 bool SyncFolder(const std::string& folder, std::string& error);

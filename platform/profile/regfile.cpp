@@ -179,6 +179,13 @@ std::vector<std::string_view> Lines(std::string_view text) {
     return lines;
 }
 
+// A key's name for a message: a name too long to read is cut.
+std::string Shown(std::string_view name) {
+    constexpr size_t SHOWN = 320;  // the root and one name of the longest kind, whole
+    if (name.size() <= SHOWN) return std::string(name);
+    return std::string(name.substr(0, SHOWN)) + "...";
+}
+
 bool ParseKeyLine(std::string_view line, std::string& path, std::string& error) {
     line = TrimRight(line);
     if (line.size() < 2 || line.back() != ']') {
@@ -193,17 +200,23 @@ bool ParseKeyLine(std::string_view line, std::string& path, std::string& error) 
     const std::string_view root = REG_FILE_ROOT;
     if (!EqualNoCase(inner.substr(0, root.size()), root) ||
         (inner.size() > root.size() && inner[root.size()] != '\\')) {
-        error = "the key \"" + std::string(inner) + "\" is not under " + REG_FILE_ROOT;
+        error = "the key \"" + Shown(inner) + "\" is not under " + REG_FILE_ROOT;
         return false;
     }
     path = inner.size() > root.size() ? std::string(inner.substr(root.size() + 1)) : std::string();
     if (!path.empty()) {
         size_t start = 0;
+        size_t depth = 0;
         for (;;) {
+            if (++depth > MAX_KEY_DEPTH) {
+                error = "the key \"" + Shown(inner) + "\" is nested deeper than " + std::to_string(MAX_KEY_DEPTH) +
+                        " levels";
+                return false;
+            }
             const size_t slash = path.find('\\', start);
             const size_t len = (slash == std::string::npos ? path.size() : slash) - start;
             if (len == 0 || len > registry::MAX_KEY_NAME) {
-                error = "the key \"" + std::string(inner) + "\" has an empty or over-long name";
+                error = "the key \"" + Shown(inner) + "\" has an empty or over-long name";
                 return false;
             }
             if (slash == std::string::npos) break;

@@ -27,6 +27,9 @@ namespace platform::profile {
 
 inline constexpr const char* REG_FILE_HEADER = "Windows Registry Editor Version 5.00";
 inline constexpr const char* REG_FILE_ROOT = "HKEY_CURRENT_USER";
+// Keys nest at most this deep below the root, as in the system's registry; a
+// deeper key is an error, so no file can build a tree that is costly to walk.
+inline constexpr size_t MAX_KEY_DEPTH = 512;
 
 struct RegFileError {
     size_t line = 0;      // 1-based; 0 when the fault is not on one line

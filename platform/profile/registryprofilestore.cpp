@@ -55,18 +55,28 @@ bool RegistryProfileStore::Write(const std::string& keyPath, const std::string& 
     if (!m_file) return true;
     std::string error;
     const bool saved = m_file->Save(&error);
-    std::lock_guard guard(m_lock);
-    if (saved) {
-        m_lastError.clear();
-        return true;
+    std::function<void(const std::string&)> tell;
+    {
+        std::lock_guard guard(m_lock);
+        if (saved) {
+            m_lastError.clear();
+            return true;
+        }
+        // Said once per cause, not at every value of a save that keeps failing.
+        if (error != m_lastError) {
+            std::fprintf(stderr, "settings not saved: %s\n", error.c_str());
+            std::fflush(stderr);
+            tell = m_onSaveError;
+        }
+        m_lastError = error;
     }
-    // Said once per cause, not at every value of a save that keeps failing.
-    if (error != m_lastError) {
-        std::fprintf(stderr, "settings not saved: %s\n", error.c_str());
-        std::fflush(stderr);
-    }
-    m_lastError = error;
+    if (tell) tell(error);
     return false;
+}
+
+void RegistryProfileStore::SetSaveErrorHandler(std::function<void(const std::string&)> handler) {
+    std::lock_guard guard(m_lock);
+    m_onSaveError = std::move(handler);
 }
 
 std::string RegistryProfileStore::LastSaveError() const {

@@ -10,6 +10,7 @@
 //   CWinApp::SetProfileStore(std::make_shared<RegistryProfileStore>(file));
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,10 +34,16 @@ public:
 
     std::string LastSaveError() const;
 
+    // Called (on the writing thread, outside the store's lock) with the reason
+    // each time a save fails for another reason than the last one did, the
+    // same moment the reason goes to standard error.
+    void SetSaveErrorHandler(std::function<void(const std::string&)> handler);
+
 private:
     std::shared_ptr<UserRegistryFile> m_file;
     mutable std::mutex m_lock;
     std::string m_lastError;
+    std::function<void(const std::string&)> m_onSaveError;
 };
 
 }  // namespace platform::profile

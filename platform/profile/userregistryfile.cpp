@@ -13,6 +13,7 @@
 
 #include "platform/base/errors.h"
 #include "platform/fault/faultinjection.h"
+#include "platform/files/regularfile.h"
 #include "platform/module/modulepath.h"
 #include "platform/profile/configfolder.h"
 #include "platform/profile/regfile.h"
@@ -23,7 +24,7 @@ namespace {
 
 using registry::Root;
 
-constexpr off_t MAX_FILE = 16 << 20;
+constexpr const char* TEMP_TAG = ".tmp-";
 
 std::atomic<unsigned> g_tempCounter{0};
 
@@ -95,36 +96,6 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
-// Reads the whole file; errno tells why not. tooLarge when over MAX_FILE.
-bool ReadAll(int fd, std::string& text, bool& tooLarge) {
-    struct stat st{};
-    tooLarge = false;
-    if (::fstat(fd, &st) != 0) return false;
-    if (!S_ISREG(st.st_mode)) {
-        errno = EISDIR;
-        return false;
-    }
-    if (st.st_size > MAX_FILE) {
-        tooLarge = true;
-        return true;
-    }
-    text.clear();
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) return true;
-        text.append(buffer, static_cast<size_t>(n));
-        if (text.size() > static_cast<size_t>(MAX_FILE)) {
-            tooLarge = true;
-            return true;
-        }
-    }
-}
-
 }  // namespace
 
 UserRegistryFile::UserRegistryFile(std::string path) : m_path(std::move(path)) {}
@@ -149,23 +120,26 @@ UserRegistryFile::LoadResult UserRegistryFile::Load() {
     registry::ClearTree(Root::CurrentUser);
     if (m_path.empty()) return report(LoadStatus::Failed, "the profile file has no path (no home folder)");
 
-    Fd fd(::open(m_path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        if (errno == ENOENT) return result;
-        return report(LoadStatus::Failed,
-                      m_path + ": cannot be read (" + Errno(errno) + "); settings will not be saved");
-    }
+    const std::string folder = FolderOf(m_path);
+    std::string reason;
+    if (!CheckPrivateFolder(folder, reason))
+        return report(LoadStatus::Failed, m_path + ": not read: " + reason + "; settings will not be saved");
+    RemoveStaleTemporaries(m_path, TEMP_TAG);
+
     std::string text;
-    bool tooLarge = false;
-    if (!ReadAll(fd.get(), text, tooLarge))
-        return report(LoadStatus::Failed,
-                      m_path + ": cannot be read (" + Errno(errno) + "); settings will not be saved");
-    fd.Close();
+    struct stat st{};
+    const files::FileRead read = files::ReadRegularFile(m_path, {MAX_PROFILE_FILE, false}, text, reason, &st);
+    if (read == files::FileRead::Missing) return result;
+    if (read == files::FileRead::Refused)
+        return report(LoadStatus::Failed, m_path + ": cannot be read (" + reason + "); settings will not be saved");
+    const bool tooLarge = read == files::FileRead::TooLarge;
+    if (!tooLarge && !IsPrivate(st, "the settings file " + m_path, 022, reason))
+        return report(LoadStatus::Failed, m_path + ": not read: " + reason + "; settings will not be saved");
 
     RegFileError parseError;
     std::vector<registry::KeyRecord> keys;
     if (tooLarge) {
-        parseError.message = "the file is larger than 16 MiB";
+        parseError.message = "the file is " + reason;
     } else if (ParseRegFile(text, keys, parseError)) {
         const uint32_t status = registry::ImportTree(Root::CurrentUser, keys);
         if (status == ERROR_SUCCESS) {
@@ -202,11 +176,17 @@ bool UserRegistryFile::Save(std::string* error) {
     if (!FormatRegFile(registry::ExportTree(Root::CurrentUser), text, reason))
         return fail(m_path + ": cannot be written: " + reason);
 
+    // Never a file that the next start would refuse as too large.
+    if (text.size() > MAX_PROFILE_FILE)
+        return fail(m_path + ": cannot be written: the settings would be larger than " +
+                    files::SizeText(MAX_PROFILE_FILE) + ", which cannot be read back");
+
     const std::string folder = FolderOf(m_path);
     if (!MakeFolders(folder, 0700, reason)) return fail(m_path + ": cannot be written: " + reason);
+    if (!CheckPrivateFolder(folder, reason)) return fail(m_path + ": not written: " + reason);
+    RemoveStaleTemporaries(m_path, TEMP_TAG);
 
-    const std::string temp =
-        m_path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(g_tempCounter.fetch_add(1));
+    const std::string temp = TemporaryName(m_path, TEMP_TAG, g_tempCounter.fetch_add(1));
     Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (fd.get() < 0) return fail(m_path + ": its temporary file cannot be created: " + Errno(errno));
     auto failTemp = [&](const char* what, int e) {

@@ -10,9 +10,16 @@
 // starts a new profile without destroying it. A file that exists but cannot be
 // read or set aside blocks saving, so it is never overwritten unread.
 //
+// Only a regular file of at most MAX_PROFILE_FILE bytes is read (a symbolic
+// link, a FIFO or a device in its place is refused). The file and its folder
+// must belong to the user and be writable by nobody else; otherwise loading
+// fails and saving is blocked, so nothing planted there is taken for settings.
+//
 // Save writes the whole tree to a temporary file in the same folder, flushes
 // it to the disk, renames it over the file and flushes the folder, so that a
-// crash at any point leaves either the old or the new file in place.
+// crash at any point leaves either the old or the new file in place. A save
+// never writes a file larger than Load accepts. Load and Save remove the
+// temporary files that killed saves left behind.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +27,8 @@
 #include <string>
 
 namespace platform::profile {
+
+inline constexpr size_t MAX_PROFILE_FILE = 16u << 20;
 
 // Fault points of Save (see platform/fault/faultinjection.h).
 inline constexpr const char* FAULT_PROFILE_WRITE = "profile.Write";    // writing the temporary file

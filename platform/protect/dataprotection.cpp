@@ -23,6 +23,8 @@ static_assert(TAG_SIZE == crypto_aead_xchacha20poly1305_ietf_ABYTES);
 
 std::atomic<unsigned> g_tempCounter{0};
 
+constexpr const char* KEY_TEMP_TAG = ".new-";
+
 std::string Errno(int e) { return std::strerror(e); }
 
 bool SodiumReady(std::string& error) {
@@ -75,8 +77,8 @@ std::string DataProtection::DefaultKeyPath() {
 bool DataProtection::CreateKey(std::string& error) const {
     const std::string folder = FolderOf(m_keyPath);
     if (!profile::MakeFolders(folder, 0700, error)) return false;
-    const std::string temp =
-        m_keyPath + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(g_tempCounter.fetch_add(1));
+    if (!profile::CheckPrivateFolder(folder, error)) return false;
+    const std::string temp = profile::TemporaryName(m_keyPath, KEY_TEMP_TAG, g_tempCounter.fetch_add(1));
     Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.get() < 0) {
         error = "cannot create the key file " + temp + ": " + Errno(errno);
@@ -111,10 +113,15 @@ bool DataProtection::LoadKey(uint8_t (&key)[KEY_SIZE], bool create, std::string&
         error = "no key file: the user has no home folder";
         return false;
     }
-    int raw = ::open(m_keyPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // A key planted in a folder that others can write to is no key of ours.
+    if (!profile::CheckPrivateFolder(FolderOf(m_keyPath), error)) return false;
+    profile::RemoveStaleTemporaries(m_keyPath, KEY_TEMP_TAG);
+    // Without blocking: a FIFO in the key's place must not hang the program.
+    constexpr int OPEN_FLAGS = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int raw = ::open(m_keyPath.c_str(), OPEN_FLAGS);
     if (raw < 0 && errno == ENOENT && create) {
         if (!CreateKey(error)) return false;
-        raw = ::open(m_keyPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        raw = ::open(m_keyPath.c_str(), OPEN_FLAGS);
     }
     Fd fd(raw);
     if (fd.get() < 0) {

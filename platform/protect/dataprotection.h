@@ -5,7 +5,10 @@
 // The key is 32 random bytes in a key file, by default
 // $XDG_CONFIG_HOME/zelv/protect.key, made on first use with mode 0600. A key
 // file that others may read or write, that belongs to another user, that is
-// not a regular file or that does not hold exactly 32 bytes is refused.
+// not a regular file or that does not hold exactly 32 bytes is refused, and so
+// is any key in a folder that is not the user's own or that others may write
+// to. Temporary key files left by a process killed while it made the key are
+// removed.
 //
 // A protected value is
 //   "ZLVP" 0x01 | nonce (24 bytes) | ciphertext of the secret | tag (16 bytes)

@@ -156,12 +156,21 @@ std::string Join(const std::string& parent, const std::string& name) {
     return parent.empty() ? name : parent + "\\" + name;
 }
 
-void ExportNode(const Node& node, const std::string& path, std::vector<KeyRecord>& out) {
-    KeyRecord record;
-    record.path = path;
-    for (auto& [name, value] : node.values) record.values.push_back(value);
-    out.push_back(std::move(record));
-    for (auto& [name, child] : node.children) ExportNode(*child, Join(path, child->name), out);
+// Walks the tree with a stack of its own, not by recursion, so the depth of
+// the tree never bears on the thread's stack. Keys come in the same order as
+// a walk by recursion would give: a key, then its subkeys in name order.
+void ExportNode(const Node& top, const std::string& topPath, std::vector<KeyRecord>& out) {
+    std::vector<std::pair<const Node*, std::string>> pending{{&top, topPath}};
+    while (!pending.empty()) {
+        auto [node, path] = std::move(pending.back());
+        pending.pop_back();
+        KeyRecord record;
+        record.path = path;
+        for (auto& [name, value] : node->values) record.values.push_back(value);
+        out.push_back(std::move(record));
+        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
+            pending.emplace_back(it->second.get(), Join(path, it->second->name));
+    }
 }
 
 }  // namespace

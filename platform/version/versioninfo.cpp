@@ -1,12 +1,13 @@
 #include "platform/version/versioninfo.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstring>
-#include <fstream>
 
 #include "platform/base/errors.h"
 #include "platform/module/modulepath.h"
@@ -33,25 +34,39 @@ uint64_t Le(const uint8_t* p, size_t n) {
     return v;
 }
 
+// A regular file read at offsets. Opened without blocking and examined
+// before use, so a FIFO or a device by the name is never read.
 class File {
 public:
-    explicit File(const std::string& path) : m_in(path, std::ios::binary) {
-        if (m_in) {
-            m_in.seekg(0, std::ios::end);
-            m_size = static_cast<uint64_t>(m_in.tellg());
+    explicit File(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
+        struct stat st{};
+        if (m_fd >= 0 && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)) {
+            ::close(m_fd);
+            m_fd = -1;
         }
+        if (m_fd >= 0) m_size = static_cast<uint64_t>(st.st_size);
     }
-    bool Open() const { return static_cast<bool>(m_in); }
+    ~File() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    bool Open() const { return m_fd >= 0; }
     // Reads n bytes at offset; false when they are not all inside the file.
     bool Read(uint64_t offset, size_t n, uint8_t* out) {
         if (offset > m_size || n > m_size - offset) return false;
-        m_in.seekg(static_cast<std::streamoff>(offset));
-        m_in.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(n));
-        return static_cast<bool>(m_in);
+        size_t done = 0;
+        while (done < n) {
+            const ssize_t got = ::pread(m_fd, out + done, n - done, static_cast<off_t>(offset + done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+            done += static_cast<size_t>(got);
+        }
+        return true;
     }
 
 private:
-    std::ifstream m_in;
+    int m_fd;
     uint64_t m_size = 0;
 };
 

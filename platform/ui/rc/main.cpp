@@ -78,6 +78,11 @@ int main(int argc, char** argv) {
     } catch (const platform::ui::rc::RcError& e) {
         std::cerr << e.what() << "\n";
         return 1;
+    } catch (const std::exception& e) {
+        // Not meant to happen: every fault of the input is an RcError. Still
+        // an error line and exit code 1, never an abort.
+        std::cerr << input << ":0: error: " << e.what() << "\n";
+        return 1;
     }
     return 0;
 }

@@ -1,16 +1,17 @@
 // The statements of a resource script that the program's resources use:
 // LANGUAGE, STRINGTABLE, ICON, DIALOG/DIALOGEX with their controls, VERSIONINFO.
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <set>
 
+#include "platform/files/regularfile.h"
 #include "platform/ui/rc/rcscript.h"
 #include "platform/ui/rc/rctokenizer.h"
 #include "platform/ui/uidefs.h"
 
 namespace platform::ui::rc {
 namespace {
+
+constexpr size_t MAX_ICON_FILE = 16u << 20;
 
 using Kind = Token::Kind;
 
@@ -187,9 +188,10 @@ private:
                                  ? std::string(".")
                                  : m_script.path.substr(0, m_script.path.rfind('/'));
         std::string path = !file.empty() && file[0] == '/' ? file : folder + "/" + file;
-        std::ifstream in(path, std::ios::binary);
-        if (!in) Fail(at, "cannot read icon file \"" + file + "\"");
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string content, reason;
+        if (files::ReadRegularFile(path, {MAX_ICON_FILE, true}, content, reason) != files::FileRead::Read)
+            Fail(at, "cannot read icon file \"" + file + "\"" + (reason.empty() ? "" : " (" + reason + ")"));
+        std::vector<uint8_t> bytes(content.begin(), content.end());
         // An icon directory: reserved 0, type 1, at least one image inside the file.
         bool ok = bytes.size() >= 22 && bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 1 && bytes[3] == 0 &&
                   (bytes[4] | bytes[5]) != 0;

@@ -3,8 +3,9 @@
 #include <sys/stat.h>
 
 #include <cctype>
-#include <fstream>
 #include <sstream>
+
+#include "platform/files/regularfile.h"
 
 #include "platform/ui/rc/rcscript.h"
 #include "platform/ui/uidefs.h"
@@ -79,6 +80,8 @@ constexpr Predefined PREDEFINED[] = {
 bool IsNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
+constexpr size_t MAX_SOURCE_FILE = 16u << 20;
+
 bool Exists(const std::string& path) {
     struct stat st{};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -104,21 +107,20 @@ RcTokenizer::RcTokenizer(std::vector<std::string> includeDirs) : m_includeDirs(s
 RcTokenizer::~RcTokenizer() = default;
 
 void RcTokenizer::Open(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (m_sources.empty()) throw RcError(path, 0, "cannot read the file");
-        const Source& from = *m_sources.back();
-        throw RcError(from.path, from.line, "cannot read included file \"" + path + "\"");
-    }
     if (m_sources.size() >= 16) {
         const Source& from = *m_sources.back();
         throw RcError(from.path, from.line, "includes nested too deeply");
     }
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::string text, reason;
+    if (files::ReadRegularFile(path, {MAX_SOURCE_FILE, true}, text, reason) != files::FileRead::Read) {
+        if (reason.empty()) reason = "no such file";
+        if (m_sources.empty()) throw RcError(path, 0, "cannot read the file (" + reason + ")");
+        const Source& from = *m_sources.back();
+        throw RcError(from.path, from.line, "cannot read included file \"" + path + "\" (" + reason + ")");
+    }
     auto s = std::make_unique<Source>();
     s->path = path;
-    s->text = text.str();
+    s->text = std::move(text);
     // A UTF-8 byte order mark is not part of the text.
     if (s->text.compare(0, 3, "\xEF\xBB\xBF") == 0) s->pos = 3;
     m_sources.push_back(std::move(s));

@@ -1,0 +1,89 @@
+#include "platform/files/regularfile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+namespace platform::files {
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+}  // namespace
+
+std::string SizeText(size_t bytes) {
+    if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    if (bytes >= (1u << 10) && bytes % (1u << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+FileRead ReadRegularFile(const std::string& path, const RegularFileOptions& options, std::string& content,
+                         std::string& reason, struct stat* info) {
+    content.clear();
+    int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    if (!options.followLinks) flags |= O_NOFOLLOW;
+    Fd fd(::open(path.c_str(), flags));
+    if (fd.get() < 0) {
+        const int e = errno;
+        if (e == ENOENT) return FileRead::Missing;
+        reason = e == ELOOP && !options.followLinks ? "a symbolic link" : std::strerror(e);
+        return FileRead::Refused;
+    }
+    struct stat st{};
+    if (::fstat(fd.get(), &st) != 0) {
+        reason = std::strerror(errno);
+        return FileRead::Refused;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        reason = std::strerror(EISDIR);
+        return FileRead::Refused;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        reason = "not a regular file";
+        return FileRead::Refused;
+    }
+    const std::string tooLarge = "larger than " + SizeText(options.maxSize);
+    if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > options.maxSize) {
+        reason = tooLarge;
+        return FileRead::TooLarge;
+    }
+    // Reads on from the size fstat gave, up to one byte past the limit, so a
+    // file that grows meanwhile is still bounded.
+    std::string text;
+    text.reserve(static_cast<size_t>(st.st_size));
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            reason = std::strerror(errno);
+            return FileRead::Refused;
+        }
+        if (n == 0) break;
+        if (static_cast<size_t>(n) > options.maxSize - text.size()) {
+            reason = tooLarge;
+            return FileRead::TooLarge;
+        }
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    if (info != nullptr) *info = st;
+    content = std::move(text);
+    return FileRead::Read;
+}
+
+}  // namespace platform::files

@@ -1,0 +1,37 @@
+// Reading a file that outside hands may have replaced: only a regular file of
+// a bounded size is read. The file is opened without blocking (a FIFO in its
+// place does not hang the reader) and, where asked, without following a
+// symbolic link; what was opened is then examined with fstat, so a file
+// swapped in between is never read unchecked.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <string>
+
+namespace platform::files {
+
+enum class FileRead {
+    Read,     // the content is the whole file
+    Missing,   // no such file (nothing else is wrong)
+    TooLarge,  // a regular file over the size limit
+    Refused,   // not a regular file, a link where none is taken, or unreadable
+};
+
+struct RegularFileOptions {
+    size_t maxSize = 0;          // bytes; a larger file is refused
+    bool followLinks = false;    // false: a symbolic link is refused
+};
+
+// Reads the whole file. On TooLarge and Refused, reason says why, without the
+// file's name ("Is a directory", "not a regular file", "a symbolic link",
+// "larger than 16 MiB", or the system's text of the error). info receives the
+// opened file's status when given (Read only).
+FileRead ReadRegularFile(const std::string& path, const RegularFileOptions& options, std::string& content,
+                         std::string& reason, struct stat* info = nullptr);
+
+// A size in words: "16 MiB", "64 KiB", "100 bytes".
+std::string SizeText(size_t bytes);
+
+}  // namespace platform::files
