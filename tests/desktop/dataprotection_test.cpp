@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/module/modulepath.h"
 #include "tempfolder.h"
 
 using namespace platform::protect;
+using platform::FolderOf;
 
 namespace {
 
@@ -146,6 +148,16 @@ TEST_F(DataProtectionTest, AKeyFileThatIsNotTheUsersAloneIsRefused) {
              ::mkdir(p.c_str(), 0700);
          },
          prefix + " is not a regular file"},
+        {"FIFO",
+         [](const std::string& p, const std::string&) {
+             ::unlink(p.c_str());
+             ::mkfifo(p.c_str(), 0600);
+         },
+         prefix + " is not a regular file"},
+        // Others could put a key of their own in its place.
+        {"folder writable by others",
+         [](const std::string& p, const std::string&) { ::chmod(FolderOf(p).c_str(), 0733); },
+         "the settings folder " + FolderOf(KeyPath()) + " has mode 0733; other users may write to it"},
     };
     for (const Case& c : cases) {
         if (std::string(c.what) == "another owner" && ::geteuid() != 0) continue;  // only root can give a file away
@@ -162,6 +174,7 @@ TEST_F(DataProtectionTest, AKeyFileThatIsNotTheUsersAloneIsRefused) {
         EXPECT_EQ(opened, "untouched") << c.what;
 
         // Put the good key back for the next case.
+        ::chmod(FolderOf(KeyPath()).c_str(), 0700);
         std::filesystem::remove_all(KeyPath());
         std::filesystem::remove_all(KeyPath() + ".real");
         TempFolder::Write(KeyPath(), key);

@@ -1,6 +1,8 @@
 #include "platform/ini/inifile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -77,6 +79,21 @@ TEST(IniFile, ReadsTheFileWithDefaultAndBuffer) {
     EXPECT_EQ(ReadIniString(folder.Path() + "/none.ini", "Zelv", "ProductName", "Manufacturer"), "Manufacturer");
     EXPECT_EQ(ReadIniString("", "Zelv", "ProductName", "d"), "d");
     EXPECT_EQ(ReadIniString(folder.Path(), "Zelv", "ProductName", "d"), "d");  // a folder, not a file
+}
+
+TEST(IniFile, OnlyARegularFileIsReadAndNeverWaitedOn) {
+    TempFolder folder;
+    const std::string fifo = folder.Path() + "/fifo.ini", zero = folder.Path() + "/zero.ini";
+    const std::string linked = folder.Path() + "/linked.ini", big = folder.Path() + "/big.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+    TempFolder::Write(folder.Path() + "/real.ini", INI_TEXT);
+    ASSERT_EQ(::symlink((folder.Path() + "/real.ini").c_str(), linked.c_str()), 0);
+    TempFolder::Write(big, std::string(INI_TEXT) + std::string(1 << 20, ';'));
+    EXPECT_EQ(ReadIniString(fifo, "Zelv", "ProductName", "d"), "d");
+    EXPECT_EQ(ReadIniString(zero, "Zelv", "ProductName", "d"), "d");
+    EXPECT_EQ(ReadIniString(big, "Zelv", "ProductName", "d"), "d");
+    EXPECT_EQ(ReadIniString(linked, "Zelv", "ProductName", "d"), "Zelvane Plus");  // a link to a file is read
 }
 
 TEST(IniFile, ThePathBesideTheProgram) {

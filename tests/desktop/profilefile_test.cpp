@@ -3,12 +3,15 @@
 // aside; a writer killed in the middle of a save.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -207,6 +210,12 @@ TEST_F(ProfileFileTest, APasswordThatCannotBeOpenedReadsEmptyWithTheReason) {
     EXPECT_EQ(GetProfileProtectedString(*app, "Override", "other", password), ProtectedProfileRead::Missing);
 }
 
+std::string Repeat(const std::string& piece, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
 struct DamagedFile {
     std::string text;
     std::string fault;  // the report after "<file>: "
@@ -221,6 +230,10 @@ TEST_F(ProfileFileTest, ADamagedOrForeignFileIsReportedAndSetAsideNeverOverwritt
         {h + "[HKEY_LOCAL_MACHINE\\SYSTEM]\n", "line 3: the key \"HKEY_LOCAL_MACHINE\\SYSTEM\" is not under HKEY_CURRENT_USER"},
         {"", "the file is empty; it lacks the line \"Windows Registry Editor Version 5.00\""},
         {std::string(16 * 1024 * 1024 + 1, 'x'), "the file is larger than 16 MiB"},
+        // One key nested 40,000 levels deep (80 KB): refused at load, before
+        // any walk of such a tree.
+        {h + "[HKEY_CURRENT_USER" + Repeat("\\k", 40000) + "]\n",
+         "line 3: the key \"HKEY_CURRENT_USER" + Repeat("\\k", 151) + "\\...\" is nested deeper than 512 levels"},
     };
     std::vector<std::string> setAside;
     for (const DamagedFile& c : cases) {
@@ -364,6 +377,182 @@ TEST_F(ProfileFileTest, KillingTheWriterMidSaveLeavesTheOldOrTheNewFile) {
     // Never a damaged file: nothing was set aside.
     for (const std::string& name : FolderEntries(folder.Config()))
         EXPECT_EQ(name.find(".corrupt-"), std::string::npos) << name;
+}
+
+
+TEST_F(ProfileFileTest, KeysAsDeepAsTheLimitLoadSaveAndLoadAgain) {
+    const std::string h = "Windows Registry Editor Version 5.00\n\n";
+    std::string path = "Software";
+    for (size_t depth = 1; depth < MAX_KEY_DEPTH; ++depth) path += "\\k";
+    TempFolder::Write(FilePath(), h + "[HKEY_CURRENT_USER\\" + path + "]\n\"deep\"=dword:00000007\n");
+    UserRegistryFile file(FilePath());
+    ASSERT_EQ(file.Load().status, UserRegistryFile::LoadStatus::Loaded);
+    std::string error;
+    ASSERT_TRUE(file.Save(&error)) << error;
+    registry::ClearTree(Root::CurrentUser);
+    ASSERT_EQ(file.Load().status, UserRegistryFile::LoadStatus::Loaded);
+    const ValueRecord* deep = FindValue(registry::ExportTree(Root::CurrentUser), path, "deep");
+    ASSERT_NE(deep, nullptr);
+    EXPECT_EQ(deep->data, (std::vector<uint8_t>{7, 0, 0, 0}));
+}
+
+TEST_F(ProfileFileTest, ASaveLargerThanALoadAcceptsIsRefusedAndTheFileKept) {
+    auto app = StartRun(UserRegistryFile::LoadStatus::NoFile);
+    ASSERT_TRUE(app->WriteProfileString("Settings", "kept", "1"));
+    const std::string before = TempFolder::Read(FilePath());
+    // 6 MiB of bytes are 18 MiB of hex text.
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(app->WriteProfileBinary("Settings", "huge", std::vector<uint8_t>(6 << 20, 0xAB)));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(m_store->LastSaveError(), FilePath() +
+                                            ": cannot be written: the settings would be larger than 16 MiB, which "
+                                            "cannot be read back");
+    EXPECT_EQ(TempFolder::Read(FilePath()), before);
+    EXPECT_EQ(FolderEntries(folder.Config()), std::vector<std::string>{"user.reg"});
+}
+
+// Something else than a regular file where the profile belongs: refused at
+// once (never waited on, never read endlessly), saving blocked, left in place.
+TEST_F(ProfileFileTest, SpecialFilesInPlaceOfTheProfileAreRefusedAndLeftAlone) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "not a regular file"},
+        {"a link to a device", [](const std::string& p) { ASSERT_EQ(::symlink("/dev/zero", p.c_str()), 0); },
+         "a symbolic link"},
+        {"a link to a profile",
+         [](const std::string& p) {
+             TempFolder::Write(p + ".elsewhere", "Windows Registry Editor Version 5.00\n");
+             ASSERT_EQ(::symlink((p + ".elsewhere").c_str(), p.c_str()), 0);
+         },
+         "a symbolic link"},
+    };
+    std::filesystem::create_directories(folder.Config());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make(FilePath());
+        UserRegistryFile file(FilePath());
+        ::testing::internal::CaptureStderr();
+        const auto result = file.Load();
+        ::testing::internal::GetCapturedStderr();
+        const std::string expected =
+            FilePath() + ": cannot be read (" + c.reason + "); settings will not be saved";
+        EXPECT_EQ(result.status, UserRegistryFile::LoadStatus::Failed);
+        EXPECT_EQ(result.message, expected);
+        std::string error;
+        EXPECT_FALSE(file.Save(&error));
+        EXPECT_EQ(error, expected);
+        struct stat st{};
+        EXPECT_EQ(::lstat(FilePath().c_str(), &st), 0);
+        EXPECT_FALSE(S_ISREG(st.st_mode));
+        ::unlink(FilePath().c_str());
+        ::unlink((FilePath() + ".elsewhere").c_str());
+    }
+}
+
+// A pid that no running process has: a child's, once it has ended.
+pid_t EndedPid() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+TEST_F(ProfileFileTest, StaleTemporariesOfKilledSavesGoAtTheNextStartOrSave) {
+    const std::string dead = std::to_string(EndedPid());
+    const std::string live = std::to_string(::getppid());
+    const std::vector<std::string> kept = {"other.reg.tmp-" + dead + "-0", "protect.key.new-" + live + "-2",
+                                           "user.reg.tmp-" + live + "-1", "user.reg.tmp-" + dead + "-x",
+                                           "user.reg.tmp-notours"};
+    auto plant = [&](const std::vector<std::string>& names) {
+        for (const std::string& name : names) TempFolder::Write(folder.Config() + "/" + name, "left over");
+    };
+    auto entries = [&](std::vector<std::string> names) {
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    plant(kept);
+    plant({"user.reg.tmp-" + dead + "-0", "user.reg.tmp-" + dead + "-17"});
+    auto app = StartRun(UserRegistryFile::LoadStatus::NoFile);
+    EXPECT_EQ(FolderEntries(folder.Config()), entries(kept));
+
+    ASSERT_TRUE(app->WriteProfileString("Settings", "a", "1"));
+    plant({"user.reg.tmp-" + dead + "-3"});
+    ASSERT_TRUE(app->WriteProfileString("Settings", "b", "2"));
+    std::vector<std::string> after = kept;
+    after.push_back("user.reg");
+    EXPECT_EQ(FolderEntries(folder.Config()), entries(after));
+
+    // The key's own: a killed process's copy goes when the key is next used.
+    plant({"protect.key.new-" + dead + "-0"});
+    EXPECT_TRUE(WriteProfileProtectedString(*app, "Override", "passwordEdit", "pw"));
+    after.push_back("protect.key");
+    EXPECT_EQ(FolderEntries(folder.Config()), entries(after));
+}
+
+// In a folder another user may write to, or from a file that others may
+// change, nothing is taken for settings and nothing is saved.
+TEST_F(ProfileFileTest, AProfileOthersCouldPlantIsRefused) {
+    const std::string dir = folder.Config();
+    struct Case {
+        const char* what;
+        std::function<void()> open;  // opens the profile to others
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"folder writable by all", [&] { ::chmod(dir.c_str(), 0777); },
+         "the settings folder " + dir + " has mode 0777; other users may write to it"},
+        {"folder writable by the group", [&] { ::chmod(dir.c_str(), 0770); },
+         "the settings folder " + dir + " has mode 0770; other users may write to it"},
+        {"file writable by others", [&] { ::chmod(FilePath().c_str(), 0646); },
+         "the settings file " + FilePath() + " has mode 0646; other users may write to it"},
+        {"file of another user", [&] { ASSERT_EQ(::chown(FilePath().c_str(), 4321, 4321), 0); },
+         "the settings file " + FilePath() + " belongs to another user (uid 4321)"},
+        {"folder of another user", [&] { ASSERT_EQ(::chown(dir.c_str(), 4321, 4321), 0); },
+         "the settings folder " + dir + " belongs to another user (uid 4321)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.what).find("another user") != std::string::npos && ::geteuid() != 0) continue;
+        {
+            auto app = StartRun(TempFolder::Exists(FilePath()) ? UserRegistryFile::LoadStatus::Loaded
+                                                               : UserRegistryFile::LoadStatus::NoFile);
+            ASSERT_TRUE(app->WriteProfileString("Settings", "kept", "1"));
+        }
+        const std::string before = TempFolder::Read(FilePath());
+        c.open();
+        registry::ClearTree(Root::CurrentUser);
+        UserRegistryFile file(FilePath());
+        ::testing::internal::CaptureStderr();
+        const auto result = file.Load();
+        ::testing::internal::GetCapturedStderr();
+        const std::string expected = FilePath() + ": not read: " + c.reason + "; settings will not be saved";
+        EXPECT_EQ(result.status, UserRegistryFile::LoadStatus::Failed);
+        EXPECT_EQ(result.message, expected);
+        EXPECT_EQ(registry::ExportTree(Root::CurrentUser), (std::vector<KeyRecord>{{"", {}}}));
+        std::string error;
+        EXPECT_FALSE(file.Save(&error));
+        EXPECT_EQ(error, expected);
+        EXPECT_EQ(TempFolder::Read(FilePath()), before);
+
+        // A folder opened to others after a good start: the save is refused.
+        if (std::string(c.what).rfind("folder writable", 0) == 0) {
+            ::chmod(dir.c_str(), 0700);
+            UserRegistryFile later(FilePath());
+            ASSERT_EQ(later.Load().status, UserRegistryFile::LoadStatus::Loaded);
+            c.open();
+            EXPECT_FALSE(later.Save(&error));
+            EXPECT_EQ(error, FilePath() + ": not written: " + c.reason);
+        }
+        ASSERT_EQ(::chown(dir.c_str(), ::geteuid(), ::getegid()), 0);
+        ASSERT_EQ(::chown(FilePath().c_str(), ::geteuid(), ::getegid()), 0);
+        ::chmod(dir.c_str(), 0700);
+        ::chmod(FilePath().c_str(), 0600);
+    }
 }
 
 }  // namespace

@@ -99,6 +99,48 @@ TEST(FaultInjectionScope, ClearsEveryFaultAtItsEnd) {
     EXPECT_FALSE(fault::ShouldFail(kPoint));
 }
 
+// The list a test process is started with: a count never reads as part of a
+// point's name, and a qualified point arms only itself.
+TEST_F(FaultInjection, ArmsAListOfPointsWithCountsApart) {
+    const char* device = "devicefile.Open:ZelvQmi0WDS";
+    struct Case {
+        const char* list;
+        const char* point;  // the point watched
+        const char* pattern;
+        const char* plain;  // the unqualified devicefile.Open meanwhile
+    } cases[] = {
+        {"devicefile.Open:ZelvQmi0WDS", device, "1000", "0000"},
+        {"3@devicefile.Open:ZelvQmi0WDS", device, "0010", "0000"},
+        {"test.Operation,2@devicefile.Open:ZelvQmi0WDS", device, "0100", "0000"},
+        {"test.Operation,,2@devicefile.Open:ZelvQmi0WDS", kPoint, "1000", "0000"},
+        {"12@test.Operation", kPoint, "000000000001", "000000000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        fault::ClearAll();
+        std::string error;
+        ASSERT_TRUE(fault::ArmFromList(c.list, error)) << error;
+        std::string watched, plain;
+        for (size_t i = 0; i < std::string(c.pattern).size(); ++i) {
+            watched += fault::ShouldFail(c.point) ? '1' : '0';
+            plain += fault::ShouldFail("devicefile.Open") ? '1' : '0';
+        }
+        EXPECT_EQ(watched, c.pattern);
+        EXPECT_EQ(plain, c.plain);
+    }
+    for (const char* bad : {"0@test.Operation", "2@", "2x@test.Operation", "7", "-1@test.Operation"}) {
+        SCOPED_TRACE(bad);
+        std::string error;
+        if (bad[0] == '-') {
+            // Not a count: a point name of its own (no point starts so).
+            EXPECT_TRUE(fault::ArmFromList(bad, error));
+            continue;
+        }
+        EXPECT_FALSE(fault::ArmFromList(bad, error));
+        EXPECT_EQ(error, "\"" + std::string(bad) + "\" is not a fault point nor <n>@<point> with n from 1");
+    }
+}
+
 TEST_F(FaultInjection, CountsCallsFromAllThreadsExactly) {
     constexpr int kThreads = 8, kCalls = 1000;
     struct Case {

@@ -1,6 +1,7 @@
 // The resource compiler: a small script in, the data it stands for out; and a
 // clear error with file and line for what it does not understand.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -159,6 +160,8 @@ TEST(ResourceCompiler, ReportsWhatItDoesNotUnderstandWithFileAndLine) {
         {"STRINGTABLE\nBEGIN\n 1 \"a\" @\nEND\n", "3: error: unexpected character '@'"},
         {"/* open\n\n", "1: error: comment not closed"},
         {"\n1 ICON \"missing.ico\"\n", "2: error: cannot read icon file \"missing.ico\""},
+        {"\n1 ICON \".\"\n", "2: error: cannot read icon file \".\" (Is a directory)"},
+        {"\n\n1 ICON \"fifo.ico\"\n", "3: error: cannot read icon file \"fifo.ico\" (not a regular file)"},
         {"1 ICON \"text.ico\"\n", "1: error: \"text.ico\" is not an icon file"},
         {"1 VERSIONINFO\nBEGIN\n BLOCK \"StringFileInfo\"\n BEGIN\n  BLOCK \"0000\"\n",
          "5: error: \"0000\" is not eight hex digits of language and code page"},
@@ -166,6 +169,9 @@ TEST(ResourceCompiler, ReportsWhatItDoesNotUnderstandWithFileAndLine) {
         {"1 VERSIONINFO\nBEGIN\nEND\n1 VERSIONINFO\n", "4: error: a second VERSIONINFO"},
         {"1 ICON 0x1FFFFFFFF\n", "1: error: number too large: 0x1FFFFFFFF"},
     };
+    const std::string fifo = Folder() + "/fifo.ico";
+    std::remove(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const auto& c : cases) {
         std::string path = Write("bad.rc", c.script);
         std::string error = c.error;
@@ -175,17 +181,27 @@ TEST(ResourceCompiler, ReportsWhatItDoesNotUnderstandWithFileAndLine) {
 }
 
 TEST(ResourceCompiler, TheToolReportsErrorsAndWritesNothing) {
-    std::string path = Write("tool.rc", "\n100 MENU\n");
-    std::string out = Folder() + "/tool.cpp";
-    std::remove(out.c_str());
-    std::string command = std::string(ZELV_RC_TOOL) + " '" + path + "' -o '" + out + "' 2>&1";
-    FILE* p = ::popen(command.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string text;
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p) != nullptr) text += buf;
-    int status = ::pclose(p);
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(text, path + ":2: error: unsupported resource type 'MENU'\n");
-    EXPECT_FALSE(std::ifstream(out).good());
+    const struct {
+        const char* script;
+        const char* error;
+    } cases[] = {
+        {"\n100 MENU\n", ":2: error: unsupported resource type 'MENU'\n"},
+        {"\n1 ICON \".\"\n", ":2: error: cannot read icon file \".\" (Is a directory)\n"},
+    };
+    for (const auto& c : cases) {
+        std::string path = Write("tool.rc", c.script);
+        std::string out = Folder() + "/tool.cpp";
+        std::remove(out.c_str());
+        std::string command = std::string(ZELV_RC_TOOL) + " '" + path + "' -o '" + out + "' 2>&1";
+        FILE* p = ::popen(command.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string text;
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, p) != nullptr) text += buf;
+        int status = ::pclose(p);
+        EXPECT_TRUE(WIFEXITED(status)) << c.script;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << c.script;
+        EXPECT_EQ(text, path + c.error);
+        EXPECT_FALSE(std::ifstream(out).good());
+    }
 }

@@ -1,6 +1,7 @@
 #include "platform/version/versioninfo.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -134,6 +135,9 @@ TEST(VersionInfo, FilesWithoutVersionInformationFailWithTheirReason) {
     ASSERT_GT(lib.size(), 4096u);
     std::string truncated = TempPath("truncated.so");
     WriteFile(truncated, std::vector<uint8_t>(lib.begin(), lib.begin() + 4096));
+    std::string fifo = TempPath("version.fifo");
+    std::remove(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
     const struct {
         std::string file;
@@ -145,6 +149,8 @@ TEST(VersionInfo, FilesWithoutVersionInformationFailWithTheirReason) {
         {text, ERROR_RESOURCE_TYPE_NOT_FOUND},
         {truncated, ERROR_RESOURCE_TYPE_NOT_FOUND},             // section headers cut off
         {ResolveModuleFile("zelvplatform"), ERROR_RESOURCE_TYPE_NOT_FOUND},  // an ELF file without the section
+        {fifo, ERROR_FILE_NOT_FOUND},      // never waited on
+        {"/dev/zero", ERROR_FILE_NOT_FOUND},  // never read endlessly
     };
     for (const auto& c : cases) {
         SetLastError(0);
@@ -159,6 +165,7 @@ TEST(VersionInfo, FilesWithoutVersionInformationFailWithTheirReason) {
     EXPECT_EQ(LastError(), ERROR_INSUFFICIENT_BUFFER);
     std::remove(text.c_str());
     std::remove(truncated.c_str());
+    std::remove(fifo.c_str());
 }
 
 TEST(VersionBlock, RoundTripsAndRefusesEveryCutOrDamagedBlock) {
