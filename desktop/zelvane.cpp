@@ -52,16 +52,21 @@ void ReportSettingsProblem(const std::string& text) {
 
 bool Zelvane::InitInstance() {
     CWinApp::InitInstance();
+    m_settingsProblemsTold.clear();
     // The current user's profile, kept in its file between runs.
     const std::string path = platform::profile::UserRegistryFile::DefaultPath();
     std::shared_ptr<platform::profile::UserRegistryFile> file;
+    std::string blocked;  // why saving is refused, as the person was told at the start
     if (!path.empty()) {
         file = std::make_shared<platform::profile::UserRegistryFile>(path);
         const auto loaded = file->Load();
         if (!loaded.message.empty()) ReportSettingsProblem(SettingsLoadText(loaded));
+        if (loaded.status == platform::profile::UserRegistryFile::LoadStatus::Failed) blocked = loaded.message;
     }
     auto store = std::make_shared<platform::profile::RegistryProfileStore>(file);
-    store->SetSaveErrorHandler([this](const std::string& error) { ReportSettingsProblem(SettingsSaveText(error)); });
+    store->SetSaveErrorHandler([this, blocked](const std::string& error) {
+        if (error != blocked) ReportSettingsProblem(SettingsSaveText(error));
+    });
     SetProfileStore(store);
 
     SetRegistryKey(ProductInfo::Instance().GetCompanyName());

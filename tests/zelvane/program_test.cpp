@@ -1,11 +1,16 @@
 // The program's records, its main window and its start-up.
+#include <sys/stat.h>
+
 #include <atomic>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
 #include "desktop/aboutdlg.h"
 #include "desktop/productinfo.h"
+#include "platform/fault/faultinjection.h"
 #include "platform/profile/userregistryfile.h"
 #include "tests/zelvane/zelvanefixture.h"
 
@@ -293,4 +298,143 @@ TEST_F(StartUpTest, SettingsAreSavedOnWmCloseAndRestoredAtTheNextStart) {
     const std::string after = ProfileText();
     EXPECT_EQ(after.find("other.apn"), std::string::npos);
     EXPECT_NE(after.find("internet.zelv"), std::string::npos);
+}
+
+// Settings problems reach the person: one box each, titled with the product
+// name, naming the file.
+class SettingsReportTest : public StartUpTest {
+protected:
+    static Step Close() {
+        return Do([](ZelvaneDlg& d) { EXPECT_TRUE(headless::ClickCloseBox(d.GetSafeHwnd())); });
+    }
+    std::vector<headless::MessageBoxRecord> Boxes(const std::string& containing) const {
+        std::vector<headless::MessageBoxRecord> out;
+        for (const auto& box : headless::MessageBoxes())
+            if (box.text.find(containing) != std::string::npos) out.push_back(box);
+        return out;
+    }
+    // Listed, picked and established: the override fields are usable.
+    static std::vector<Step> Ready() {
+        return {Listed(), Do([](ZelvaneDlg& d) {
+                    ASSERT_TRUE(headless::SelectItem(Item(d.Connection(), IDC_DEVICE_COMBO), 0));
+                }),
+                [](ZelvaneDlg& d) { return d.Connection().IsEstablished(); }};
+    }
+    static std::vector<Step> Then(std::vector<Step> first, std::vector<Step> more) {
+        first.insert(first.end(), more.begin(), more.end());
+        return first;
+    }
+    std::string KeyFile() const { return m_configFolder + "/zelv/protect.key"; }
+    void NewRun() {
+        CWinApp::SetProfileStore(nullptr);
+        headless::ClearMessageBoxes();
+        EmptyTheLibrarysList();
+        AddAdapters();
+    }
+};
+
+TEST_F(SettingsReportTest, AStoredPasswordThatCannotBeReadIsToldOnceAndKeptUntilANewOneIsEntered) {
+    const std::string told = "The stored password could not be read and must be entered again";
+    Run(Then(Ready(), {Do([](ZelvaneDlg& d) {
+                           ASSERT_TRUE(headless::Click(Item(d.Connection(), IDC_PASSWORD_CHECK)));
+                           ASSERT_TRUE(headless::TypeText(Item(d.Connection(), IDC_PASSWORD_EDIT), "Pw9xQz"));
+                       }),
+                       Close()}));
+    const std::string key = [&] {
+        std::ifstream in(KeyFile(), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }();
+    ASSERT_EQ(key.size(), 32u);
+
+    const struct {
+        const char* what;
+        std::function<void()> lose;
+    } cases[] = {
+        {"key deleted", [&] { ASSERT_EQ(::unlink(KeyFile().c_str()), 0); }},
+        {"key replaced",
+         [&] {
+             std::ofstream(KeyFile(), std::ios::binary | std::ios::trunc) << std::string(32, 'z');
+             ::chmod(KeyFile().c_str(), 0600);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string sealed = ProfileText();
+        c.lose();
+        NewRun();
+        // Shown empty, told once, closed with the title-bar button: the
+        // sealed value stays as it was and no new key takes the old one's place.
+        Run({Listed(), Do([](ZelvaneDlg& d) { EXPECT_EQ(Text(d.Connection(), IDC_PASSWORD_EDIT), ""); }), Close()});
+        const auto boxes = Boxes(told);
+        ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(BoxTexts());
+        EXPECT_EQ(boxes[0].caption, ProductInfo::Instance().GetProductName());
+        EXPECT_EQ(ProfileText(), sealed);
+        if (std::string(c.what) == "key deleted") {
+            EXPECT_FALSE(std::ifstream(KeyFile()).good());
+        }
+
+        // With the key back, the password is there again.
+        std::ofstream(KeyFile(), std::ios::binary | std::ios::trunc) << key;
+        ::chmod(KeyFile().c_str(), 0600);
+        NewRun();
+        Run({Listed(), Do([](ZelvaneDlg& d) {
+                 EXPECT_EQ(d.Connection().GetDlgItem(IDC_PASSWORD_EDIT)->GetWindowText(), "Pw9xQz");
+             }),
+             Close()});
+        EXPECT_TRUE(Boxes(told).empty());
+    }
+
+    // A new password entered replaces the one that could not be read.
+    ASSERT_EQ(::unlink(KeyFile().c_str()), 0);
+    NewRun();
+    Run(Then(Ready(), {Do([](ZelvaneDlg& d) {
+                           ASSERT_TRUE(headless::TypeText(Item(d.Connection(), IDC_PASSWORD_EDIT), "n3wPw"));
+                       }),
+                       Close()}));
+    NewRun();
+    Run({Listed(), Do([](ZelvaneDlg& d) {
+             EXPECT_EQ(d.Connection().GetDlgItem(IDC_PASSWORD_EDIT)->GetWindowText(), "n3wPw");
+         }),
+         Close()});
+    EXPECT_TRUE(Boxes(told).empty());
+}
+
+TEST_F(SettingsReportTest, ASettingsFileSetAsideOrRefusedIsToldOnceNamingIt) {
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> damage;
+        const char* told;
+    } cases[] = {
+        {"damaged", [](const std::string& f) { std::ofstream(f, std::ios::binary) << "[Zelv]\n"; },
+         "The settings file could not be read and was set aside; the settings start anew."},
+        {"a FIFO", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+         "The settings file could not be read; settings will not be saved."},
+    };
+    std::filesystem::create_directories(m_configFolder + "/zelv");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.damage(ProfileFile());
+        NewRun();
+        ::testing::internal::CaptureStderr();
+        Run({Listed(), Close()});
+        ::testing::internal::GetCapturedStderr();
+        const auto boxes = Boxes(ProfileFile());
+        ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(BoxTexts());
+        EXPECT_EQ(boxes[0].caption, ProductInfo::Instance().GetProductName());
+        EXPECT_EQ(boxes[0].text.rfind(c.told, 0), 0u) << boxes[0].text;
+        std::filesystem::remove(ProfileFile());
+    }
+}
+
+TEST_F(SettingsReportTest, SettingsThatCannotBeSavedAreToldOnce) {
+    platform::fault::Scope faults;
+    ::testing::internal::CaptureStderr();
+    Run({Listed(), Do([](ZelvaneDlg&) { platform::fault::FailFrom(platform::profile::FAULT_PROFILE_WRITE); }),
+         Close()});
+    ::testing::internal::GetCapturedStderr();
+    const auto boxes = Boxes("The settings could not be saved.");
+    ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(BoxTexts());
+    EXPECT_EQ(boxes[0].caption, ProductInfo::Instance().GetProductName());
+    EXPECT_NE(boxes[0].text.find(ProfileFile() + ": its temporary file cannot be written"), std::string::npos)
+        << boxes[0].text;
 }
