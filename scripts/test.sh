@@ -23,7 +23,8 @@ for cfg in "${configs[@]}"; do
   dir="build/$cfg"
   # The sanitizer builds trade optimisation for build time: -O1 keeps them fast
   # enough to run and quick to compile.
-  args=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 -DCMAKE_C_FLAGS_RELEASE=-O1)
+  args=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 -DCMAKE_C_FLAGS_RELEASE=-O1
+    -DZELV_FAULT_INJECTION=ON)
   sanitized=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" -DZELV_BENCH=OFF)
   labels=""
   targets=()
@@ -54,6 +55,10 @@ for cfg in "${configs[@]}"; do
     ctest --test-dir "$dir" --output-on-failure -j "$testjobs"
   fi
 done
+if [[ " ${configs[*]} " == *" plain "* ]]; then
+  echo "=== shipped build: no fault hooks"
+  bash scripts/shipcheck.sh build/plain
+fi
 if [ -x scripts/fuzz.sh ] && [[ " ${configs[*]} " == *" asan "* ]]; then
   echo "=== fuzz"
   bash scripts/fuzz.sh

@@ -23,8 +23,12 @@ std::string Lower(std::string_view text) {
     return out;
 }
 
-bool Fails(const char* point, std::string_view deviceName) {
+bool Fails([[maybe_unused]] const char* point, [[maybe_unused]] std::string_view deviceName) {
+#if defined(ZELV_FAULT_INJECTION)
     return fault::ShouldFail(point) || fault::ShouldFail(DeviceFaultPoint(point, deviceName));
+#else
+    return false;  // no fault points: not even the qualified name is made
+#endif
 }
 
 }  // namespace

@@ -204,6 +204,11 @@ bool ParseKeyLine(std::string_view line, std::string& path, std::string& error) 
         return false;
     }
     path = inner.size() > root.size() ? std::string(inner.substr(root.size() + 1)) : std::string();
+    // A name the file could not be written back with.
+    if (HasLineBreak(path)) {
+        error = "the key \"" + Shown(inner) + "\" has a carriage return in its name";
+        return false;
+    }
     if (!path.empty()) {
         size_t start = 0;
         size_t depth = 0;
@@ -296,6 +301,8 @@ bool ParseRegFile(std::string_view text, std::vector<KeyRecord>& keys, RegFileEr
             line.remove_prefix(1);
         } else if (!ParseQuoted(line, value.name, message)) {
             return fail(number, message);
+        } else if (HasLineBreak(value.name)) {
+            return fail(number, "a value's name holds a carriage return");
         }
         line = TrimLeft(line);
         if (line.empty() || line.front() != '=') return fail(number, "expected '=' after the value's name");

@@ -64,7 +64,10 @@ std::atomic<uint64_t> g_nextKeyId{1};
 
 // The fault's error when the point (or its qualified form) fails; the thread's
 // last error stays as it was.
-uint32_t FaultStatus(const char* point, std::string_view qualifier = {}) {
+uint32_t FaultStatus([[maybe_unused]] const char* point, [[maybe_unused]] std::string_view qualifier = {}) {
+#if !defined(ZELV_FAULT_INJECTION)
+    return ERROR_SUCCESS;  // no fault points: not even the qualified name is made
+#endif
     const uint32_t saved = LastError();
     bool fail = fault::ShouldFail(point);
     if (!fail && !qualifier.empty()) fail = fault::ShouldFail(QualifiedFaultPoint(point, qualifier));

@@ -121,6 +121,9 @@ TEST(RegFileFormat, ReportsTheLineAndTheFaultOfADamagedOrForeignText) {
         {h + "[HKEY_CURRENT_USER\\A\\\\B]\n", 3, "the key \"HKEY_CURRENT_USER\\A\\\\B\" has an empty or over-long name"},
         {h + "[HKEY_CURRENT_USER\\" + std::string(256, 'k') + "]\n", 3,
          "the key \"HKEY_CURRENT_USER\\" + std::string(256, 'k') + "\" has an empty or over-long name"},
+        // Names that could not be written back (found by fuzzing).
+        {h + "[HKEY_CURRENT_USER\\A\rB]\n", 3, "the key \"HKEY_CURRENT_USER\\A\rB\" has a carriage return in its name"},
+        {h + "[HKEY_CURRENT_USER\\A]\n\"a\rb\"=\"x\"\n", 4, "a value's name holds a carriage return"},
         {h + "\"a\"=\"b\"\n", 3, "a value comes before the first key"},
         {h + "[HKEY_CURRENT_USER\\A]\ngarbage\n", 4, "expected a key in brackets or a value (\"name\"=...)"},
         {h + "[HKEY_CURRENT_USER\\A]\n\"a\" \"b\"\n", 4, "expected '=' after the value's name"},
