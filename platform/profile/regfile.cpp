@@ -1,5 +1,6 @@
 #include "platform/profile/regfile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -239,6 +240,12 @@ bool FormatRegFile(const std::vector<KeyRecord>& keys, std::string& text, std::s
     for (const KeyRecord& key : keys) {
         if (HasLineBreak(key.path)) {
             error = "the key \"" + key.path + "\" has a line break in its name";
+            return false;
+        }
+        // Never a file that reading refuses.
+        if (!key.path.empty() && static_cast<size_t>(std::count(key.path.begin(), key.path.end(), '\\')) >= MAX_KEY_DEPTH) {
+            error = "the key \"" + Shown(key.path) + "\" is nested deeper than " + std::to_string(MAX_KEY_DEPTH) +
+                    " levels";
             return false;
         }
         out += '[';

@@ -38,7 +38,8 @@ struct RegFileError {
 
 // The text of a tree given as export records (paths relative to the current
 // user's root). False, with the reason, when a key or value name holds a line
-// break, which the format cannot carry.
+// break, which the format cannot carry, or a key is nested deeper than
+// MAX_KEY_DEPTH, which reading refuses.
 bool FormatRegFile(const std::vector<registry::KeyRecord>& keys, std::string& text, std::string& error);
 
 // Reads a text made by FormatRegFile (or by hand in the same format). Keys

@@ -136,6 +136,7 @@ uint32_t Resolve(std::shared_ptr<Node> from, std::string_view path, bool create,
     if (from->deleted) return ERROR_KEY_DELETED;
     if (created) *created = false;
     std::shared_ptr<Node> node = std::move(from);
+    bool notified = false;
     for (std::string_view name : names) {
         auto it = node->children.find(name);
         if (it == node->children.end()) {
@@ -144,7 +145,11 @@ uint32_t Resolve(std::shared_ptr<Node> from, std::string_view path, bool create,
             child->name = std::string(name);
             child->parent = node.get();
             node->children.emplace(child->name, child);
-            Changed(node.get(), NOTIFY_NAMES, fire);
+            // Only the first key made has watchers to wake: the keys made
+            // below it are new, and the watches above fired with the first.
+            // So a deep path costs one walk up, not one per level.
+            if (!notified) Changed(node.get(), NOTIFY_NAMES, fire);
+            notified = true;
             if (created) *created = true;
             node = std::move(child);
         } else {

@@ -100,6 +100,15 @@ TEST(RegFileFormat, RefusesNamesWithLineBreaks) {
     EXPECT_FALSE(FormatRegFile({{"Software", {{"x\ry", ValueType::String, Str("v")}}}}, text, error));
     EXPECT_EQ(error, "a value of the key \"Software\" has a line break in its name");
     EXPECT_EQ(text, "unchanged");
+
+    // Nor a key deeper than reading takes.
+    std::string deep = "k";
+    for (size_t depth = 1; depth < MAX_KEY_DEPTH; ++depth) deep += "\\k";
+    EXPECT_TRUE(FormatRegFile({{deep, {}}}, text, error)) << error;
+    text = "unchanged";
+    EXPECT_FALSE(FormatRegFile({{deep + "\\k", {}}}, text, error));
+    EXPECT_EQ(error, "the key \"" + deep.substr(0, 320) + "...\" is nested deeper than 512 levels");
+    EXPECT_EQ(text, "unchanged");
 }
 
 struct BadText {
