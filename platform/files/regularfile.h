@@ -12,6 +12,21 @@
 
 namespace platform::files {
 
+// A file descriptor that closes itself when it goes.
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd) : m_fd(fd) {}
+    ~UniqueFd();
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    int get() const { return m_fd; }
+    // Closes now; false (errno set) when the close reports an error.
+    bool Close();
+
+private:
+    int m_fd;
+};
+
 enum class FileRead {
     Read,     // the content is the whole file
     Missing,   // no such file (nothing else is wrong)

@@ -38,27 +38,6 @@ bool Faulted(const char* point) {
     return fail;
 }
 
-// The file descriptor closes itself.
-class Fd {
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    // Closes now; false (errno set) when the close reports an error.
-    bool Close() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
-
 std::string UtcStamp() {
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
@@ -187,7 +166,7 @@ bool UserRegistryFile::Save(std::string* error) {
     RemoveStaleTemporaries(m_path, TEMP_TAG);
 
     const std::string temp = TemporaryName(m_path, TEMP_TAG, g_tempCounter.fetch_add(1));
-    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    files::UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (fd.get() < 0) return fail(m_path + ": its temporary file cannot be created: " + Errno(errno));
     auto failTemp = [&](const char* what, int e) {
         ::unlink(temp.c_str());

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/files/regularfile.h"
 #include "platform/module/modulepath.h"
 #include "platform/profile/configfolder.h"
 
@@ -32,25 +33,6 @@ bool SodiumReady(std::string& error) {
     if (!ready) error = "the cryptography library cannot be initialised";
     return ready;
 }
-
-class Fd {
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    bool Close() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
 
 // Wipes the key when it goes.
 struct KeyBytes {
@@ -79,7 +61,7 @@ bool DataProtection::CreateKey(std::string& error) const {
     if (!profile::MakeFolders(folder, 0700, error)) return false;
     if (!profile::CheckPrivateFolder(folder, error)) return false;
     const std::string temp = profile::TemporaryName(m_keyPath, KEY_TEMP_TAG, g_tempCounter.fetch_add(1));
-    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    files::UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.get() < 0) {
         error = "cannot create the key file " + temp + ": " + Errno(errno);
         return false;
@@ -123,7 +105,7 @@ bool DataProtection::LoadKey(uint8_t (&key)[KEY_SIZE], bool create, std::string&
         if (!CreateKey(error)) return false;
         raw = ::open(m_keyPath.c_str(), OPEN_FLAGS);
     }
-    Fd fd(raw);
+    files::UniqueFd fd(raw);
     if (fd.get() < 0) {
         if (errno == ENOENT) {
             error = "the key file " + m_keyPath + " does not exist; no protected value can be opened";
