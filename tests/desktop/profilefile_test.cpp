@@ -391,7 +391,8 @@ TEST_F(ProfileFileTest, KeysAsDeepAsTheLimitLoadSaveAndLoadAgain) {
     ASSERT_TRUE(file.Save(&error)) << error;
     registry::ClearTree(Root::CurrentUser);
     ASSERT_EQ(file.Load().status, UserRegistryFile::LoadStatus::Loaded);
-    const ValueRecord* deep = FindValue(registry::ExportTree(Root::CurrentUser), path, "deep");
+    const auto tree = registry::ExportTree(Root::CurrentUser);
+    const ValueRecord* deep = FindValue(tree, path, "deep");
     ASSERT_NE(deep, nullptr);
     EXPECT_EQ(deep->data, (std::vector<uint8_t>{7, 0, 0, 0}));
 }
