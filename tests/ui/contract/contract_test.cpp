@@ -1,0 +1,259 @@
+// The window layer's contract: what each control tells its dialog when a
+// person uses it, what enable and show states let a person do, what the window
+// system's iconify and restore do to the model, modal runs and message boxes.
+// The same cases run against both backends: headless, and FLTK on a virtual X
+// server of the suite's own (skipped when Xvfb is missing), driven by real
+// input events.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "desktop/resource.h"
+#include "platform/ui/backend.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/headless.h"
+#include "platform/ui/winapp.h"
+#include "tests/ui/contract/person.h"
+#include "tests/ui/xvfb.h"
+
+using namespace platform::ui;
+using zelvtest::PumpUntil;
+
+namespace {
+
+constexpr uint32_t WM_PROBE_ACT = WM_USER + 7;
+
+struct Notice {
+    int id;
+    int code;
+    bool operator==(const Notice&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Notice& n) { return os << "{" << n.id << ", " << n.code << "}"; }
+
+// A dialog made from the Connection page's template that notes every command
+// notification it is sent; WM_PROBE_ACT runs the action set for it.
+class ProbeDialog : public CDialog {
+public:
+    ProbeDialog() : CDialog(IDD_CONNECTION) {}
+    LResult WindowProc(uint32_t message, WParam wParam, LParam lParam) override {
+        if (message == WM_COMMAND) notices.push_back({LoWord(wParam), HiWord(wParam)});
+        if (message == WM_PROBE_ACT && act) {
+            act();
+            return 0;
+        }
+        return CDialog::WindowProc(message, wParam, lParam);
+    }
+    size_t Count(int id) const {
+        size_t n = 0;
+        for (const Notice& x : notices) n += x.id == id ? 1 : 0;
+        return n;
+    }
+    std::vector<Notice> notices;
+    std::function<void()> act;
+};
+
+std::string Joined(const std::vector<headless::DrawnText>& runs) {
+    std::string out;
+    for (const auto& r : runs) out += r.text;
+    return out;
+}
+
+class UiContract : public ::testing::TestWithParam<BackendKind> {
+protected:
+    void SetUp() override {
+        if (GetParam() == BackendKind::Fltk) {
+            if (!zelvtest::VirtualDisplay::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+            // One server for the process: the toolkit opens its display once.
+            static zelvtest::VirtualDisplay display;
+            if (display.Name().empty() && !display.Start().empty()) ::setenv("DISPLAY", display.Name().c_str(), 1);
+            if (display.Name().empty()) GTEST_SKIP() << "no X server could be started";
+        }
+        ASSERT_TRUE(SelectBackend(GetParam()));
+        m_person = zelvtest::MakePerson(GetParam());
+        headless::ClearMessageBoxes();
+    }
+
+    void TearDown() override {
+        m_person.reset();
+        headless::SetMessageBoxHandler({});
+    }
+
+    void Open(ProbeDialog& dlg) {
+        ASSERT_TRUE(dlg.Create());
+        dlg.ShowWindow(SW_SHOW);
+        PumpUntil([] { return true; });
+    }
+
+    static WindowHandle Item(const CWnd& dlg, int id) { return dlg.GetDlgItem(id)->GetSafeHwnd(); }
+    static CComboBox& Combo(const CWnd& dlg, int id) { return *static_cast<CComboBox*>(dlg.GetDlgItem(id)); }
+
+    CWinApp m_app{"Zelvane"};
+    std::unique_ptr<zelvtest::Person> m_person;
+};
+
+TEST_P(UiContract, ChoosingAnItemTellsSelEndOkEveryTimeTheSelectedItemToo) {
+    ProbeDialog dlg;
+    Open(dlg);
+    CComboBox& devices = Combo(dlg, IDC_DEVICE_COMBO);
+    devices.AddString("First Modem");
+    devices.AddString("Second Modem");
+    devices.SetCurSel(0);
+    const WindowHandle list = devices.GetSafeHwnd();
+    const Notice selEndOk{IDC_DEVICE_COMBO, CBN_SELENDOK};
+    // The item already selected, another one, and that one once more.
+    const int choices[] = {0, 1, 1};
+    for (size_t i = 0; i < std::size(choices); ++i) {
+        m_person->Choose(list, choices[i]);
+        ASSERT_TRUE(PumpUntil([&] { return dlg.notices.size() == i + 1; })) << "choice " << i;
+        EXPECT_EQ(dlg.notices.back(), selEndOk);
+        EXPECT_EQ(devices.GetCurSel(), choices[i]);
+    }
+}
+
+TEST_P(UiContract, ListItemsAreShownAsWrittenWithoutMnemonics) {
+    ProbeDialog dlg;
+    Open(dlg);
+    CComboBox& devices = Combo(dlg, IDC_DEVICE_COMBO);
+    const std::vector<std::string> names{"R&D Modem", "Lab/Bench_2 Modem"};
+    for (const std::string& n : names) devices.AddString(n);
+    for (int i = 0; i < 2; ++i) {
+        devices.SetCurSel(i);
+        PumpUntil([] { return true; });
+        EXPECT_EQ(Joined(headless::DrawnTexts(devices.GetSafeHwnd())), names[static_cast<size_t>(i)]);
+        EXPECT_EQ(devices.GetLBText(i), names[static_cast<size_t>(i)]);
+    }
+}
+
+TEST_P(UiContract, ButtonsAndCheckBoxesTellBnClickedUnlessDisabledOrHidden) {
+    ProbeDialog dlg;
+    Open(dlg);
+    auto& autoConnect = *static_cast<CButton*>(dlg.GetDlgItem(IDC_AUTO_CONNECT));
+    CWnd& connect = *dlg.GetDlgItem(IDC_CONNECT);
+    m_person->Click(connect.GetSafeHwnd());
+    ASSERT_TRUE(PumpUntil([&] { return dlg.notices.size() == 1; }));
+    EXPECT_EQ(dlg.notices[0], (Notice{IDC_CONNECT, BN_CLICKED}));
+
+    m_person->Click(autoConnect.GetSafeHwnd());
+    ASSERT_TRUE(PumpUntil([&] { return dlg.notices.size() == 2; }));
+    EXPECT_EQ(dlg.notices[1], (Notice{IDC_AUTO_CONNECT, BN_CLICKED}));
+    EXPECT_EQ(autoConnect.GetCheck(), BST_CHECKED);
+
+    // A disabled, then a hidden button: nothing; the check box clicked after
+    // each tells that the click before it is done.
+    const std::function<void()> states[] = {[&] { connect.EnableWindow(false); },
+                                            [&] {
+                                                connect.EnableWindow(true);
+                                                connect.ShowWindow(SW_HIDE);
+                                            }};
+    for (const auto& set : states) {
+        set();
+        const size_t before = dlg.notices.size();
+        m_person->Click(connect.GetSafeHwnd());
+        m_person->Click(autoConnect.GetSafeHwnd());
+        ASSERT_TRUE(PumpUntil([&] { return dlg.Count(IDC_AUTO_CONNECT) == before; }));
+        EXPECT_EQ(dlg.Count(IDC_CONNECT), 1u);
+    }
+    EXPECT_EQ(autoConnect.GetCheck(), BST_CHECKED);  // three clicks
+}
+
+TEST_P(UiContract, TypedTextIsTheWindowTextAndWhatIsShown) {
+    ProbeDialog dlg;
+    Open(dlg);
+    CWnd& apn = *dlg.GetDlgItem(IDC_APN_NAME_EDIT);
+    apn.EnableWindow(true);
+    m_person->Type(apn.GetSafeHwnd(), "internet.apn");
+    ASSERT_TRUE(PumpUntil([&] { return apn.GetWindowText() == "internet.apn"; })) << apn.GetWindowText();
+    EXPECT_EQ(Joined(headless::DrawnTexts(apn.GetSafeHwnd())), "internet.apn");
+
+    auto& dns = *static_cast<CIPAddressCtrl*>(dlg.GetDlgItem(IDC_PRIMARY_DNS));
+    m_person->Type(dns.GetSafeHwnd(), "10.20.30.40");
+    ASSERT_TRUE(PumpUntil([&] { return dns.GetWindowText() == "10.20.30.40"; })) << dns.GetWindowText();
+    EXPECT_EQ(Joined(headless::DrawnTexts(dns.GetSafeHwnd())), "10.20.30.40");
+}
+
+TEST_P(UiContract, AnAddressFieldTakesDigitsOnlyAndRefusesMoreThan255WithAMessage) {
+    ProbeDialog dlg;
+    Open(dlg);
+    m_person->AnswerMessageBoxes({dlg.GetSafeHwnd()});
+    auto& dns = *static_cast<CIPAddressCtrl*>(dlg.GetDlgItem(IDC_PRIMARY_DNS));
+    // 300 is refused and the field set to its largest value (the person reads
+    // the message, then types on); the 'x' is not taken.
+    m_person->Type(dns.GetSafeHwnd(), "300");
+    ASSERT_TRUE(PumpUntil([&] { return m_person->AnsweredBoxes().size() == 1 && dns.GetFields()[0] == 255; }))
+        << dns.GetWindowText();
+    m_person->Type(dns.GetSafeHwnd(), ".1.x.4");
+    ASSERT_TRUE(PumpUntil([&] { return dns.GetFields()[3] == 4; })) << dns.GetWindowText();
+    const std::array<std::optional<uint8_t>, 4> fields{255, 1, std::nullopt, 4};
+    EXPECT_EQ(dns.GetFields(), fields);
+    EXPECT_EQ(dns.GetWindowText(), "255.1.0.4");
+    EXPECT_EQ(Joined(headless::DrawnTexts(dns.GetSafeHwnd())), "255.1..4");
+    const std::vector<zelvtest::SeenBox> boxes = m_person->AnsweredBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Zelvane");
+    EXPECT_EQ(boxes[0].owner, dlg.GetSafeHwnd());
+    const std::vector<headless::MessageBoxRecord> told = headless::MessageBoxes();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].text, "300 is not a valid entry. Please specify a value between 0 and 255.");
+}
+
+TEST_P(UiContract, IconifyAndRestoreByTheWindowManagerReachTheModel) {
+    ProbeDialog dlg;
+    Open(dlg);
+    const WindowHandle top = dlg.GetSafeHwnd();
+    m_person->WindowManagerMinimise(top, true);
+    ASSERT_TRUE(PumpUntil([&] { return dlg.IsIconic(); }));
+    EXPECT_FALSE(headless::IsShown(Item(dlg, IDC_CONNECT)));
+    m_person->WindowManagerMinimise(top, false);
+    ASSERT_TRUE(PumpUntil([&] { return !dlg.IsIconic(); }));
+    EXPECT_TRUE(headless::IsShown(Item(dlg, IDC_CONNECT)));
+    // Minimize works again.
+    dlg.SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_TRUE(dlg.IsIconic());
+}
+
+TEST_P(UiContract, AMessageBoxBelongsToTheMainWindowCentredAndModal) {
+    ProbeDialog dlg;
+    Open(dlg);
+    m_app.m_pMainWnd = &dlg;
+    m_person->AnswerMessageBoxes({dlg.GetSafeHwnd()});
+    EXPECT_EQ(AppMessageBox("Error: Unknown device message received.", MB_OK), IDOK);
+    m_app.m_pMainWnd = nullptr;
+    const std::vector<zelvtest::SeenBox> boxes = m_person->AnsweredBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Zelvane");
+    EXPECT_EQ(boxes[0].owner, dlg.GetSafeHwnd());
+    EXPECT_TRUE(boxes[0].centredOverOwner);
+    ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+    EXPECT_EQ(headless::MessageBoxes()[0].owner, dlg.GetSafeHwnd());
+    EXPECT_TRUE(dlg.IsWindowEnabled());
+}
+
+TEST_P(UiContract, AModalRunDisablesItsOwnerUntilItsButtonEndsIt) {
+    ProbeDialog dlg;
+    Open(dlg);
+    CDialog about(IDD_ABOUTBOX, &dlg);
+    bool ownerUsable = true;
+    int depth = 0;
+    dlg.act = [&] {
+        ownerUsable = headless::IsUsable(Item(dlg, IDC_CONNECT));
+        depth = headless::ModalDepth();
+        m_person->Click(Item(about, IDOK));
+    };
+    dlg.PostMessage(WM_PROBE_ACT);
+    EXPECT_EQ(about.DoModal(), IDOK);
+    EXPECT_FALSE(ownerUsable);
+    EXPECT_EQ(depth, 1);
+    EXPECT_TRUE(headless::IsUsable(Item(dlg, IDC_CONNECT)));
+    EXPECT_FALSE(about.HasWindow());
+}
+
+INSTANTIATE_TEST_SUITE_P(Headless, UiContract, ::testing::Values(BackendKind::Headless));
+INSTANTIATE_TEST_SUITE_P(Fltk, UiContract, ::testing::Values(BackendKind::Fltk));
+
+}  // namespace
