@@ -123,6 +123,8 @@ std::string IpFieldTyped(WindowState& s, size_t field, const std::string& digits
 
 void TypeIntoIpFields(WindowState& s, const std::string& keys) {
     const WindowHandle control = s.handle;
+    s.ip = {};
+    Changed(s);
     size_t field = 0;
     for (char c : keys) {
         WindowState* now = Find(control);

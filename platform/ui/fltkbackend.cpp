@@ -202,6 +202,17 @@ private:
     bool m_painting = false;
 };
 
+// A label as a static control draws it: the text from the control's left (or
+// right) edge, with no margin inside.
+class StaticLabel : public Fl_Box {
+public:
+    using Fl_Box::Fl_Box;
+    void draw() override {
+        draw_box();
+        draw_label(x(), y(), w(), h(), align());
+    }
+};
+
 // One field of an IP address control: up to three digits; '.' moves to the
 // next field; other characters are not taken.
 class IpField : public Fl_Input {
@@ -350,7 +361,7 @@ public:
                 break;
             }
             case WindowKind::Label: {
-                auto* b = new Fl_Box(x, y, w, h);
+                auto* b = new StaticLabel(x, y, w, h);
                 Fl_Align align = FL_ALIGN_INSIDE | FL_ALIGN_WRAP | FL_ALIGN_TOP;
                 uint32_t type = s.style & SS_TYPEMASK;
                 if (type == SS_LEFT) align |= FL_ALIGN_LEFT;

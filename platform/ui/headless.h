@@ -38,8 +38,8 @@ void SetIdleHandler(std::function<bool()> handler);
 // window, hidden or disabled, or not that kind of control).
 bool Click(WindowHandle control);
 bool SelectItem(WindowHandle comboBox, int index);
-// An edit's text is replaced; an IP address control takes the text as keys
-// typed from its first field on (digits, '.' to the next field).
+// An edit's text is replaced; an IP address control is emptied and takes the
+// text as keys typed from its first field on (digits, '.' to the next field).
 bool TypeText(WindowHandle control, const std::string& text);
 bool ChooseSystemMenuItem(WindowHandle topLevel, uint32_t id);
 bool PressEscape(WindowHandle topLevel);

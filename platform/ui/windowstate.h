@@ -197,7 +197,7 @@ inline int PixelsY(int dlu) { return dlu * DialogBaseUnits().y / 8; }
 // the field becomes 255 and a message box tells why. Returns the field's text
 // as it is to be shown.
 std::string IpFieldTyped(WindowState& s, size_t field, const std::string& digits);
-// A person typing keys into an IP address control from its first field: digits
+// A person typing keys over an IP address control's fields, from the first: digits
 // go into the field (three at most), '.' moves to the next one, anything else is
 // not taken.
 void TypeIntoIpFields(WindowState& s, const std::string& keys);

@@ -16,11 +16,12 @@ target_compile_definitions(test_ui PRIVATE
   ZELV_UI_SMOKE="$<TARGET_FILE:zelvui_smoke>"
   ZELV_RC_TOOL="$<TARGET_FILE:zelvrc>")
 
-# The smoke test starts an X server: it holds the xserver lock (the suite's
+# The smoke tests start an X server: they hold the xserver lock (the suite's
 # tests are listed when ctest runs, so the property is set from a file ctest
 # reads after that listing).
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/test_ui_xserver.cmake
-  "set_tests_properties(FltkSmoke.OpensDialogsFromTheResourceScriptAndTakesScreenshots PROPERTIES RESOURCE_LOCK xserver)\n")
+  "set_tests_properties(FltkSmoke.OpensDialogsFromTheResourceScriptAndTakesScreenshots\n"
+  "  FltkSmoke.StartsOnAServerThatEndsWithItsLastClient PROPERTIES RESOURCE_LOCK xserver)\n")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/test_ui_xserver.cmake)
 
 # test_uicontract: the window layer's contract, the same cases against the

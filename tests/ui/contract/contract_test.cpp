@@ -12,11 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include "desktop/connectionpage.h"
 #include "desktop/resource.h"
+#include "desktop/simpage.h"
 #include "platform/ui/backend.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/headless.h"
+#include "platform/ui/propertysheet.h"
 #include "platform/ui/winapp.h"
 #include "tests/ui/contract/person.h"
 #include "tests/ui/xvfb.h"
@@ -64,15 +67,22 @@ std::string Joined(const std::vector<headless::DrawnText>& runs) {
     return out;
 }
 
+// Why the FLTK backend cannot run here; "" once it runs on the suite's own
+// X server (one for the process: the toolkit opens its display once).
+std::string UseFltk() {
+    if (!zelvtest::VirtualDisplay::Installed()) return "Xvfb is not installed";
+    static zelvtest::VirtualDisplay display;
+    if (display.Name().empty() && !display.Start().empty()) ::setenv("DISPLAY", display.Name().c_str(), 1);
+    if (display.Name().empty()) return "no X server could be started";
+    return SelectBackend(BackendKind::Fltk) ? "" : "the toolkit did not start";
+}
+
 class UiContract : public ::testing::TestWithParam<BackendKind> {
 protected:
     void SetUp() override {
         if (GetParam() == BackendKind::Fltk) {
-            if (!zelvtest::VirtualDisplay::Installed()) GTEST_SKIP() << "Xvfb is not installed";
-            // One server for the process: the toolkit opens its display once.
-            static zelvtest::VirtualDisplay display;
-            if (display.Name().empty() && !display.Start().empty()) ::setenv("DISPLAY", display.Name().c_str(), 1);
-            if (display.Name().empty()) GTEST_SKIP() << "no X server could be started";
+            const std::string why = UseFltk();
+            if (!why.empty()) GTEST_SKIP() << why;
         }
         ASSERT_TRUE(SelectBackend(GetParam()));
         m_person = zelvtest::MakePerson(GetParam());
@@ -182,12 +192,8 @@ TEST_P(UiContract, AnAddressFieldTakesDigitsOnlyAndRefusesMoreThan255WithAMessag
     Open(dlg);
     m_person->AnswerMessageBoxes({dlg.GetSafeHwnd()});
     auto& dns = *static_cast<CIPAddressCtrl*>(dlg.GetDlgItem(IDC_PRIMARY_DNS));
-    // 300 is refused and the field set to its largest value (the person reads
-    // the message, then types on); the 'x' is not taken.
-    m_person->Type(dns.GetSafeHwnd(), "300");
-    ASSERT_TRUE(PumpUntil([&] { return m_person->AnsweredBoxes().size() == 1 && dns.GetFields()[0] == 255; }))
-        << dns.GetWindowText();
-    m_person->Type(dns.GetSafeHwnd(), ".1.x.4");
+    // 300 is refused and the field set to its largest value; the 'x' is not taken.
+    m_person->Type(dns.GetSafeHwnd(), "300.1.x.4");
     ASSERT_TRUE(PumpUntil([&] { return dns.GetFields()[3] == 4; })) << dns.GetWindowText();
     const std::array<std::optional<uint8_t>, 4> fields{255, 1, std::nullopt, 4};
     EXPECT_EQ(dns.GetFields(), fields);
@@ -251,6 +257,75 @@ TEST_P(UiContract, AModalRunDisablesItsOwnerUntilItsButtonEndsIt) {
     EXPECT_EQ(depth, 1);
     EXPECT_TRUE(headless::IsUsable(Item(dlg, IDC_CONNECT)));
     EXPECT_FALSE(about.HasWindow());
+}
+
+// Every label of the resource script's dialogs, and the texts the program puts
+// into them, drawn by the FLTK backend: each on one line within its control.
+TEST(FltkDialogs, EveryLabelFitsItsControl) {
+    const std::string why = UseFltk();
+    if (!why.empty()) GTEST_SKIP() << why;
+    CWinApp app("Zelvane");
+    size_t checked = 0;
+    auto check = [&](CWnd& control, const std::string& where) {
+        const headless::PixelBox box = headless::PlaceInTopLevel(control.GetSafeHwnd());
+        const std::vector<headless::DrawnText> runs = headless::DrawnTexts(control.GetSafeHwnd());
+        for (const headless::DrawnText& r : runs) {
+            ++checked;
+            EXPECT_TRUE(r.left >= 0 && r.right <= box.width && r.top >= 0 && r.bottom <= box.height)
+                << where << ": \"" << r.text << "\" drawn at " << r.left << ".." << r.right << " x " << r.top << ".."
+                << r.bottom << " in " << box.width << " x " << box.height;
+            EXPECT_EQ(r.top, runs.front().top) << where << ": \"" << r.text << "\" wraps";
+        }
+    };
+    auto checkAll = [&](CWnd& dialog, int templateId) {
+        const DialogTemplate* t = FindDialogTemplate(templateId);
+        ASSERT_NE(t, nullptr);
+        for (const ControlTemplate& c : t->Controls()) {
+            CWnd* control = nullptr;
+            if (c.id != IDC_STATIC) control = dialog.GetDlgItem(c.id);
+            if (control == nullptr) continue;
+            check(*control, "dialog " + std::to_string(templateId) + " control " + std::to_string(c.id));
+        }
+    };
+    for (int id : DialogTemplateIds()) {
+        CDialog dialog(id);
+        ASSERT_TRUE(dialog.Create());
+        dialog.ShowWindow(SW_SHOW);
+        PumpUntil([] { return true; });
+        checkAll(dialog, id);
+    }
+
+    // The texts the pages show at run time, in the sheet the program makes.
+    CPropertyPage connection(IDD_CONNECTION), sim(IDD_SIM);
+    CPropertySheet sheet("Zelvane");
+    sheet.AddPage(&connection);
+    sheet.AddPage(&sim);
+    ASSERT_TRUE(sheet.Create());
+    sheet.SetActivePage(1);
+    sheet.SetActivePage(0);
+    PumpUntil([] { return true; });
+    for (int id : {IDOK, IDCANCEL}) check(*sheet.GetDlgItem(id), "sheet button " + std::to_string(id));
+    CWnd& registration = *connection.GetDlgItem(IDC_REGISTRATION_STATE);
+    for (const char* text : RegistrationStateNames) {
+        registration.SetWindowText(text);
+        check(registration, text);
+    }
+    CWnd& radio = *connection.GetDlgItem(IDC_RADIO_INTERFACE);
+    for (const char* text : RadioInterfaceNames) {
+        radio.SetWindowText(text);
+        check(radio, text);
+    }
+    auto& devices = *static_cast<CComboBox*>(connection.GetDlgItem(IDC_DEVICE_COMBO));
+    devices.SetCurSel(devices.AddString(NO_DEVICE_DETECTED));
+    check(devices, NO_DEVICE_DETECTED);
+    CWnd& status = *sim.GetDlgItem(IDC_PIN1_STATUS);
+    for (const char* text : PinStatusNames) {
+        status.SetWindowText(std::string("Status: ") + text);
+        check(status, text);
+    }
+    sim.GetDlgItem(IDC_FIELD1_LABEL)->SetWindowText("Protection:");
+    check(*sim.GetDlgItem(IDC_FIELD1_LABEL), "Protection:");
+    EXPECT_GT(checked, 60u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Headless, UiContract, ::testing::Values(BackendKind::Headless));

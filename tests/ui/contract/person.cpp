@@ -106,8 +106,12 @@ public:
             const char name[2] = {c, '\0'};
             KeySym sym = c == '.' ? XK_period : c == '&' ? XK_ampersand : XStringToKeysym(name);
             Key(sym);
+            // The key reaches the program and is handled (a box it brings up
+            // is answered) before the next one is typed.
+            XSync(m_display, False);
+            XSync(fl_display, False);
+            Fl::check();
         }
-        XSync(m_display, False);
     }
 
     void WindowManagerMinimise(WindowHandle topLevel, bool minimise) override {

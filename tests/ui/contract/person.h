@@ -28,7 +28,8 @@ public:
     virtual void Click(platform::ui::WindowHandle control) = 0;
     // Opens the drop-down list and takes the item.
     virtual void Choose(platform::ui::WindowHandle comboBox, int index) = 0;
-    // Clicks into the (empty) control and types the text.
+    // Clicks into the (empty) control and types the text, key by key; a
+    // message box a key brings up is answered before the next key.
     virtual void Type(platform::ui::WindowHandle control, const std::string& text) = 0;
     // What a window manager does: iconifies or restores the top-level window.
     virtual void WindowManagerMinimise(platform::ui::WindowHandle topLevel, bool minimise) = 0;
