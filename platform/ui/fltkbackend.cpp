@@ -213,6 +213,14 @@ public:
     }
 };
 
+// The digits of a field's text (what a paste may have put there), three at most.
+std::string FieldDigits(const char* text) {
+    std::string digits;
+    for (const char* c = text; *c != '\0' && digits.size() < 3; ++c)
+        if (*c >= '0' && *c <= '9') digits += *c;
+    return digits;
+}
+
 // One field of an IP address control: up to three digits; '.' moves to the
 // next field; other characters are not taken.
 class IpField : public Fl_Input {
@@ -426,7 +434,7 @@ public:
                         auto* f = static_cast<IpField*>(wdg);
                         WindowState* cs = Find(HandleOf(wdg));
                         if (cs == nullptr) return;
-                        const std::string shown = IpFieldTyped(*cs, f->Index(), f->value());
+                        const std::string shown = IpFieldTyped(*cs, f->Index(), FieldDigits(f->value()));
                         if (shown != f->value()) f->value(shown.c_str());
                     });
                     fx += fw;
@@ -530,7 +538,7 @@ public:
                     auto* field = static_cast<IpField*>(g->child(static_cast<int>(2 * i)));
                     const std::string shown = s.ip[i] ? std::to_string(*s.ip[i]) : std::string();
                     // A field being typed into keeps its digits as typed ("010").
-                    const std::string typed = field->value();
+                    const std::string typed = FieldDigits(field->value());
                     if (typed.empty() || std::stoul(typed) != s.ip[i].value_or(256)) field->value(shown.c_str());
                     if (s.enabled)
                         field->activate();

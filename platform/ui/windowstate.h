@@ -193,7 +193,7 @@ inline int PixelsX(int dlu) { return dlu * DialogBaseUnits().x / 4; }
 inline int PixelsY(int dlu) { return dlu * DialogBaseUnits().y / 8; }
 
 // A person changed field `field` (0 to 3) of an IP address control to these
-// digits (at most three; none for a blank field). A value above 255 is refused:
+// digits (digits only, at most three; none for a blank field). A value above 255 is refused:
 // the field becomes 255 and a message box tells why. Returns the field's text
 // as it is to be shown.
 std::string IpFieldTyped(WindowState& s, size_t field, const std::string& digits);
