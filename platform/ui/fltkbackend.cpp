@@ -145,6 +145,12 @@ void PopupSystemMenu(WindowHandle top, int x, int y) {
         SendMessage(top, WM_SYSCOMMAND, reinterpret_cast<uintptr_t>(chosen->user_data_), 0);
 }
 
+// Whether a window manager runs on the screen: it owns the WM_Sn selection.
+bool WindowManagerRunning() {
+    const std::string name = "WM_S" + std::to_string(fl_screen);
+    return XGetSelectionOwner(fl_display, XInternAtom(fl_display, name.c_str(), False)) != 0;
+}
+
 class TopWindow : public Fl_Double_Window {
 public:
     TopWindow(int w, int h, WindowHandle handle) : Fl_Double_Window(w, h), m_handle(handle) {}
@@ -498,7 +504,13 @@ public:
                     if (win->shown()) win->hide();
                 } else if (s.minimised) {
                     if (!win->shown()) win->show();
-                    win->iconize();
+                    if (WindowManagerRunning()) {
+                        win->iconize();
+                    } else {
+                        // Only a window manager iconifies a window; without one
+                        // it stays as it is shown, and the model says so.
+                        WindowSystemMinimised(s, false);
+                    }
                 } else if (!win->visible()) {
                     win->show();
                 }

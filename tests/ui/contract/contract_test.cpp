@@ -218,9 +218,12 @@ TEST_P(UiContract, IconifyAndRestoreByTheWindowManagerReachTheModel) {
     m_person->WindowManagerMinimise(top, false);
     ASSERT_TRUE(PumpUntil([&] { return !dlg.IsIconic(); }));
     EXPECT_TRUE(headless::IsShown(Item(dlg, IDC_CONNECT)));
-    // Minimize works again.
+    // Minimize works again: the window manager iconifies it.
     dlg.SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
     EXPECT_TRUE(dlg.IsIconic());
+    ASSERT_TRUE(PumpUntil([&] { return !m_person->OnScreen(top); }));
+    EXPECT_TRUE(dlg.IsIconic());
+    EXPECT_FALSE(headless::IsShown(Item(dlg, IDC_CONNECT)));
 }
 
 TEST_P(UiContract, AMessageBoxBelongsToTheMainWindowCentredAndModal) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -20,6 +21,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <poll.h>
 
 namespace zelvtest {
 
@@ -38,6 +40,15 @@ bool PumpUntil(const std::function<bool()>& condition, int limitMs) {
 
 namespace {
 
+// The window manager's connection: errors on it (a window gone before its
+// request was handled) are no one's concern; others go to the handler before.
+Display* g_wmDisplay = nullptr;
+int (*g_previousHandler)(Display*, XErrorEvent*) = nullptr;
+int WindowManagerErrors(Display* d, XErrorEvent* e) {
+    if (d == g_wmDisplay || g_previousHandler == nullptr) return 0;
+    return g_previousHandler(d, e);
+}
+
 WindowHandle TopLevelOf(WindowHandle h) {
     for (CWnd* w = WindowFromHandle(h); w != nullptr; w = w->GetParent()) h = w->GetSafeHwnd();
     return h;
@@ -52,6 +63,7 @@ public:
     void WindowManagerMinimise(WindowHandle topLevel, bool minimise) override {
         headless::WindowManagerMinimise(topLevel, minimise);
     }
+    bool OnScreen(WindowHandle topLevel) override { return headless::IsShown(topLevel); }
     void AnswerMessageBoxes(std::vector<WindowHandle>) override {
         headless::SetMessageBoxHandler([this](const headless::MessageBoxRecord& box) {
             // The headless backend places nothing: a box with an owner is over it.
@@ -67,9 +79,17 @@ private:
 
 class FltkPerson : public Person {
 public:
-    FltkPerson() : m_display(XOpenDisplay(nullptr)) {}
+    FltkPerson() : m_display(XOpenDisplay(nullptr)) {
+        if (m_display == nullptr) return;
+        m_wmRunning = true;
+        m_wm = std::thread([this] { RunWindowManager(); });
+        std::unique_lock lock(m_lock);
+        m_wmChanged.wait_for(lock, std::chrono::seconds(20), [this] { return m_wmReady; });
+    }
     ~FltkPerson() override {
         StopAnswering();
+        m_wmRunning = false;
+        if (m_wm.joinable()) m_wm.join();
         if (m_display != nullptr) XCloseDisplay(m_display);
     }
 
@@ -117,13 +137,19 @@ public:
     void WindowManagerMinimise(WindowHandle topLevel, bool minimise) override {
         // A window manager iconifies a window by unmapping it and restores it
         // by mapping it again.
-        const Window w = headless::NativeWindowId(topLevel);
+        const Window w = minimise ? Viewable(topLevel) : headless::NativeWindowId(topLevel);
         if (w == 0) return;
         if (minimise)
             XUnmapWindow(m_display, w);
         else
             XMapWindow(m_display, w);
         XSync(m_display, False);
+    }
+
+    bool OnScreen(WindowHandle topLevel) override {
+        XWindowAttributes a;
+        const Window w = headless::NativeWindowId(topLevel);
+        return w != 0 && XGetWindowAttributes(m_display, w, &a) != 0 && a.map_state == IsViewable;
     }
 
     void AnswerMessageBoxes(std::vector<WindowHandle> owners) override {
@@ -147,6 +173,21 @@ public:
     }
 
 private:
+    // The top-level window once it is on the screen (what the program asked of
+    // it done, the window manager's mapping too); 0 when it does not come.
+    Window Viewable(WindowHandle topLevel) {
+        if (m_display == nullptr) return 0;
+        XSync(fl_display, False);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            const Window w = headless::NativeWindowId(topLevel);
+            XWindowAttributes a;
+            if (w != 0 && XGetWindowAttributes(m_display, w, &a) != 0 && a.map_state == IsViewable) return w;
+            if (std::chrono::steady_clock::now() >= end) return 0;
+            Fl::wait(0.01);
+        }
+    }
+
     void Key(KeySym sym) {
         const KeyCode code = XKeysymToKeycode(m_display, sym);
         const bool shift = XkbKeycodeToKeysym(m_display, code, 0, 0) != sym;
@@ -160,16 +201,55 @@ private:
     // A point of the control on the screen: across at the given fraction of
     // its width, halfway down.
     bool ScreenPoint(WindowHandle control, double across, int& x, int& y) {
-        const Window top = headless::NativeWindowId(TopLevelOf(control));
-        if (m_display == nullptr || top == 0) return false;
-        // What the program asked of its window (shown, moved) is done before
-        // the person acts on it.
-        XSync(fl_display, False);
+        const Window top = Viewable(TopLevelOf(control));
+        if (top == 0) return false;
         const headless::PixelBox box = headless::PlaceInTopLevel(control);
         Window child;
         return XTranslateCoordinates(m_display, top, DefaultRootWindow(m_display),
                                      box.x + static_cast<int>(box.width * across), box.y + box.height / 2, &x, &y,
                                      &child) != 0;
+    }
+
+    // The screen's window manager, a small one: maps what asks to be mapped,
+    // places and sizes as asked, and iconifies (unmaps) a window that asks for
+    // it. It owns WM_S0, as window managers do.
+    void RunWindowManager() {
+        Display* d = XOpenDisplay(DisplayString(m_display));
+        if (d == nullptr) return;
+        g_wmDisplay = d;
+        if (g_previousHandler == nullptr) g_previousHandler = XSetErrorHandler(WindowManagerErrors);
+        const Window root = DefaultRootWindow(d);
+        const Window self = XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(d, XInternAtom(d, "WM_S0", False), self, CurrentTime);
+        XSelectInput(d, root, SubstructureRedirectMask | SubstructureNotifyMask);
+        const Atom changeState = XInternAtom(d, "WM_CHANGE_STATE", False);
+        XSync(d, False);
+        {
+            std::lock_guard guard(m_lock);
+            m_wmReady = true;
+        }
+        m_wmChanged.notify_all();
+        while (m_wmRunning) {
+            while (XPending(d) > 0) {
+                XEvent e;
+                XNextEvent(d, &e);
+                if (e.type == MapRequest) {
+                    XMapWindow(d, e.xmaprequest.window);
+                } else if (e.type == ConfigureRequest) {
+                    const XConfigureRequestEvent& r = e.xconfigurerequest;
+                    XWindowChanges c{r.x, r.y, r.width, r.height, r.border_width, r.above, r.detail};
+                    XConfigureWindow(d, r.window, static_cast<unsigned>(r.value_mask), &c);
+                } else if (e.type == ClientMessage && e.xclient.message_type == changeState &&
+                           e.xclient.data.l[0] == IconicState) {
+                    XUnmapWindow(d, e.xclient.window);
+                }
+            }
+            XFlush(d);
+            pollfd p{ConnectionNumber(d), POLLIN, 0};
+            ::poll(&p, 1, 50);
+        }
+        XCloseDisplay(d);
+        g_wmDisplay = nullptr;
     }
 
     void StopAnswering() {
@@ -231,6 +311,10 @@ private:
     }
 
     Display* m_display;
+    std::thread m_wm;
+    std::atomic<bool> m_wmRunning{false};
+    bool m_wmReady = false;
+    std::condition_variable m_wmChanged;
     std::thread m_answerer;
     std::atomic<bool> m_answering{false};
     std::mutex m_lock;

@@ -2,7 +2,8 @@
 // (click, choose, type, and a window manager's iconify and restore) reaches a
 // backend the way it reaches it in use. With the headless backend that is the
 // layer's person-level actions; with the FLTK backend real input from the X
-// server (the XTEST extension) into the real windows.
+// server (the XTEST extension) into the real windows, on a screen with a small
+// window manager of the person's own.
 #pragma once
 
 #include <functional>
@@ -33,6 +34,8 @@ public:
     virtual void Type(platform::ui::WindowHandle control, const std::string& text) = 0;
     // What a window manager does: iconifies or restores the top-level window.
     virtual void WindowManagerMinimise(platform::ui::WindowHandle topLevel, bool minimise) = 0;
+    // Whether the top-level window is on the screen (not iconified, not hidden).
+    virtual bool OnScreen(platform::ui::WindowHandle topLevel) = 0;
     // From now on, answers each message box with OK once it is up; `owners`
     // are the top-level windows a box may belong to.
     virtual void AnswerMessageBoxes(std::vector<platform::ui::WindowHandle> owners) = 0;
