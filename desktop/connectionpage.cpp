@@ -208,7 +208,8 @@ void ConnectionPage::OnDeviceEstablished() {
 }
 
 void ConnectionPage::OnDeviceLost() {
-    if (m_connected) SetDisconnected();
+    // Connected or still connecting: the call is gone with the device.
+    if (m_connected || m_connecting) SetDisconnected();
     m_established = false;
     m_deviceName.clear();
     EnableOverrides(false);

@@ -5,7 +5,9 @@
 #
 # Without a display the program runs on a virtual one (Xvfb); once its window
 # shows the modem a screenshot is written and its path printed. The script ends
-# when the window closes or on Ctrl-C.
+# when the window closes or on Ctrl-C. On the virtual display the library's
+# debugger output goes to build/run/zelvane-debug.log unless ZELV_DEBUG_OUTPUT
+# names a file already: the script reads it to know when the modem is listed.
 #   scripts/run.sh [program arguments, e.g. -iconic]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,7 +37,9 @@ if [ -z "${DISPLAY:-}" ]; then
     if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
   done
   [ -n "$display" ] || { echo "run: no free display number" >&2; exit 1; }
-  Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  # -noreset: the server keeps running when its last client goes, so a client
+  # that connects again finds it.
+  Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   xvfb_pid=$!
   export DISPLAY="$display"
   for _ in $(seq 1 100); do
@@ -49,6 +53,14 @@ else
 fi
 
 export ZELV_UI=fltk
+debug_log=""
+if [ "$virtual" = 1 ]; then
+  if [ -z "${ZELV_DEBUG_OUTPUT:-}" ] || [ "$ZELV_DEBUG_OUTPUT" = stderr ]; then
+    export ZELV_DEBUG_OUTPUT="$build/zelvane-debug.log"
+    : >"$ZELV_DEBUG_OUTPUT"
+  fi
+  debug_log="$ZELV_DEBUG_OUTPUT"
+fi
 "$program" "$@" &
 program_pid=$!
 
@@ -62,15 +74,32 @@ if [ "$virtual" = 1 ]; then
     sleep 0.1
   done
   if [ -n "$window" ]; then
-    # The library lists the adapters right after it starts; give the window
-    # time to show the list.
-    sleep 2
+    # The library lists the adapters right after it starts (its debugger
+    # output says so); the screenshot is taken once the window has drawn the
+    # list, that is once two pictures in a row are the same.
+    listed=0
+    for _ in $(seq 1 300); do
+      grep -q "ProcessDeviceNotice() DT_AVAILABLE" "$debug_log" 2>/dev/null && { listed=1; break; }
+      kill -0 "$program_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    [ "$listed" = 1 ] || echo "run: the library did not list the adapters (see $debug_log)" >&2
     shot="$root/build/run/zelvane-$(date +%Y%m%d-%H%M%S).png"
-    if xwd -silent -id "$window" | convert xwd:- png:"$shot"; then
+    previous=""
+    taken=0
+    for _ in $(seq 1 50); do
+      xwd -silent -id "$window" >"$shot.xwd" 2>/dev/null || break
+      current=$(md5sum <"$shot.xwd")
+      if [ "$current" = "$previous" ]; then taken=1; break; fi
+      previous=$current
+      sleep 0.2
+    done
+    if [ "$taken" = 1 ] && convert xwd:"$shot.xwd" png:"$shot"; then
       echo "run: screenshot of the window: $shot"
     else
       echo "run: the screenshot could not be taken" >&2
     fi
+    rm -f "$shot.xwd"
   else
     echo "run: the program's window did not appear" >&2
   fi

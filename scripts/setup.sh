@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libsodium-dev libfltk1.3-dev
+  libsodium-dev libfltk1.3-dev libxtst-dev fonts-dejavu-extra
   xvfb xauth xdotool x11-apps imagemagick
   pkg-config
 )

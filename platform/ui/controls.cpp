@@ -97,6 +97,52 @@ void CIPAddressCtrl::ClearAddress() {
     detail::Changed(*s);
 }
 
+namespace detail {
+
+std::string IpFieldTyped(WindowState& s, size_t field, const std::string& digits) {
+    if (field >= s.ip.size()) return {};
+    if (digits.empty()) {
+        s.ip[field].reset();
+        return {};
+    }
+    const unsigned long value = std::stoul(digits);
+    if (value <= 255) {
+        s.ip[field] = static_cast<uint8_t>(value);
+        return digits;
+    }
+    s.ip[field] = 255;
+    WindowHandle top = s.handle;
+    for (WindowState* p = Find(s.parent); p != nullptr; p = Find(p->parent)) top = p->handle;
+    const WindowHandle control = s.handle;
+    Changed(s);
+    if (CWnd* owner = WindowFromHandle(top))
+        owner->MessageBox(std::to_string(value) + " is not a valid entry. Please specify a value between 0 and 255.");
+    if (WindowState* left = Find(control)) Changed(*left);
+    return "255";
+}
+
+void TypeIntoIpFields(WindowState& s, const std::string& keys) {
+    const WindowHandle control = s.handle;
+    s.ip = {};
+    Changed(s);
+    size_t field = 0;
+    for (char c : keys) {
+        WindowState* now = Find(control);
+        if (now == nullptr) return;
+        if (c == '.') {
+            if (field + 1 < now->ip.size()) ++field;
+            continue;
+        }
+        if (c < '0' || c > '9') continue;
+        std::string digits = now->ip[field] ? std::to_string(*now->ip[field]) : std::string();
+        if (digits.size() >= 3) continue;
+        IpFieldTyped(*now, field, digits + c);
+        if (WindowState* after = Find(control)) Changed(*after);
+    }
+}
+
+}  // namespace detail
+
 std::array<std::optional<uint8_t>, 4> CIPAddressCtrl::GetFields() const {
     WindowState* s = State();
     return s != nullptr ? s->ip : std::array<std::optional<uint8_t>, 4>{};

@@ -10,11 +10,15 @@
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Menu_Item.H>
+#include <FL/Fl_Device.H>
 #include <FL/Fl_Progress.H>
 #include <FL/Fl_RGB_Image.H>
+#include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Secret_Input.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <memory>
 #include <set>
@@ -64,6 +68,46 @@ std::string MenuText(const std::string& text) {
     return out;
 }
 
+// An item of a drop-down list is shown as it is: no mnemonic ('&' doubled), no
+// submenu path.
+std::string ItemText(const std::string& text) {
+    std::string out;
+    for (char c : MenuText(text)) {
+        out += c;
+        if (c == '&') out += '&';
+    }
+    return out;
+}
+
+// The dialog templates are written for an 8-point sans-serif font. They are
+// drawn in this one, at the pixel size of 8 points on a 96 dots-per-inch
+// screen; it is narrow enough that every label of the program's dialogs fits
+// the room its template gives it (tests/ui checks this).
+constexpr const char* DIALOG_FONT = " DejaVu Sans Condensed";
+constexpr const char* DIALOG_FONT_BOLD = "BDejaVu Sans Condensed";
+constexpr int DIALOG_FONT_PIXELS = 11;
+
+// Base units of the font as the Windows dialog manager takes them: the average
+// width of the 52 letters, rounded, and the font's line height.
+BaseUnits MeasureBaseUnits() {
+    fl_font(FL_HELVETICA, DIALOG_FONT_PIXELS);
+    const int letters = static_cast<int>(fl_width("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return {(letters / 26 + 1) / 2, fl_height()};
+}
+
+// Records every run of text drawn through it, then draws it as the display's
+// own driver does.
+class TextRecorder : public Fl_Xlib_Graphics_Driver {
+public:
+    std::vector<headless::DrawnText> texts;
+    void draw(const char* str, int count, int x, int y) override {
+        const int w = static_cast<int>(width(str, count) + 0.5);
+        texts.push_back(
+            {std::string(str, static_cast<size_t>(count)), x, y - height() + descent(), x + w, y + descent()});
+        Fl_Xlib_Graphics_Driver::draw(str, count, x, y);
+    }
+};
+
 std::string LabelText(const std::string& text, bool noPrefix) {
     // '&' marks a mnemonic in both toolkits' labels; a label that shows it
     // literally doubles it.
@@ -101,6 +145,12 @@ void PopupSystemMenu(WindowHandle top, int x, int y) {
         SendMessage(top, WM_SYSCOMMAND, reinterpret_cast<uintptr_t>(chosen->user_data_), 0);
 }
 
+// Whether a window manager runs on the screen: it owns the WM_Sn selection.
+bool WindowManagerRunning() {
+    const std::string name = "WM_S" + std::to_string(fl_screen);
+    return XGetSelectionOwner(fl_display, XInternAtom(fl_display, name.c_str(), False)) != 0;
+}
+
 class TopWindow : public Fl_Double_Window {
 public:
     TopWindow(int w, int h, WindowHandle handle) : Fl_Double_Window(w, h), m_handle(handle) {}
@@ -108,6 +158,11 @@ public:
     int handle(int event) override {
         WindowState* s = Find(m_handle);
         if (s == nullptr) return Fl_Double_Window::handle(event);
+        if ((event == FL_HIDE || event == FL_SHOW) && s->visible && shown()) {
+            // Unmapped or mapped again while the program shows it: a window
+            // manager iconified or restored the window.
+            WindowSystemMinimised(*s, event == FL_HIDE);
+        }
         if (!s->enabled) {
             // Owned by a modal run: input goes to the modal window only.
             switch (event) {
@@ -151,6 +206,57 @@ public:
 private:
     WindowHandle m_handle;
     bool m_painting = false;
+};
+
+// A label as a static control draws it: the text from the control's left (or
+// right) edge, with no margin inside.
+class StaticLabel : public Fl_Box {
+public:
+    using Fl_Box::Fl_Box;
+    void draw() override {
+        draw_box();
+        draw_label(x(), y(), w(), h(), align());
+    }
+};
+
+// The digits of a field's text (what a paste may have put there), three at most.
+std::string FieldDigits(const char* text) {
+    std::string digits;
+    for (const char* c = text; *c != '\0' && digits.size() < 3; ++c)
+        if (*c >= '0' && *c <= '9') digits += *c;
+    return digits;
+}
+
+// One field of an IP address control: up to three digits; '.' moves to the
+// next field; other characters are not taken.
+class IpField : public Fl_Input {
+public:
+    IpField(int x, int y, int w, int h, size_t index) : Fl_Input(x, y, w, h), m_index(index) {
+        box(FL_FLAT_BOX);
+        maximum_size(3);
+        when(FL_WHEN_CHANGED);
+    }
+
+    size_t Index() const { return m_index; }
+
+    int handle(int event) override {
+        if (event == FL_KEYBOARD && Fl::event_length() == 1 && (Fl::event_state() & (FL_CTRL | FL_ALT | FL_META)) == 0) {
+            const char c = Fl::event_text()[0];
+            if (c == '.') {
+                if (Fl_Group* g = parent(); g != nullptr && m_index < 3) {
+                    auto* next = static_cast<IpField*>(g->child(static_cast<int>(2 * (m_index + 1))));
+                    next->take_focus();
+                    next->position(next->size(), next->size());
+                }
+                return 1;
+            }
+            if (c >= ' ' && (c < '0' || c > '9')) return 1;
+        }
+        return Fl_Input::handle(event);
+    }
+
+private:
+    size_t m_index;
 };
 
 // The sheet's tab row: one button per page; a right click offers the system menu.
@@ -208,15 +314,19 @@ class Fltk : public Backend {
 public:
     bool Start() override {
         if (m_started) return true;
-        // Probe the display first: the toolkit ends the process when it cannot
-        // open one.
+        // The display is opened here, once, and handed to the toolkit (which
+        // ends the process when it cannot open one itself). Opening it twice
+        // would close a connection in between, and a server with no other
+        // client resets then and may refuse the second.
         Display* d = XOpenDisplay(nullptr);
         if (d == nullptr) return false;
-        XCloseDisplay(d);
         Fl::lock();
-        fl_open_display();
+        fl_open_display(d);
         Fl::visual(FL_DOUBLE | FL_RGB);
-        FL_NORMAL_SIZE = 12;  // close to the dialog font the templates are laid out for
+        Fl::set_font(FL_HELVETICA, DIALOG_FONT);
+        Fl::set_font(FL_HELVETICA_BOLD, DIALOG_FONT_BOLD);
+        FL_NORMAL_SIZE = DIALOG_FONT_PIXELS;
+        SetDialogBaseUnits(MeasureBaseUnits());
         m_started = true;
         return true;
     }
@@ -265,7 +375,7 @@ public:
                 break;
             }
             case WindowKind::Label: {
-                auto* b = new Fl_Box(x, y, w, h);
+                auto* b = new StaticLabel(x, y, w, h);
                 Fl_Align align = FL_ALIGN_INSIDE | FL_ALIGN_WRAP | FL_ALIGN_TOP;
                 uint32_t type = s.style & SS_TYPEMASK;
                 if (type == SS_LEFT) align |= FL_ALIGN_LEFT;
@@ -315,20 +425,42 @@ public:
                 break;
             }
             case WindowKind::IpAddress: {
-                auto* in = new Fl_Input(x, y, w, h);
-                in->when(FL_WHEN_CHANGED);
-                in->callback([](Fl_Widget* wdg, void*) {
-                    WindowHandle hh = HandleOf(wdg);
-                    std::string typed = static_cast<Fl_Input*>(wdg)->value();
-                    m_typing = true;
-                    if (CWnd* c = WindowFromHandle(hh)) c->SetWindowText(typed);
-                    m_typing = false;
-                });
-                widget = in;
+                // Four fields with dots between them, in a sunken frame.
+                auto* g = new Fl_Group(x, y, w, h);
+                g->box(FL_DOWN_BOX);
+                const int dot = 6;
+                const int inner = w - Fl::box_dw(FL_DOWN_BOX);
+                const int fw = (inner - 3 * dot) / 4;
+                int fx = x + Fl::box_dx(FL_DOWN_BOX);
+                for (size_t i = 0; i < 4; ++i) {
+                    auto* field = new IpField(fx, y + Fl::box_dy(FL_DOWN_BOX), fw, h - Fl::box_dh(FL_DOWN_BOX), i);
+                    field->align(FL_ALIGN_CENTER);
+                    field->user_data(DataOf(s.handle));
+                    field->callback([](Fl_Widget* wdg, void*) {
+                        auto* f = static_cast<IpField*>(wdg);
+                        WindowState* cs = Find(HandleOf(wdg));
+                        if (cs == nullptr) return;
+                        const std::string shown = IpFieldTyped(*cs, f->Index(), FieldDigits(f->value()));
+                        if (shown != f->value()) f->value(shown.c_str());
+                    });
+                    fx += fw;
+                    if (i < 3) {
+                        auto* b = new Fl_Box(fx, y + Fl::box_dy(FL_DOWN_BOX), dot, h - Fl::box_dh(FL_DOWN_BOX), ".");
+                        b->box(FL_FLAT_BOX);
+                        b->color(FL_BACKGROUND2_COLOR);
+                        fx += dot;
+                    }
+                }
+                g->end();
+                g->resizable(nullptr);
+                widget = g;
                 break;
             }
             case WindowKind::ComboBox: {
                 auto* c = new Fl_Choice(x, y, w, PixelsY(12) + 2);
+                // Every choice a person makes is told, the one already selected
+                // too, as a drop-down list does when its selection ends.
+                c->when(FL_WHEN_RELEASE_ALWAYS);
                 c->callback([](Fl_Widget* wdg, void*) {
                     WindowState* cs = Find(HandleOf(wdg));
                     if (cs == nullptr) return;
@@ -372,7 +504,13 @@ public:
                     if (win->shown()) win->hide();
                 } else if (s.minimised) {
                     if (!win->shown()) win->show();
-                    win->iconize();
+                    if (WindowManagerRunning()) {
+                        win->iconize();
+                    } else {
+                        // Only a window manager iconifies a window; without one
+                        // it stays as it is shown, and the model says so.
+                        WindowSystemMinimised(s, false);
+                    }
                 } else if (!win->visible()) {
                     win->show();
                 }
@@ -406,17 +544,25 @@ public:
                 if (s.text != in->value()) in->value(s.text.c_str());
                 break;
             }
-            case WindowKind::IpAddress:
-                if (!m_typing) {
-                    CWnd* c = WindowFromHandle(s.handle);
-                    auto* ip = static_cast<CIPAddressCtrl*>(c);
-                    static_cast<Fl_Input*>(w)->value(ip->IsBlank() ? "" : ip->GetWindowText().c_str());
+            case WindowKind::IpAddress: {
+                auto* g = static_cast<Fl_Group*>(w);
+                for (size_t i = 0; i < s.ip.size(); ++i) {
+                    auto* field = static_cast<IpField*>(g->child(static_cast<int>(2 * i)));
+                    const std::string shown = s.ip[i] ? std::to_string(*s.ip[i]) : std::string();
+                    // A field being typed into keeps its digits as typed ("010").
+                    const std::string typed = FieldDigits(field->value());
+                    if (typed.empty() || std::stoul(typed) != s.ip[i].value_or(256)) field->value(shown.c_str());
+                    if (s.enabled)
+                        field->activate();
+                    else
+                        field->deactivate();
                 }
                 break;
+            }
             case WindowKind::ComboBox: {
                 auto* c = static_cast<Fl_Choice*>(w);
                 c->clear();
-                for (const std::string& item : s.items) c->add(MenuText(item).c_str());
+                for (const std::string& item : s.items) c->add(ItemText(item).c_str(), 0, nullptr);
                 c->value(s.selection);
                 break;
             }
@@ -456,7 +602,7 @@ public:
     void Wait(MessageQueue&) override { Fl::wait(1.0); }
     void Wake(MessageQueue&) override { Fl::awake(); }
 
-    int MessageBox(WindowHandle, const headless::MessageBoxRecord& box) override {
+    int MessageBox(WindowHandle owner, const headless::MessageBoxRecord& box) override {
         fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
         int tw = 320, th = 0;
         fl_measure(box.text.c_str(), tw, th, 0);
@@ -466,13 +612,28 @@ public:
         auto* text = new Fl_Box(20, 15, tw, th);
         text->copy_label(LabelText(box.text, true).c_str());
         text->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT | FL_ALIGN_WRAP);
-        auto* ok = new Fl_Button((tw + 40) / 2 - 40, th + 30, 80, 26, "OK");
+        auto* ok = new Fl_Return_Button((tw + 40) / 2 - 40, th + 30, 80, 26, "OK");
         bool answered = false;
         ok->callback([](Fl_Widget*, void* flag) { *static_cast<bool*>(flag) = true; }, &answered);
         win->callback([](Fl_Widget*, void* flag) { *static_cast<bool*>(flag) = true; }, &answered);
         win->end();
         win->set_modal();
+        // The box belongs to its owner's top-level window: centred over it and
+        // kept above it by the window manager.
+        // (The toolkit makes a new dialog transient for its first window.)
+        TopWindow* ownerWindow = TopWindowOf(owner);
+        const bool owned = ownerWindow != nullptr && ownerWindow->shown();
+        if (owned) {
+            // Where the owner is on the screen, as the server has it.
+            int ox = ownerWindow->x(), oy = ownerWindow->y();
+            Window child;
+            XTranslateCoordinates(fl_display, fl_xid(ownerWindow), RootWindow(fl_display, fl_screen), 0, 0, &ox, &oy,
+                                  &child);
+            win->position(ox + (ownerWindow->w() - win->w()) / 2, oy + (ownerWindow->h() - win->h()) / 2);
+            Fl::first_window(ownerWindow);
+        }
         win->show();
+        if (owned) XSetTransientForHint(fl_display, fl_xid(win.get()), fl_xid(ownerWindow));
         while (!answered && win->shown())
             if (!PumpOne()) Fl::wait(1.0);
         win->hide();
@@ -489,7 +650,53 @@ public:
         if (Fl_RGB_Image* img = ImageOf(icon)) img->draw(x, y);
     }
 
+    headless::PixelBox Place(const WindowState& s) override {
+        Fl_Widget* w = WidgetOf(s);
+        if (w == nullptr) return Backend::Place(s);
+        if (w->as_window() != nullptr) return {0, 0, w->w(), w->h()};
+        return {w->x(), w->y(), w->w(), w->h()};
+    }
+
+    unsigned long NativeId(const WindowState& s) override {
+        auto* top = dynamic_cast<TopWindow*>(WidgetOf(s));
+        return top != nullptr && top->shown() ? fl_xid(top) : 0;
+    }
+
+    // Draws the control into a picture of its window through a recording
+    // driver: the runs of text are those a person sees on the screen.
+    std::vector<headless::DrawnText> Drawn(WindowState& s) override {
+        Fl_Widget* w = WidgetOf(s);
+        Fl_Window* top = w != nullptr ? w->window() : nullptr;
+        if (top == nullptr || !top->shown()) return {};
+        top->make_current();
+        Fl_Offscreen picture = fl_create_offscreen(top->w(), top->h());
+        fl_begin_offscreen(picture);
+        TextRecorder recorder;
+        Fl_Graphics_Driver* display = fl_graphics_driver;
+        fl_graphics_driver = &recorder;
+        // All of it: a group draws only its changed children otherwise.
+        w->damage(FL_DAMAGE_ALL);
+        w->draw();
+        fl_graphics_driver = display;
+        fl_end_offscreen();
+        fl_delete_offscreen(picture);
+        for (headless::DrawnText& t : recorder.texts) {
+            t.left -= w->x();
+            t.right -= w->x();
+            t.top -= w->y();
+            t.bottom -= w->y();
+        }
+        return recorder.texts;
+    }
+
 private:
+    // The top-level window a window lies in.
+    TopWindow* TopWindowOf(WindowHandle h) {
+        WindowState* s = Find(h);
+        while (s != nullptr && s->parent != NO_WINDOW) s = Find(s->parent);
+        return s != nullptr ? dynamic_cast<TopWindow*>(WidgetOf(*s)) : nullptr;
+    }
+
     Fl_RGB_Image* ImageOf(IconHandle icon) {
         if (icon == nullptr) return nullptr;
         auto it = m_images.find(icon);
@@ -505,7 +712,6 @@ private:
     bool m_started = false;
     std::set<TopWindow*> m_tops;
     std::map<IconHandle, std::unique_ptr<Fl_RGB_Image>> m_images;
-    static inline bool m_typing = false;
 };
 
 }  // namespace

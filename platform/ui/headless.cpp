@@ -54,6 +54,26 @@ WindowState* TopLevel(WindowHandle h) {
 }  // namespace
 
 namespace detail {
+headless::PixelBox Backend::Place(const WindowState& s) {
+    headless::PixelBox box{0, 0, PixelsX(s.cx), PixelsY(s.cy)};
+    for (const WindowState* p = &s; p != nullptr && p->parent != NO_WINDOW; p = Find(p->parent)) {
+        box.x += PixelsX(p->x);
+        box.y += PixelsY(p->y);
+    }
+    return box;
+}
+
+std::vector<headless::DrawnText> Backend::Drawn(WindowState& s) {
+    if (s.kind != WindowKind::IpAddress) return {{headless::VisibleText(s.handle)}};
+    // Four fields, a blank one empty.
+    std::string shown;
+    for (size_t i = 0; i < s.ip.size(); ++i) {
+        if (i != 0) shown += '.';
+        if (s.ip[i]) shown += std::to_string(*s.ip[i]);
+    }
+    return {{shown}};
+}
+
 Backend& HeadlessBackend() {
     static Headless backend;
     return backend;
@@ -96,7 +116,11 @@ bool SelectItem(WindowHandle comboBox, int index) {
 bool TypeText(WindowHandle control, const std::string& text) {
     WindowState* s = detail::Find(control);
     if (s == nullptr || !ShownAndUsable(control)) return false;
-    if (s->kind != WindowKind::Edit && s->kind != WindowKind::IpAddress) return false;
+    if (s->kind == WindowKind::IpAddress) {
+        detail::TypeIntoIpFields(*s, text);
+        return true;
+    }
+    if (s->kind != WindowKind::Edit) return false;
     WindowFromHandle(control)->SetWindowText(text);
     return true;
 }
@@ -217,6 +241,28 @@ std::string Describe(WindowHandle window) {
 std::vector<DrawnIcon> DrawnIcons(WindowHandle window) {
     WindowState* s = detail::Find(window);
     return s != nullptr ? s->drawnIcons : std::vector<DrawnIcon>{};
+}
+
+PixelBox PlaceInTopLevel(WindowHandle window) {
+    WindowState* s = detail::Find(window);
+    return s != nullptr ? detail::CurrentBackend().Place(*s) : PixelBox{};
+}
+
+unsigned long NativeWindowId(WindowHandle topLevel) {
+    WindowState* s = TopLevel(topLevel);
+    return s != nullptr ? detail::CurrentBackend().NativeId(*s) : 0;
+}
+
+std::vector<DrawnText> DrawnTexts(WindowHandle control) {
+    WindowState* s = detail::Find(control);
+    return s != nullptr ? detail::CurrentBackend().Drawn(*s) : std::vector<DrawnText>{};
+}
+
+bool WindowManagerMinimise(WindowHandle topLevel, bool minimised) {
+    WindowState* s = TopLevel(topLevel);
+    if (s == nullptr || !s->visible) return false;
+    detail::WindowSystemMinimised(*s, minimised);
+    return true;
 }
 
 int ModalDepth() { return detail::ModalDepthOfThread(); }

@@ -38,6 +38,8 @@ void SetIdleHandler(std::function<bool()> handler);
 // window, hidden or disabled, or not that kind of control).
 bool Click(WindowHandle control);
 bool SelectItem(WindowHandle comboBox, int index);
+// An edit's text is replaced; an IP address control is emptied and takes the
+// text as keys typed from its first field on (digits, '.' to the next field).
 bool TypeText(WindowHandle control, const std::string& text);
 bool ChooseSystemMenuItem(WindowHandle topLevel, uint32_t id);
 bool PressEscape(WindowHandle topLevel);
@@ -59,6 +61,27 @@ struct DrawnIcon {
     int x, y, resourceId;
 };
 std::vector<DrawnIcon> DrawnIcons(WindowHandle window);
+// Where the window is drawn within its top-level window's client area, in
+// pixels, as the active backend lays it out.
+struct PixelBox {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+PixelBox PlaceInTopLevel(WindowHandle window);
+// The window system's id of a top-level window: its X window with the FLTK
+// backend, 0 with the headless one.
+unsigned long NativeWindowId(WindowHandle topLevel);
+// The text the active backend draws for a control, one run per line drawn, each
+// with its box in pixels relative to the control's own top left corner. The
+// headless backend draws nothing: one run of the visible text with an empty box.
+struct DrawnText {
+    std::string text;
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+std::vector<DrawnText> DrawnTexts(WindowHandle control);
+// What a window manager does to a top-level window of the headless backend:
+// iconifies (true) or restores (false) it. False when there is no such window.
+bool WindowManagerMinimise(WindowHandle topLevel, bool minimised);
+
 // Modal runs active on the calling thread (message boxes included), and the
 // innermost window in a modal run (NO_WINDOW when none).
 int ModalDepth();

@@ -33,6 +33,15 @@ const DialogTemplate* FindDialogTemplate(int id) {
     return nullptr;
 }
 
+std::vector<int> DialogTemplateIds() {
+    Modules& m = TheModules();
+    std::lock_guard guard(m.lock);
+    std::vector<int> ids;
+    for (const ResourceModule* mod : m.list)
+        for (size_t i = 0; i < mod->dialogCount; ++i) ids.push_back(mod->dialogs[i].id);
+    return ids;
+}
+
 const IconResource* FindIconResource(int id) {
     Modules& m = TheModules();
     std::lock_guard guard(m.lock);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace platform::ui {
 
@@ -90,6 +91,8 @@ void RegisterResources(const ResourceModule& module);
 // Lookups over every registered module; null when no module has the id.
 const DialogTemplate* FindDialogTemplate(int id);
 const IconResource* FindIconResource(int id);
+// The ids of every registered module's dialogs, in the order of the modules.
+std::vector<int> DialogTemplateIds();
 // The string's text; false when no module has it.
 bool FindString(int id, std::string& text);
 

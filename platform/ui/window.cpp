@@ -324,6 +324,23 @@ WindowHandle ChildWithId(WindowState& s, int id) {
 
 }  // namespace
 
+namespace {
+std::mutex g_unitsLock;
+BaseUnits g_units;
+}  // namespace
+
+BaseUnits DialogBaseUnits() {
+    std::lock_guard guard(g_unitsLock);
+    return g_units;
+}
+
+void SetDialogBaseUnits(BaseUnits units) {
+    std::lock_guard guard(g_unitsLock);
+    g_units = units;
+}
+
+void WindowSystemMinimised(WindowState& s, bool minimised) { s.minimised = minimised; }
+
 void Minimise(WindowState& s, bool minimise) {
     if (s.minimised == minimise) return;
     s.minimised = minimise;

@@ -164,16 +164,46 @@ public:
     virtual int MessageBox(WindowHandle owner, const headless::MessageBoxRecord& box) = 0;
     virtual void CursorChanged(Cursor) {}
     virtual void DrawIcon(WindowState&, int, int, IconHandle) {}
+    // Where the window is drawn within its top-level window, in pixels.
+    virtual headless::PixelBox Place(const WindowState& s);
+    // The window system's id of a top-level window; 0 when there is none.
+    virtual unsigned long NativeId(const WindowState&) { return 0; }
+    // The runs of text drawn for the control (headless: its visible text, no box).
+    virtual std::vector<headless::DrawnText> Drawn(WindowState& s);
 };
 
 Backend& CurrentBackend();
 Backend& HeadlessBackend();
 Backend* FltkBackend();  // null when the toolkit is not available
 
+// The dialog base units: the average width of the dialog font's letters and
+// its line height, in pixels. A dialog unit is a quarter of the first across and
+// an eighth of the second down. The headless backend keeps those of the font the
+// templates are written for (6 x 13); the FLTK backend measures the font it
+// draws the dialogs with when it starts.
+struct BaseUnits {
+    int x = 6;
+    int y = 13;
+};
+BaseUnits DialogBaseUnits();
+void SetDialogBaseUnits(BaseUnits units);
+
 // Converts dialog units to pixels.
-inline constexpr int BASE_UNIT_X = 6;
-inline constexpr int BASE_UNIT_Y = 13;
-inline int PixelsX(int dlu) { return dlu * BASE_UNIT_X / 4; }
-inline int PixelsY(int dlu) { return dlu * BASE_UNIT_Y / 8; }
+inline int PixelsX(int dlu) { return dlu * DialogBaseUnits().x / 4; }
+inline int PixelsY(int dlu) { return dlu * DialogBaseUnits().y / 8; }
+
+// A person changed field `field` (0 to 3) of an IP address control to these
+// digits (digits only, at most three; none for a blank field). A value above 255 is refused:
+// the field becomes 255 and a message box tells why. Returns the field's text
+// as it is to be shown.
+std::string IpFieldTyped(WindowState& s, size_t field, const std::string& digits);
+// A person typing keys over an IP address control's fields, from the first: digits
+// go into the field (three at most), '.' moves to the next one, anything else is
+// not taken.
+void TypeIntoIpFields(WindowState& s, const std::string& keys);
+
+// The window system iconified (true) or restored (false) the top-level window:
+// the model follows without asking the backend to do it again.
+void WindowSystemMinimised(WindowState& s, bool minimised);
 
 }  // namespace platform::ui::detail

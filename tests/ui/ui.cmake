@@ -16,9 +16,28 @@ target_compile_definitions(test_ui PRIVATE
   ZELV_UI_SMOKE="$<TARGET_FILE:zelvui_smoke>"
   ZELV_RC_TOOL="$<TARGET_FILE:zelvrc>")
 
-# The smoke test starts an X server: it holds the xserver lock (the suite's
+# The smoke tests start an X server: they hold the xserver lock (the suite's
 # tests are listed when ctest runs, so the property is set from a file ctest
 # reads after that listing).
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/test_ui_xserver.cmake
-  "set_tests_properties(FltkSmoke.OpensDialogsFromTheResourceScriptAndTakesScreenshots PROPERTIES RESOURCE_LOCK xserver)\n")
+  "set_tests_properties(FltkSmoke.OpensDialogsFromTheResourceScriptAndTakesScreenshots\n"
+  "  FltkSmoke.StartsOnAServerThatEndsWithItsLastClient PROPERTIES RESOURCE_LOCK xserver)\n")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/test_ui_xserver.cmake)
+
+# test_uicontract: the window layer's contract, the same cases against the
+# headless backend and the FLTK one on a virtual X server of its own (so every
+# case holds the xserver lock).
+add_executable(test_uicontract ${CMAKE_CURRENT_LIST_DIR}/contract/contract_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/contract/person.cpp)
+zelv_warnings(test_uicontract)
+find_package(X11 REQUIRED)
+if(NOT X11_XTest_FOUND)
+  message(FATAL_ERROR "XTEST not found: install libxtst-dev (scripts/setup.sh)")
+endif()
+target_include_directories(test_uicontract SYSTEM PRIVATE ${ZELV_FLTK_INCLUDE} ${X11_INCLUDE_DIR})
+target_link_libraries(test_uicontract PRIVATE zelvui ${ZELV_FLTK_LIBRARY} ${X11_LIBRARIES} ${X11_XTest_LIB}
+  GTest::gtest GTest::gtest_main)
+target_include_directories(test_uicontract PRIVATE ${PROJECT_SOURCE_DIR})
+zelv_add_resources(test_uicontract ${PROJECT_SOURCE_DIR}/desktop/Zelvane.rc)
+gtest_discover_tests(test_uicontract DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  PROPERTIES LABELS test_uicontract TIMEOUT 120 RESOURCE_LOCK xserver)

@@ -22,20 +22,23 @@
 // After the test framework: Xlib's macros (None, Bool) clash with its names.
 #include <X11/Xlib.h>
 
+#include "tests/ui/xvfb.h"
+
 namespace {
 
 using namespace std::chrono_literals;
 
 constexpr const char* MODEM = "Zelv QMI Modem";
 
-// Client coordinates in the main window (the sheet): the Connection page sits at
-// (13, 37); its device list at 60,7 and its Connect button at 188,184 (55 x 14)
-// dialog units, 1.5 x 1.625 pixels each.
-constexpr int DEVICE_LIST_X = 240, DEVICE_LIST_Y = 58;
-constexpr int CONNECT_X = 337, CONNECT_Y = 347;
+// Client coordinates in the main window (the sheet), for the dialog font's base
+// units of 6 x 14 pixels (a dialog unit 1.5 x 1.75 pixels): the Connection page
+// sits at (13, 40); its device list at 60,7 and its Connect button at 188,184
+// (55 x 14) dialog units.
+constexpr int DEVICE_LIST_X = 240, DEVICE_LIST_Y = 63;
+constexpr int CONNECT_X = 337, CONNECT_Y = 374;
 // The button's label inside its frame and inside the focus rectangle.
-constexpr const char* CONNECT_LABEL_AREA = "72x13+300+340";
-constexpr int SHEET_WIDTH = 402, SHEET_HEIGHT = 446;
+constexpr const char* CONNECT_LABEL_AREA = "72x13+300+368";
+constexpr int SHEET_WIDTH = 402, SHEET_HEIGHT = 481;
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
@@ -90,7 +93,7 @@ protected:
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         m_folder = pattern;
         m_log = m_folder + "/debug.log";
-        m_display = StartXvfb();
+        m_display = m_xvfb.Start();
         if (m_display.empty()) GTEST_SKIP() << "no X server could be started";
     }
 
@@ -99,33 +102,9 @@ protected:
             ::kill(m_program, SIGKILL);
             ::waitpid(m_program, nullptr, 0);
         }
-        if (m_xvfb > 0) {
-            ::kill(m_xvfb, SIGTERM);
-            ::waitpid(m_xvfb, nullptr, 0);
-        }
+        m_xvfb.Stop();
         // A failed run leaves its folder (screenshots, debugger output) to look at.
         if (!m_folder.empty() && !HasFailure()) std::system(("rm -rf " + Quote(m_folder)).c_str());
-    }
-
-    // Xvfb on a display it picks itself; "" when it does not start.
-    std::string StartXvfb() {
-        int fds[2];
-        if (::pipe(fds) != 0) return "";
-        m_xvfb = ::fork();
-        if (m_xvfb == 0) {
-            ::close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        std::string number;
-        char c;
-        pollfd p{fds[0], POLLIN, 0};
-        while (::poll(&p, 1, 30000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(fds[0]);
-        return number.empty() ? "" : ":" + number;
     }
 
     void StartProgram() {
@@ -199,9 +178,45 @@ protected:
         return std::atoi(box.c_str());
     }
 
+    int WaitForEnd();
+
     std::string m_folder, m_log, m_display, m_window;
-    pid_t m_xvfb = 0, m_program = 0;
+    zelvtest::VirtualDisplay m_xvfb;
+    pid_t m_program = 0;
 };
+
+// Waits for the program to end after its window was closed; its exit status.
+int RealWindowTest::WaitForEnd() {
+    int exitStatus = -1;
+    const bool ended = WaitUntil([&] {
+        int s = 0;
+        if (::waitpid(m_program, &s, WNOHANG) != m_program) return false;
+        m_program = 0;
+        exitStatus = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
+        return true;
+    });
+    return ended ? exitStatus : -1;
+}
+
+// At the second start the saved modem is preselected: choosing it (the item
+// already selected) establishes it.
+TEST_F(RealWindowTest, ChoosingThePreselectedModemAtTheNextStartEstablishesIt) {
+    const std::string establish = std::string("CmdApi_EstablishDevice(\"") + MODEM + "\")";
+    for (const char* keys : {"Down Return", "Return"}) {
+        std::ofstream(m_log, std::ios::trunc).close();
+        StartProgram();
+        ASSERT_TRUE(WaitUntil([&] { return !(m_window = FindWindow()).empty(); })) << "the window did not show";
+        ASSERT_TRUE(WaitUntil([&] { return Logged("ProcessDeviceNotice() DT_AVAILABLE"); })) << ReadFile(m_log);
+        ASSERT_TRUE(WaitUntil([&] {
+            Click(DEVICE_LIST_X, DEVICE_LIST_Y);
+            X(std::string("xdotool key ") + keys);
+            return WaitUntil([&] { return Logged(establish); }, 2s);
+        })) << keys << ": " << ReadFile(m_log);
+        ASSERT_TRUE(WaitUntil([&] { return Logged("ProcessDeviceNotice() DT_CONNECT\n"); })) << ReadFile(m_log);
+        ASSERT_TRUE(CloseFromTitleBar());
+        ASSERT_EQ(WaitForEnd(), 0) << ReadFile(m_folder + "/program.out");
+    }
+}
 
 TEST_F(RealWindowTest, ConnectsTheModemShowsDisconnectAndSavesTheSettingsOnClose) {
     StartProgram();
@@ -241,15 +256,8 @@ TEST_F(RealWindowTest, ConnectsTheModemShowsDisconnectAndSavesTheSettingsOnClose
         std::printf("screenshot of the connected window: %s\n", kept.c_str());
 
     ASSERT_TRUE(CloseFromTitleBar());
-    int exitStatus = -1;
-    ASSERT_TRUE(WaitUntil([&] {
-        int s = 0;
-        if (::waitpid(m_program, &s, WNOHANG) != m_program) return false;
-        m_program = 0;
-        exitStatus = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
-        return true;
-    })) << "the program did not end after its window was closed";
-    EXPECT_EQ(exitStatus, 0) << ReadFile(m_folder + "/program.out");
+    EXPECT_EQ(WaitForEnd(), 0) << "the program did not end well after its window was closed: "
+                               << ReadFile(m_folder + "/program.out");
 
     const std::string profile = ReadFile(m_folder + "/config/zelv/user.reg");
     EXPECT_NE(profile.find("\"passwordEdit\"=hex:"), std::string::npos) << profile;

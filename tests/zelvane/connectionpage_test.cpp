@@ -269,6 +269,30 @@ TEST_F(ConnectionPageTest, UnplugWhileConnectedShowsTheLibrarysTextAndLeavesNoDe
     EXPECT_FALSE(Usable(Sim(), IDC_SUBMIT));
 }
 
+TEST_F(ConnectionPageTest, UnplugWhileConnectingReturnsThePageToDisconnectedAndAReplugConnects) {
+    Open();
+    Establish();
+    m_modem->SetStartDelay(0xFFFFFFFF);
+    ASSERT_TRUE(headless::Click(Item(Connection(), IDC_CONNECT)));
+    ASSERT_TRUE(WaitUntil([&] { return m_modem->PendingStarts() == 1; }));
+    ASSERT_EQ(Text(Connection(), IDC_CONNECT), "Abort");
+    ASSERT_TRUE(platform::sim::World::Instance().Unplug(m_modemId));
+    ASSERT_TRUE(WaitUntil([&] { return !Connection().IsEstablished() && !BoxTexts().empty(); }));
+    const PageState noDevice{"Connect", false, true, false, IDI_NO_DEVICE};
+    EXPECT_EQ(State(), noDevice);
+    EXPECT_FALSE(Connection().IsConnecting());
+    EXPECT_TRUE(Usable(Connection(), IDC_SELECT_DEVICE_LABEL));
+    EXPECT_EQ(headless::PointerOver(Item(Connection(), IDC_SELECT_DEVICE_LABEL)), Cursor::Arrow);
+
+    // Plugged in again, the modem is listed, picked and connected.
+    m_modem->SetStartDelay(0);
+    ASSERT_TRUE(platform::sim::World::Instance().Plug(m_modemId));
+    ASSERT_TRUE(WaitUntil([&] { return DeviceEntries().size() == 2; }));
+    Establish();
+    ASSERT_TRUE(headless::Click(Item(Connection(), IDC_CONNECT)));
+    ASSERT_TRUE(WaitForButton("Disconnect")) << State();
+}
+
 TEST_F(ConnectionPageTest, PickingASecondDeviceClosesTheFirstAndPickingItAgainEstablishesIt) {
     Open();
     Establish();

@@ -168,6 +168,20 @@ TEST_F(MainWindowTest, PaintingWhileMinimisedDrawsTheIconInTheMiddle) {
     EXPECT_EQ(drawn[0].resourceId, IDR_MAINFRAME);
 }
 
+TEST_F(MainWindowTest, ARestoreByTheWindowManagerEndsTheIconAndMinimizeWorksAgain) {
+    Open();
+    const WindowHandle top = m_dlg->GetSafeHwnd();
+    ASSERT_TRUE(headless::ChooseSystemMenuItem(top, SC_MINIMIZE));
+    ASSERT_TRUE(m_dlg->IsIconic());
+    ASSERT_TRUE(headless::WindowManagerMinimise(top, false));
+    EXPECT_FALSE(m_dlg->IsIconic());
+    m_dlg->SendMessage(WM_PAINT);
+    EXPECT_TRUE(headless::DrawnIcons(top).empty());
+    EXPECT_TRUE(headless::IsShown(Item(Connection(), IDC_IP_ADDRESS)));
+    ASSERT_TRUE(headless::ChooseSystemMenuItem(top, SC_MINIMIZE));
+    EXPECT_TRUE(m_dlg->IsIconic());
+}
+
 TEST_F(MainWindowTest, TheShowCommandDecidesAMinimisedStart) {
     const struct {
         int show;

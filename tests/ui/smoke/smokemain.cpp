@@ -1,7 +1,8 @@
 // Opens the About box and a sheet with the Connection and SIM pages from the
-// resource script on the X display, takes a screenshot of each window and
-// prints each window's client size:
-//   zelvui_smoke <folder>   ->  "about 352x128" / "sheet WxH" lines, <folder>/about.png, sheet.png
+// resource script on the X display, takes a screenshot of the About box and of
+// each page, and prints the dialog base units and each window's client size:
+//   zelvui_smoke <folder>   ->  "units XxY" / "about WxH" / "sheet WxH" lines,
+//                               <folder>/about.png, sheet.png (Connection), sim.png
 // Exit code 77 when no display can be opened.
 #include <FL/Fl.H>
 
@@ -14,6 +15,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/propertysheet.h"
+#include "platform/ui/windowstate.h"
 #include "platform/ui/winapp.h"
 
 using namespace platform::ui;
@@ -51,6 +53,8 @@ int main(int argc, char** argv) {
         return 77;
     }
     CWinApp app("zelvui_smoke");
+    const detail::BaseUnits units = detail::DialogBaseUnits();
+    std::printf("units %dx%d\n", units.x, units.y);
 
     CDialog about(IDD_ABOUTBOX);
     if (!about.Create()) return 1;
@@ -92,6 +96,9 @@ int main(int argc, char** argv) {
     Settle();
     ok = Screenshot("Zelvane smoke", folder + "/sheet.png") && ok;
     PrintSize("sheet", sheet);
+    sheet.SetActivePage(1);
+    Settle();
+    ok = Screenshot("Zelvane smoke", folder + "/sim.png") && ok;
     sheet.EndWaitCursor();
     sheet.DestroyWindow();
     Settle();

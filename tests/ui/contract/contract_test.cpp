@@ -1,0 +1,344 @@
+// The window layer's contract: what each control tells its dialog when a
+// person uses it, what enable and show states let a person do, what the window
+// system's iconify and restore do to the model, modal runs and message boxes.
+// The same cases run against both backends: headless, and FLTK on a virtual X
+// server of the suite's own (skipped when Xvfb is missing), driven by real
+// input events.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "desktop/connectionpage.h"
+#include "desktop/resource.h"
+#include "desktop/simpage.h"
+#include "platform/ui/backend.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/headless.h"
+#include "platform/ui/propertysheet.h"
+#include "platform/ui/winapp.h"
+#include "tests/ui/contract/person.h"
+#include "tests/ui/xvfb.h"
+
+using namespace platform::ui;
+using zelvtest::PumpUntil;
+
+// The toolkit and the X and font libraries below it keep caches for the life
+// of the process (and are not built with the sanitizers): their allocations are
+// not this suite's concern. Read by LeakSanitizer, when it runs.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libX11.so\nleak:libXft.so\nleak:libfltk.so\nleak:libxcb.so\n";
+}
+
+namespace {
+
+constexpr uint32_t WM_PROBE_ACT = WM_USER + 7;
+
+struct Notice {
+    int id;
+    int code;
+    bool operator==(const Notice&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Notice& n) { return os << "{" << n.id << ", " << n.code << "}"; }
+
+// A dialog made from the Connection page's template that notes every command
+// notification it is sent; WM_PROBE_ACT runs the action set for it.
+class ProbeDialog : public CDialog {
+public:
+    ProbeDialog() : CDialog(IDD_CONNECTION) {}
+    LResult WindowProc(uint32_t message, WParam wParam, LParam lParam) override {
+        if (message == WM_COMMAND) notices.push_back({LoWord(wParam), HiWord(wParam)});
+        if (message == WM_PROBE_ACT && act) {
+            act();
+            return 0;
+        }
+        return CDialog::WindowProc(message, wParam, lParam);
+    }
+    size_t Count(int id) const {
+        size_t n = 0;
+        for (const Notice& x : notices) n += x.id == id ? 1 : 0;
+        return n;
+    }
+    std::vector<Notice> notices;
+    std::function<void()> act;
+};
+
+std::string Joined(const std::vector<headless::DrawnText>& runs) {
+    std::string out;
+    for (const auto& r : runs) out += r.text;
+    return out;
+}
+
+// Why the FLTK backend cannot run here; "" once it runs on the suite's own
+// X server (one for the process: the toolkit opens its display once).
+std::string UseFltk() {
+    if (!zelvtest::VirtualDisplay::Installed()) return "Xvfb is not installed";
+    static zelvtest::VirtualDisplay display;
+    if (display.Name().empty() && !display.Start().empty()) ::setenv("DISPLAY", display.Name().c_str(), 1);
+    if (display.Name().empty()) return "no X server could be started";
+    return SelectBackend(BackendKind::Fltk) ? "" : "the toolkit did not start";
+}
+
+class UiContract : public ::testing::TestWithParam<BackendKind> {
+protected:
+    void SetUp() override {
+        if (GetParam() == BackendKind::Fltk) {
+            const std::string why = UseFltk();
+            if (!why.empty()) GTEST_SKIP() << why;
+        }
+        ASSERT_TRUE(SelectBackend(GetParam()));
+        m_person = zelvtest::MakePerson(GetParam());
+        headless::ClearMessageBoxes();
+    }
+
+    void TearDown() override {
+        m_person.reset();
+        headless::SetMessageBoxHandler({});
+    }
+
+    void Open(ProbeDialog& dlg) {
+        ASSERT_TRUE(dlg.Create());
+        dlg.ShowWindow(SW_SHOW);
+        PumpUntil([] { return true; });
+    }
+
+    static WindowHandle Item(const CWnd& dlg, int id) { return dlg.GetDlgItem(id)->GetSafeHwnd(); }
+    static CComboBox& Combo(const CWnd& dlg, int id) { return *static_cast<CComboBox*>(dlg.GetDlgItem(id)); }
+
+    CWinApp m_app{"Zelvane"};
+    std::unique_ptr<zelvtest::Person> m_person;
+};
+
+TEST_P(UiContract, ChoosingAnItemTellsSelEndOkEveryTimeTheSelectedItemToo) {
+    ProbeDialog dlg;
+    Open(dlg);
+    CComboBox& devices = Combo(dlg, IDC_DEVICE_COMBO);
+    devices.AddString("First Modem");
+    devices.AddString("Second Modem");
+    devices.SetCurSel(0);
+    const WindowHandle list = devices.GetSafeHwnd();
+    const Notice selEndOk{IDC_DEVICE_COMBO, CBN_SELENDOK};
+    // The item already selected, another one, and that one once more.
+    const int choices[] = {0, 1, 1};
+    for (size_t i = 0; i < std::size(choices); ++i) {
+        m_person->Choose(list, choices[i]);
+        ASSERT_TRUE(PumpUntil([&] { return dlg.notices.size() == i + 1; })) << "choice " << i;
+        EXPECT_EQ(dlg.notices.back(), selEndOk);
+        EXPECT_EQ(devices.GetCurSel(), choices[i]);
+    }
+}
+
+TEST_P(UiContract, ListItemsAreShownAsWrittenWithoutMnemonics) {
+    ProbeDialog dlg;
+    Open(dlg);
+    CComboBox& devices = Combo(dlg, IDC_DEVICE_COMBO);
+    const std::vector<std::string> names{"R&D Modem", "Lab/Bench_2 Modem"};
+    for (const std::string& n : names) devices.AddString(n);
+    for (int i = 0; i < 2; ++i) {
+        devices.SetCurSel(i);
+        PumpUntil([] { return true; });
+        EXPECT_EQ(Joined(headless::DrawnTexts(devices.GetSafeHwnd())), names[static_cast<size_t>(i)]);
+        EXPECT_EQ(devices.GetLBText(i), names[static_cast<size_t>(i)]);
+    }
+}
+
+TEST_P(UiContract, ButtonsAndCheckBoxesTellBnClickedUnlessDisabledOrHidden) {
+    ProbeDialog dlg;
+    Open(dlg);
+    auto& autoConnect = *static_cast<CButton*>(dlg.GetDlgItem(IDC_AUTO_CONNECT));
+    CWnd& connect = *dlg.GetDlgItem(IDC_CONNECT);
+    m_person->Click(connect.GetSafeHwnd());
+    ASSERT_TRUE(PumpUntil([&] { return dlg.notices.size() == 1; }));
+    EXPECT_EQ(dlg.notices[0], (Notice{IDC_CONNECT, BN_CLICKED}));
+
+    m_person->Click(autoConnect.GetSafeHwnd());
+    ASSERT_TRUE(PumpUntil([&] { return dlg.notices.size() == 2; }));
+    EXPECT_EQ(dlg.notices[1], (Notice{IDC_AUTO_CONNECT, BN_CLICKED}));
+    EXPECT_EQ(autoConnect.GetCheck(), BST_CHECKED);
+
+    // A disabled, then a hidden button: nothing; the check box clicked after
+    // each tells that the click before it is done.
+    const std::function<void()> states[] = {[&] { connect.EnableWindow(false); },
+                                            [&] {
+                                                connect.EnableWindow(true);
+                                                connect.ShowWindow(SW_HIDE);
+                                            }};
+    for (const auto& set : states) {
+        set();
+        const size_t before = dlg.notices.size();
+        m_person->Click(connect.GetSafeHwnd());
+        m_person->Click(autoConnect.GetSafeHwnd());
+        ASSERT_TRUE(PumpUntil([&] { return dlg.Count(IDC_AUTO_CONNECT) == before; }));
+        EXPECT_EQ(dlg.Count(IDC_CONNECT), 1u);
+    }
+    EXPECT_EQ(autoConnect.GetCheck(), BST_CHECKED);  // three clicks
+}
+
+TEST_P(UiContract, TypedTextIsTheWindowTextAndWhatIsShown) {
+    ProbeDialog dlg;
+    Open(dlg);
+    CWnd& apn = *dlg.GetDlgItem(IDC_APN_NAME_EDIT);
+    apn.EnableWindow(true);
+    m_person->Type(apn.GetSafeHwnd(), "internet.apn");
+    ASSERT_TRUE(PumpUntil([&] { return apn.GetWindowText() == "internet.apn"; })) << apn.GetWindowText();
+    EXPECT_EQ(Joined(headless::DrawnTexts(apn.GetSafeHwnd())), "internet.apn");
+
+    auto& dns = *static_cast<CIPAddressCtrl*>(dlg.GetDlgItem(IDC_PRIMARY_DNS));
+    m_person->Type(dns.GetSafeHwnd(), "10.20.30.40");
+    ASSERT_TRUE(PumpUntil([&] { return dns.GetWindowText() == "10.20.30.40"; })) << dns.GetWindowText();
+    EXPECT_EQ(Joined(headless::DrawnTexts(dns.GetSafeHwnd())), "10.20.30.40");
+}
+
+TEST_P(UiContract, AnAddressFieldTakesDigitsOnlyAndRefusesMoreThan255WithAMessage) {
+    ProbeDialog dlg;
+    Open(dlg);
+    m_person->AnswerMessageBoxes({dlg.GetSafeHwnd()});
+    auto& dns = *static_cast<CIPAddressCtrl*>(dlg.GetDlgItem(IDC_PRIMARY_DNS));
+    // 300 is refused and the field set to its largest value; the 'x' is not taken.
+    m_person->Type(dns.GetSafeHwnd(), "300.1.x.4");
+    ASSERT_TRUE(PumpUntil([&] { return dns.GetFields()[3] == 4; })) << dns.GetWindowText();
+    const std::array<std::optional<uint8_t>, 4> fields{255, 1, std::nullopt, 4};
+    EXPECT_EQ(dns.GetFields(), fields);
+    EXPECT_EQ(dns.GetWindowText(), "255.1.0.4");
+    EXPECT_EQ(Joined(headless::DrawnTexts(dns.GetSafeHwnd())), "255.1..4");
+    const std::vector<zelvtest::SeenBox> boxes = m_person->AnsweredBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Zelvane");
+    EXPECT_EQ(boxes[0].owner, dlg.GetSafeHwnd());
+    const std::vector<headless::MessageBoxRecord> told = headless::MessageBoxes();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].text, "300 is not a valid entry. Please specify a value between 0 and 255.");
+}
+
+TEST_P(UiContract, IconifyAndRestoreByTheWindowManagerReachTheModel) {
+    ProbeDialog dlg;
+    Open(dlg);
+    const WindowHandle top = dlg.GetSafeHwnd();
+    m_person->WindowManagerMinimise(top, true);
+    ASSERT_TRUE(PumpUntil([&] { return dlg.IsIconic(); }));
+    EXPECT_FALSE(headless::IsShown(Item(dlg, IDC_CONNECT)));
+    m_person->WindowManagerMinimise(top, false);
+    ASSERT_TRUE(PumpUntil([&] { return !dlg.IsIconic(); }));
+    EXPECT_TRUE(headless::IsShown(Item(dlg, IDC_CONNECT)));
+    // Minimize works again: the window manager iconifies it.
+    dlg.SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_TRUE(dlg.IsIconic());
+    ASSERT_TRUE(PumpUntil([&] { return !m_person->OnScreen(top); }));
+    EXPECT_TRUE(dlg.IsIconic());
+    EXPECT_FALSE(headless::IsShown(Item(dlg, IDC_CONNECT)));
+}
+
+TEST_P(UiContract, AMessageBoxBelongsToTheMainWindowCentredAndModal) {
+    ProbeDialog dlg;
+    Open(dlg);
+    m_app.m_pMainWnd = &dlg;
+    m_person->AnswerMessageBoxes({dlg.GetSafeHwnd()});
+    EXPECT_EQ(AppMessageBox("Error: Unknown device message received.", MB_OK), IDOK);
+    m_app.m_pMainWnd = nullptr;
+    const std::vector<zelvtest::SeenBox> boxes = m_person->AnsweredBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Zelvane");
+    EXPECT_EQ(boxes[0].owner, dlg.GetSafeHwnd());
+    EXPECT_TRUE(boxes[0].centredOverOwner);
+    ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+    EXPECT_EQ(headless::MessageBoxes()[0].owner, dlg.GetSafeHwnd());
+    EXPECT_TRUE(dlg.IsWindowEnabled());
+}
+
+TEST_P(UiContract, AModalRunDisablesItsOwnerUntilItsButtonEndsIt) {
+    ProbeDialog dlg;
+    Open(dlg);
+    CDialog about(IDD_ABOUTBOX, &dlg);
+    bool ownerUsable = true;
+    int depth = 0;
+    dlg.act = [&] {
+        ownerUsable = headless::IsUsable(Item(dlg, IDC_CONNECT));
+        depth = headless::ModalDepth();
+        m_person->Click(Item(about, IDOK));
+    };
+    dlg.PostMessage(WM_PROBE_ACT);
+    EXPECT_EQ(about.DoModal(), IDOK);
+    EXPECT_FALSE(ownerUsable);
+    EXPECT_EQ(depth, 1);
+    EXPECT_TRUE(headless::IsUsable(Item(dlg, IDC_CONNECT)));
+    EXPECT_FALSE(about.HasWindow());
+}
+
+// Every label of the resource script's dialogs, and the texts the program puts
+// into them, drawn by the FLTK backend: each on one line within its control.
+TEST(FltkDialogs, EveryLabelFitsItsControl) {
+    const std::string why = UseFltk();
+    if (!why.empty()) GTEST_SKIP() << why;
+    CWinApp app("Zelvane");
+    size_t checked = 0;
+    auto check = [&](CWnd& control, const std::string& where) {
+        const headless::PixelBox box = headless::PlaceInTopLevel(control.GetSafeHwnd());
+        const std::vector<headless::DrawnText> runs = headless::DrawnTexts(control.GetSafeHwnd());
+        for (const headless::DrawnText& r : runs) {
+            ++checked;
+            EXPECT_TRUE(r.left >= 0 && r.right <= box.width && r.top >= 0 && r.bottom <= box.height)
+                << where << ": \"" << r.text << "\" drawn at " << r.left << ".." << r.right << " x " << r.top << ".."
+                << r.bottom << " in " << box.width << " x " << box.height;
+            EXPECT_EQ(r.top, runs.front().top) << where << ": \"" << r.text << "\" wraps";
+        }
+    };
+    auto checkAll = [&](CWnd& dialog, int templateId) {
+        const DialogTemplate* t = FindDialogTemplate(templateId);
+        ASSERT_NE(t, nullptr);
+        for (const ControlTemplate& c : t->Controls()) {
+            CWnd* control = nullptr;
+            if (c.id != IDC_STATIC) control = dialog.GetDlgItem(c.id);
+            if (control == nullptr) continue;
+            check(*control, "dialog " + std::to_string(templateId) + " control " + std::to_string(c.id));
+        }
+    };
+    for (int id : DialogTemplateIds()) {
+        CDialog dialog(id);
+        ASSERT_TRUE(dialog.Create());
+        dialog.ShowWindow(SW_SHOW);
+        PumpUntil([] { return true; });
+        checkAll(dialog, id);
+    }
+
+    // The texts the pages show at run time, in the sheet the program makes.
+    CPropertyPage connection(IDD_CONNECTION), sim(IDD_SIM);
+    CPropertySheet sheet("Zelvane");
+    sheet.AddPage(&connection);
+    sheet.AddPage(&sim);
+    ASSERT_TRUE(sheet.Create());
+    sheet.SetActivePage(1);
+    sheet.SetActivePage(0);
+    PumpUntil([] { return true; });
+    for (int id : {IDOK, IDCANCEL}) check(*sheet.GetDlgItem(id), "sheet button " + std::to_string(id));
+    CWnd& registration = *connection.GetDlgItem(IDC_REGISTRATION_STATE);
+    for (const char* text : RegistrationStateNames) {
+        registration.SetWindowText(text);
+        check(registration, text);
+    }
+    CWnd& radio = *connection.GetDlgItem(IDC_RADIO_INTERFACE);
+    for (const char* text : RadioInterfaceNames) {
+        radio.SetWindowText(text);
+        check(radio, text);
+    }
+    auto& devices = *static_cast<CComboBox*>(connection.GetDlgItem(IDC_DEVICE_COMBO));
+    devices.SetCurSel(devices.AddString(NO_DEVICE_DETECTED));
+    check(devices, NO_DEVICE_DETECTED);
+    CWnd& status = *sim.GetDlgItem(IDC_PIN1_STATUS);
+    for (const char* text : PinStatusNames) {
+        status.SetWindowText(std::string("Status: ") + text);
+        check(status, text);
+    }
+    sim.GetDlgItem(IDC_FIELD1_LABEL)->SetWindowText("Protection:");
+    check(*sim.GetDlgItem(IDC_FIELD1_LABEL), "Protection:");
+    EXPECT_GT(checked, 60u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Headless, UiContract, ::testing::Values(BackendKind::Headless));
+INSTANTIATE_TEST_SUITE_P(Fltk, UiContract, ::testing::Values(BackendKind::Fltk));
+
+}  // namespace
