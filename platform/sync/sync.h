@@ -9,7 +9,10 @@
 // A handle variable may be used by several threads at once, including one that
 // closes it while others wait on it or copy it (a dispatcher waiting on a
 // semaphore that the unloading thread closes): every access to the handle's
-// object reference is made under the objects' lock.
+// object reference is made under a lock of handle variables.
+//
+// Each object has a lock of its own, and a signal wakes its waiters after that
+// lock is left: a hand-off from one thread to another costs one wake-up.
 #pragma once
 
 #include <chrono>
@@ -65,7 +68,7 @@ public:
 
 protected:
     explicit WaitHandle(std::shared_ptr<detail::Object> object) : m_object(std::move(object)) {}
-    // A reference to the object, taken under the objects' lock; null if invalid.
+    // A reference to the object, taken under the handle's lock; null if invalid.
     std::shared_ptr<detail::Object> ObjectRef() const;
 
 private:
