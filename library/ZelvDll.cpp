@@ -39,8 +39,9 @@
 #include "library/textarguments.h"
 #include "platform/base/errors.h"
 
-// One logging statement: the stream lives until the end of the statement.
-#define CMDAPI_LOG debuglog_stream("ZelvDll.cpp", __LINE__).stream() << "INF: "
+// One logging statement: the stream lives until the end of the statement. With
+// nobody listening to the debugger output the statement formats nothing.
+#define CMDAPI_LOG if (!platform::IsDebugOutputListened()) {} else debuglog_stream("ZelvDll.cpp", __LINE__).stream() << "INF: "
 
 CmdApiContext& TheCmdApiContext() {
     static CmdApiContext context;

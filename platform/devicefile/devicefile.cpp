@@ -24,7 +24,15 @@ std::string Lower(std::string_view text) {
 }
 
 bool Fails(const char* point, std::string_view deviceName) {
-    return fault::ShouldFail(point) || fault::ShouldFail(DeviceFaultPoint(point, deviceName));
+    if (fault::ShouldFail(point)) return true;
+    // The qualified point is put together on the stack: a request allocates nothing for it.
+    char qualified[128];
+    const size_t length = std::strlen(point);
+    if (length + 1 + deviceName.size() > sizeof qualified) return fault::ShouldFail(DeviceFaultPoint(point, deviceName));
+    std::memcpy(qualified, point, length);
+    qualified[length] = ':';
+    std::memcpy(qualified + length + 1, deviceName.data(), deviceName.size());
+    return fault::ShouldFail(std::string_view(qualified, length + 1 + deviceName.size()));
 }
 
 }  // namespace
