@@ -144,7 +144,9 @@ void Service::QueueReceived(uint32_t count, const uint8_t* bytes) {
 bool Service::Send(const MsgBuf* buffer) {
     CriticalSectionLock lock(m_manager.GetServiceLock());
     uint32_t written = 0;
-    if (WriteServiceFile(buffer ? buffer->GetData() : nullptr, written, m_file, buffer ? buffer->GetSize() : 0)) {
+    if (!m_writeEvent) m_writeEvent = platform::Event::Create(true, false);
+    if (WriteServiceFile(buffer ? buffer->GetData() : nullptr, written, m_file, buffer ? buffer->GetSize() : 0,
+                         m_writeEvent)) {
         return true;
     }
     std::ostringstream text;

@@ -172,6 +172,19 @@ TEST_F(ServiceTest, SendWritesOneSduAndReportsAFailedWrite) {
     EXPECT_TRUE(m_service.IsOpen());
 }
 
+TEST_F(ServiceTest, WritesKeepTheEventOfTheFirstWrite) {
+    ASSERT_TRUE(m_service.Open(MODEM));
+    MsgBuf sdu(STRAY.data(), static_cast<uint32_t>(STRAY.size()));
+    EXPECT_TRUE(m_service.Send(&sdu));
+    // No write needs a new event any more.
+    platform::fault::FailFrom(platform::FAULT_CREATE_EVENT);
+    EXPECT_TRUE(m_service.Send(&sdu));
+    EXPECT_TRUE(m_service.Send(&sdu));
+    platform::fault::ClearAll();
+    EXPECT_EQ(Modem().TotalRequests(), 3u);
+    EXPECT_EQ(m_capture.Statuses(), std::vector<StatusEntry>{});
+}
+
 TEST_F(ServiceTest, QueueReceivedTagsTheBufferWithItsService) {
     MessageManager::Instance().Start();
     const uint8_t bytes[] = {0x02, 0x09, 0x00, 0x55, 0x00, 0x00, 0x00};
