@@ -152,9 +152,15 @@ void EnsureConnected() {
         g_modem = std::dynamic_pointer_cast<platform::sim::QmiModem>(world.Modem(id));
         CmdApi_Register(&OnEvent);
         CmdApi_EstablishDevice(adapters[0].friendlyName.c_str());
-        std::unique_lock g(g_records.lock);
-        g_records.changed.wait_for(g, std::chrono::seconds(10), [] { return g_records.connected; });
-        return g_records.connected && g_modem != nullptr;
+        {
+            std::unique_lock g(g_records.lock);
+            g_records.changed.wait_for(g, std::chrono::seconds(10), [] { return g_records.connected; });
+            if (!g_records.connected || g_modem == nullptr) return false;
+        }
+        // Opens the NAS service, whose indications the burst sends.
+        CmdApi_GetSignalStrengthReq();
+        g_records.Wait(MT_GET_SIGNAL_STRENGTH_RSP, 1);
+        return true;
     }();
     if (!done) {
         std::fprintf(stderr, "the simulated modem could not be connected\n");

@@ -133,11 +133,9 @@ void Service::OnReadThreadExit(uint64_t opening) {
 }
 
 void Service::QueueReceived(uint32_t count, const uint8_t* bytes) {
-    auto buffer = std::make_unique<MsgBuf>(bytes, count);
-    buffer->SetServiceType(m_serviceType);
     MessageManager::ReceiveQueue& queue = m_manager.m_receiveQueue;
     MutexLock lock(queue.mutex);
-    queue.buffers.push_back(std::move(buffer));
+    queue.Push(m_serviceType, bytes, count);
     m_manager.m_messageAvailableEvent.Set();
 }
 

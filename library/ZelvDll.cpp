@@ -460,6 +460,7 @@ bool InitCmdApi() {
 
 bool ExitCmdApi() {
     CmdApiContext& context = TheCmdApiContext();
+    LimitReceivedNotices(false);
     context.noticeSemaphore.Close();
     context.startEvent.Close();
     // The dispatcher sees its wait fail and ends; no thread runs its code after
@@ -528,6 +529,7 @@ bool CmdApi_Register(CmdApiCallback callback) {
     CMDAPI_LOG << "CmdApi: CmdApi_Register(" << std::hex << std::uppercase << std::setfill('0') << std::setw(8) << reinterpret_cast<uintptr_t>(callback) << ")" << std::endl;
     if (callback == nullptr) return false;
     if (!TheCmdApiContext().callback.Store(callback)) return false;
+    LimitReceivedNotices(true);
     MessageManager::Instance().Start();
     return true;
 }
@@ -535,6 +537,9 @@ bool CmdApi_Register(CmdApiCallback callback) {
 bool CmdApi_Unregister(void) {
     CMDAPI_LOG << "CmdApi: CmdApi_Unregister()" << std::endl;
     TheCmdApiContext().callback.Clear(t_onDispatcher);
+    // The received-message thread must not wait for room on a dispatcher that
+    // may be this very thread.
+    LimitReceivedNotices(false);
     MessageManager::Instance().Stop();
     return true;
 }

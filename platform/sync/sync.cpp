@@ -53,12 +53,28 @@ struct ThreadRecord {
         static std::atomic<ThreadKey> next{1};
         key = next.fetch_add(1, std::memory_order_relaxed);
     }
-    ~ThreadRecord() { ReleaseMutexesOfEndingThread(); }
+    ~ThreadRecord();
 };
+
+// Set once the thread's record is destroyed: the main thread's goes before the
+// static destructors run, and they may still wait.
+thread_local bool t_recordGone = false;
+
+ThreadRecord::~ThreadRecord() {
+    ReleaseMutexesOfEndingThread();
+    t_recordGone = true;
+}
 
 ThreadRecord& ThisThread() {
     thread_local ThreadRecord record;
     return record;
+}
+
+// What the calling thread sleeps on: its record's, or spare once that is gone.
+const std::shared_ptr<Waiter>& ThisThreadsWaiter(std::shared_ptr<Waiter>& spare) {
+    if (!t_recordGone) return ThisThread().waiter;
+    spare = std::make_shared<Waiter>();
+    return spare;
 }
 
 class EventObject : public Object {
@@ -393,8 +409,10 @@ WaitResult WaitAny(std::span<const WaitHandle* const> handles, uint32_t timeoutM
     }
     objects.Sort();
 
-    detail::ThreadRecord& self = detail::ThisThread();
-    detail::Waiter& waiter = *self.waiter;
+    const detail::ThreadKey key = detail::CurrentThreadKey();
+    std::shared_ptr<detail::Waiter> spare;
+    const std::shared_ptr<detail::Waiter>& sleeper = detail::ThisThreadsWaiter(spare);
+    detail::Waiter& waiter = *sleeper;
     bool registered = false;
     bool timedOut = false;
     for (;;) {
@@ -412,19 +430,19 @@ WaitResult WaitAny(std::span<const WaitHandle* const> handles, uint32_t timeoutM
             }
         }
         for (size_t i = 0; i < objects.size() && !result; ++i) {
-            if (objects[i]->Ready(self.key)) {
-                objects[i]->Acquire(self.key);
+            if (objects[i]->Ready(key)) {
+                objects[i]->Acquire(key);
                 result = WaitResult{WaitStatus::Signalled, i};
             }
         }
         if (!result && (timedOut || timeoutMs == 0)) result = WaitResult{WaitStatus::Timeout, 0};
         if (result) {
-            if (registered) objects.Unregister(self.waiter);
+            if (registered) objects.Unregister(sleeper);
             objects.UnlockAll();
             return *result;
         }
         if (!registered) {
-            objects.Register(self.waiter);
+            objects.Register(sleeper);
             registered = true;
         }
         objects.UnlockAll();
