@@ -4,7 +4,8 @@
 //    by mutex and condition variable (caller -> A -> B -> C -> caller), the
 //    same number of thread changes the request makes (caller writes, read
 //    thread, received-message thread, dispatcher, back to the caller); reports
-//    both medians, their ratio, allocations and context switches per round trip;
+//    both medians, their ratio, allocations (all, and those of the simulated
+//    modem's answer among them) and context switches per round trip;
 //  - the time the start request takes to return its transaction id;
 //  - a burst of indications while the client's callback is held: the heap that
 //    each queued indication takes at the peak, and how many of them were lost.
@@ -41,12 +42,16 @@ void __libc_free(void*);
 namespace {
 
 std::atomic<uint64_t> g_allocations{0};
+// Those made while the simulated modem answers a request on the writing thread.
+std::atomic<uint64_t> g_modemAllocations{0};
+thread_local bool t_inModem = false;
 std::atomic<int64_t> g_liveBytes{0};
 std::atomic<int64_t> g_peakBytes{0};
 
 void* Counted(void* p) {
     if (p != nullptr) {
         g_allocations.fetch_add(1, std::memory_order_relaxed);
+        if (t_inModem) g_modemAllocations.fetch_add(1, std::memory_order_relaxed);
         const int64_t live =
             g_liveBytes.fetch_add(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed) +
             static_cast<int64_t>(malloc_usable_size(p));
@@ -142,20 +147,38 @@ void OnEvent(const CmdApiEvent* event) {
 
 std::shared_ptr<platform::sim::QmiModem> g_modem;
 
+// The simulated modem, with the allocations of its answers told apart: they
+// belong to the stand-in for the device, not to the library.
+class CountedModem : public platform::sim::ModemBehaviour {
+public:
+    explicit CountedModem(std::shared_ptr<platform::sim::QmiModem> modem) : m_modem(std::move(modem)) {}
+    void Attached(platform::sim::ModemPort& port) override { m_modem->Attached(port); }
+    void Detached() override { m_modem->Detached(); }
+    void OnRequest(uint8_t serviceType, const platform::sim::Sdu& sdu) override {
+        t_inModem = true;
+        m_modem->OnRequest(serviceType, sdu);
+        t_inModem = false;
+    }
+
+private:
+    std::shared_ptr<platform::sim::QmiModem> m_modem;
+};
+
 // A connected simulated modem, set up once for the whole program.
 void EnsureConnected() {
     static const bool done = [] {
         auto& world = platform::sim::World::Instance();
         world.Reset();
         auto adapters = platform::sim::World::DefaultAdapters();
-        const auto id = world.Add(adapters[0]);
-        g_modem = std::dynamic_pointer_cast<platform::sim::QmiModem>(world.Modem(id));
+        g_modem = std::make_shared<platform::sim::QmiModem>();
+        adapters[0].modem = std::make_shared<CountedModem>(g_modem);
+        world.Add(adapters[0]);
         CmdApi_Register(&OnEvent);
         CmdApi_EstablishDevice(adapters[0].friendlyName.c_str());
         {
             std::unique_lock g(g_records.lock);
             g_records.changed.wait_for(g, std::chrono::seconds(10), [] { return g_records.connected; });
-            if (!g_records.connected || g_modem == nullptr) return false;
+            if (!g_records.connected) return false;
         }
         // Opens the NAS service, whose indications the burst sends.
         CmdApi_GetSignalStrengthReq();
@@ -244,20 +267,26 @@ void BM_SignalStrengthRoundTrip(benchmark::State& state) {
     std::vector<double> samples;
     std::vector<double> floorSamples;
     uint64_t allocations = 0;
+    uint64_t modemAllocations = 0;
     long switches = 0;
+    long floorSwitches = 0;
     uint64_t seen = g_records.Count(MT_GET_SIGNAL_STRENGTH_RSP);
     for (auto _ : state) {
+        const long floorSwitchesBefore = ContextSwitches();
         const auto floorStart = Clock::now();
         floor.RoundTrip();
         floorSamples.push_back(Microseconds(Clock::now() - floorStart));
+        floorSwitches += ContextSwitches() - floorSwitchesBefore;
 
         const long switchesBefore = ContextSwitches();
         const uint64_t allocationsBefore = g_allocations.load();
+        const uint64_t modemAllocationsBefore = g_modemAllocations.load();
         const auto start = Clock::now();
         CmdApi_GetSignalStrengthReq();
         g_records.Wait(MT_GET_SIGNAL_STRENGTH_RSP, ++seen);
         samples.push_back(Microseconds(Clock::now() - start));
         allocations += g_allocations.load() - allocationsBefore;
+        modemAllocations += g_modemAllocations.load() - modemAllocationsBefore;
         switches += ContextSwitches() - switchesBefore;
     }
     ReportPercentiles(state, samples);
@@ -266,7 +295,9 @@ void BM_SignalStrengthRoundTrip(benchmark::State& state) {
     state.counters["ratio_to_floor"] = floorMedian > 0 ? Percentile(samples, 0.5) / floorMedian : 0;
     const double runs = static_cast<double>(std::max<size_t>(samples.size(), 1));
     state.counters["allocs_per_trip"] = static_cast<double>(allocations) / runs;
+    state.counters["modem_allocs_per_trip"] = static_cast<double>(modemAllocations) / runs;
     state.counters["ctx_switches_per_trip"] = static_cast<double>(switches) / runs;
+    state.counters["floor_ctx_switches"] = static_cast<double>(floorSwitches) / runs;
 }
 BENCHMARK(BM_SignalStrengthRoundTrip)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 

@@ -134,8 +134,14 @@ void Service::OnReadThreadExit(uint64_t opening) {
 
 void Service::QueueReceived(uint32_t count, const uint8_t* bytes) {
     MessageManager::ReceiveQueue& queue = m_manager.m_receiveQueue;
-    MutexLock lock(queue.mutex);
-    queue.Push(m_serviceType, bytes, count);
+    {
+        MutexLock lock(queue.mutex);
+        queue.Push(m_serviceType, bytes, count);
+    }
+    // Set after the mutex is left, so that the received-message thread it wakes
+    // does not run into it. A buffer is never left behind: the thread resets the
+    // event (under the mutex) only when it found the queue empty, before this
+    // append; at worst it wakes once more to an empty queue.
     m_manager.m_messageAvailableEvent.Set();
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/fault/faultinjection.h"
 #include "platform/sim/world.h"
+#include "platform/sync/waitableobject.h"
 
 namespace platform {
 namespace detail {
@@ -218,7 +219,9 @@ private:
 bool IoRequestState::Complete(uint32_t status, std::span<const uint8_t> bytes, uint32_t written) {
     {
         // The event is set before the lock goes, so that whoever sees the
-        // request done also sees its event set.
+        // request done also sees its event set; its waiters wake after the
+        // lock is left, so that they do not run into it.
+        WakeList wake;
         std::lock_guard g(m_mutex);
         if (m_done) return false;
         if (m_kind == IoKind::Write) {
@@ -231,7 +234,7 @@ bool IoRequestState::Complete(uint32_t status, std::span<const uint8_t> bytes, u
         }
         m_status = status;
         m_done = true;
-        if (m_event) m_event.Set();
+        if (m_event) SetEvent(m_event, wake);
     }
     m_condition.notify_all();
     if (auto file = m_file.lock()) file->Forget(this);

@@ -260,15 +260,34 @@ Event Event::Create(bool manualReset, bool initiallySet) {
     return Event(std::make_shared<detail::EventObject>(manualReset, initiallySet));
 }
 
-bool Event::Set() {
-    return Change<detail::EventObject>(ObjectRef(), [](detail::EventObject& e, detail::WakeList& wake) {
-        if (!e.signalled) {
-            e.signalled = true;
-            e.Changed(wake);
-        }
-        return true;
-    });
+namespace {
+
+bool SetEventObject(const std::shared_ptr<detail::Object>& ref, detail::WakeList& wake) {
+    if (!ref) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    std::lock_guard g(ref->lock);
+    if (ref->closed) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    auto& e = static_cast<detail::EventObject&>(*ref);
+    if (!e.signalled) {
+        e.signalled = true;
+        e.Changed(wake);
+    }
+    return true;
 }
+
+}  // namespace
+
+bool Event::Set() {
+    detail::WakeList wake;
+    return SetEventObject(ObjectRef(), wake);
+}
+
+bool detail::SetEvent(const Event& event, WakeList& wake) { return SetEventObject(event.ObjectRef(), wake); }
 
 bool Event::Reset() {
     return Change<detail::EventObject>(ObjectRef(), [](detail::EventObject& e, detail::WakeList&) {

@@ -33,9 +33,13 @@ inline constexpr const char* FAULT_CREATE_EVENT = "sync.CreateEvent";
 inline constexpr const char* FAULT_CREATE_SEMAPHORE = "sync.CreateSemaphore";
 inline constexpr const char* FAULT_CREATE_MUTEX = "sync.CreateMutex";
 
+class Event;
+
 namespace detail {
 class Object;
-}
+class WakeList;
+bool SetEvent(const Event& event, WakeList& wake);
+}  // namespace detail
 
 enum class WaitStatus { Signalled, Timeout, Failed };
 
@@ -87,6 +91,7 @@ public:
     bool Reset();
 
 private:
+    friend bool detail::SetEvent(const Event& event, detail::WakeList& wake);
     using WaitHandle::WaitHandle;
 };
 

@@ -71,6 +71,19 @@ public:
     std::vector<std::shared_ptr<Waiter>> waiters;  // under lock: threads blocked on it
 };
 
+}  // namespace platform::detail
+
+namespace platform {
+class Event;
+}
+
+namespace platform::detail {
+
+// Event::Set, with the waiters to wake added to wake instead of woken at once:
+// for a service that sets an event under a lock of its own and wakes the
+// waiters after leaving it.
+bool SetEvent(const Event& event, WakeList& wake);
+
 // Releases every mutex the calling thread still owns, handing each to its next
 // waiter. Runs when a thread ends; the thread service calls it before the end of
 // a thread's body is signalled.
