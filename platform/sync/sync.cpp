@@ -235,20 +235,26 @@ namespace {
 
 // Runs change(object, wake) under the object's lock if the handle refers to an
 // open object; otherwise sets ERROR_INVALID_HANDLE and returns false. The
-// waiters the change collects are woken after the lock is left.
+// waiters the change collects go to wake.
 template <typename T, typename F>
-bool Change(const std::shared_ptr<detail::Object>& ref, F change) {
+bool ChangeWith(const std::shared_ptr<detail::Object>& ref, detail::WakeList& wake, F change) {
     if (!ref) {
         SetLastError(ERROR_INVALID_HANDLE);
         return false;
     }
-    detail::WakeList wake;
     std::lock_guard g(ref->lock);
     if (ref->closed) {
         SetLastError(ERROR_INVALID_HANDLE);
         return false;
     }
     return change(static_cast<T&>(*ref), wake);
+}
+
+// The same, with the waiters woken after the lock is left.
+template <typename T, typename F>
+bool Change(const std::shared_ptr<detail::Object>& ref, F change) {
+    detail::WakeList wake;
+    return ChangeWith<T>(ref, wake, change);
 }
 
 }  // namespace
@@ -262,32 +268,28 @@ Event Event::Create(bool manualReset, bool initiallySet) {
 
 namespace {
 
-bool SetEventObject(const std::shared_ptr<detail::Object>& ref, detail::WakeList& wake) {
-    if (!ref) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return false;
-    }
-    std::lock_guard g(ref->lock);
-    if (ref->closed) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return false;
-    }
-    auto& e = static_cast<detail::EventObject&>(*ref);
+void SignalEvent(detail::EventObject& e, detail::WakeList& wake) {
     if (!e.signalled) {
         e.signalled = true;
         e.Changed(wake);
     }
-    return true;
 }
 
 }  // namespace
 
 bool Event::Set() {
-    detail::WakeList wake;
-    return SetEventObject(ObjectRef(), wake);
+    return Change<detail::EventObject>(ObjectRef(), [](detail::EventObject& e, detail::WakeList& wake) {
+        SignalEvent(e, wake);
+        return true;
+    });
 }
 
-bool detail::SetEvent(const Event& event, WakeList& wake) { return SetEventObject(event.ObjectRef(), wake); }
+bool detail::SetEvent(const Event& event, WakeList& wake) {
+    return ChangeWith<EventObject>(event.ObjectRef(), wake, [](EventObject& e, WakeList& w) {
+        SignalEvent(e, w);
+        return true;
+    });
+}
 
 bool Event::Reset() {
     return Change<detail::EventObject>(ObjectRef(), [](detail::EventObject& e, detail::WakeList&) {
