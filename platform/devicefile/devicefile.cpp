@@ -32,7 +32,7 @@ bool Fails(const char* point, std::string_view deviceName) {
     if (length + 1 + deviceName.size() > sizeof qualified) return fault::ShouldFail(DeviceFaultPoint(point, deviceName));
     std::memcpy(qualified, point, length);
     qualified[length] = ':';
-    std::memcpy(qualified + length + 1, deviceName.data(), deviceName.size());
+    if (!deviceName.empty()) std::memcpy(qualified + length + 1, deviceName.data(), deviceName.size());
     return fault::ShouldFail(std::string_view(qualified, length + 1 + deviceName.size()));
 }
 

@@ -173,7 +173,15 @@ TEST_F(ServiceTest, SendWritesOneSduAndReportsAFailedWrite) {
 }
 
 TEST_F(ServiceTest, WritesKeepTheEventOfTheFirstWrite) {
+    MessageManager::Instance().Start();
     ASSERT_TRUE(m_service.Open(MODEM));
+    // The read thread has its event once it has read an SDU.
+    Modem().SendRaw(QMI_SERVICE_WDS, STRAY);
+    ASSERT_TRUE(m_capture.WaitFor([](const Notice& n) {
+        return n.GetKind() == NOTICE_STATUS &&
+               static_cast<const StatusNotice&>(n).GetText().starts_with("Warning: unable to create message from MsgBuf:");
+    }));
+    m_capture.Clear();
     MsgBuf sdu(STRAY.data(), static_cast<uint32_t>(STRAY.size()));
     EXPECT_TRUE(m_service.Send(&sdu));
     // No write needs a new event any more.
