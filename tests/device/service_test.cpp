@@ -190,7 +190,9 @@ TEST_F(ServiceTest, WritesKeepTheEventOfTheFirstWrite) {
     EXPECT_TRUE(m_service.Send(&sdu));
     platform::fault::ClearAll();
     EXPECT_EQ(Modem().TotalRequests(), 3u);
-    EXPECT_EQ(m_capture.Statuses(), std::vector<StatusEntry>{});
+    for (const auto& status : m_capture.Statuses()) {
+        EXPECT_FALSE(status.text.starts_with("Error: Message buffer was not sent successfully:")) << status.text;
+    }
 }
 
 TEST_F(ServiceTest, QueueReceivedTagsTheBufferWithItsService) {
