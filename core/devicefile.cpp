@@ -193,6 +193,13 @@ DeviceFile OpenServiceFile(const std::string& deviceName, uint8_t serviceType) {
 
 bool WriteServiceFile(const uint8_t* bytes, uint32_t& written, DeviceFile& file, uint32_t size) {
     platform::Event event = platform::Event::Create(true, false);
+    const bool result = WriteServiceFile(bytes, written, file, size, event);
+    event.Close();
+    return result;
+}
+
+bool WriteServiceFile(const uint8_t* bytes, uint32_t& written, DeviceFile& file, uint32_t size,
+                      platform::Event& event) {
     if (!event) return false;
     written = 0;
     bool result = false;
@@ -209,6 +216,5 @@ bool WriteServiceFile(const uint8_t* bytes, uint32_t& written, DeviceFile& file,
             PrintLine("write error, error %u\n", error);
         }
     }
-    event.Close();
     return result;
 }

@@ -25,6 +25,10 @@ platform::DeviceFile OpenServiceFile(const std::string& deviceName, uint8_t serv
 // Writes size bytes as one overlapped write and waits for it. True when the
 // write completed; written receives the count (not compared with size).
 bool WriteServiceFile(const uint8_t* bytes, uint32_t& written, platform::DeviceFile& file, uint32_t size);
+// The same with the caller's manual-reset event for the write, which a writer
+// keeps from one write to the next; false at once when it is invalid.
+bool WriteServiceFile(const uint8_t* bytes, uint32_t& written, platform::DeviceFile& file, uint32_t size,
+                      platform::Event& event);
 
 // The name of the adapter's control file (the part of its "QCDeviceControlFile"
 // value after the last backslash), searched over every USB device instance.

@@ -1,5 +1,7 @@
 #include "core/messagemanager.h"
 
+#include <algorithm>
+
 #include "core/assertion.h"
 #include "core/devicemonitor.h"
 #include "core/message.h"
@@ -8,13 +10,42 @@
 #include "core/parsingandlogic/messagefactory.h"
 #include "core/qmitypes.h"
 
+namespace {
+
+// The head of a queued SDU: its size (little-endian) and its service type.
+constexpr size_t SDU_HEAD_BYTES = 5;
+
+}  // namespace
+
+void MessageManager::ReceiveQueue::Push(uint8_t serviceType, const uint8_t* bytes, uint32_t count) {
+    const uint8_t head[SDU_HEAD_BYTES] = {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8),
+                                          static_cast<uint8_t>(count >> 16), static_cast<uint8_t>(count >> 24),
+                                          serviceType};
+    sdus.insert(sdus.end(), head, head + SDU_HEAD_BYTES);
+    if (count != 0) sdus.insert(sdus.end(), bytes, bytes + count);
+}
+
+std::unique_ptr<MsgBuf> MessageManager::ReceiveQueue::Take() {
+    if (sdus.size() < SDU_HEAD_BYTES) return nullptr;
+    uint8_t head[SDU_HEAD_BYTES];
+    std::copy_n(sdus.begin(), SDU_HEAD_BYTES, head);
+    const uint32_t count = static_cast<uint32_t>(head[0]) | static_cast<uint32_t>(head[1]) << 8 |
+                           static_cast<uint32_t>(head[2]) << 16 | static_cast<uint32_t>(head[3]) << 24;
+    const auto first = sdus.begin() + SDU_HEAD_BYTES;
+    scratch.assign(first, first + count);
+    sdus.erase(sdus.begin(), first + count);
+    auto buffer = std::make_unique<MsgBuf>(scratch.data(), count);
+    buffer->SetServiceType(head[4]);
+    return buffer;
+}
+
 MessageManager& MessageManager::Instance() {
     static MessageManager instance;
     return instance;
 }
 
 MessageManager::MessageManager()
-    : m_receiveQueue{platform::Mutex::Create(false), {}},
+    : m_receiveQueue{platform::Mutex::Create(false), {}, {}},
       m_stopEvent(platform::Event::Create(true, false)),
       m_messageAvailableEvent(platform::Event::Create(true, false)) {
     Message::s_transactionIdLock = new platform::CriticalSection();
@@ -33,7 +64,7 @@ MessageManager::~MessageManager() {
     delete Message::s_transactionIdLock;
     Message::s_transactionIdLock = nullptr;
     m_receiveQueue.mutex.Close();
-    m_receiveQueue.buffers.clear();
+    m_receiveQueue.Clear();
     m_stopEvent.Close();
     m_messageAvailableEvent.Close();
 }
@@ -176,10 +207,7 @@ uint32_t MessageManager::ReceivedMessageThread() {
         std::unique_ptr<MsgBuf> buffer;
         {
             MutexLock lock(m_receiveQueue.mutex);
-            if (!m_receiveQueue.buffers.empty()) {
-                buffer = std::move(m_receiveQueue.buffers.front());
-                m_receiveQueue.buffers.pop_front();
-            }
+            buffer = m_receiveQueue.Take();
         }
         TRCPointer<Message> message;
         if (buffer) {
@@ -193,7 +221,7 @@ uint32_t MessageManager::ReceivedMessageThread() {
         }
         {
             MutexLock lock(m_receiveQueue.mutex);
-            if (m_receiveQueue.buffers.empty()) m_messageAvailableEvent.Reset();
+            if (m_receiveQueue.Empty()) m_messageAvailableEvent.Reset();
         }
         message.Reset();
     }

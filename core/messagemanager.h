@@ -25,11 +25,20 @@
 
 class MessageManager : public NoticePublisher {
 public:
-    // Received SDUs, oldest first; the queue owns them until the
-    // received-message thread takes them.
+    // Received SDUs, oldest first, until the received-message thread takes
+    // them as buffers. A burst can queue many: each is kept as its bytes
+    // behind a small head (size, service type), packed into shared blocks.
     struct ReceiveQueue {
-        platform::Mutex mutex;
-        std::deque<std::unique_ptr<MsgBuf>> buffers;
+        platform::Mutex mutex;  // guards everything below
+        // Appends a copy of the bytes, of that service.
+        void Push(uint8_t serviceType, const uint8_t* bytes, uint32_t count);
+        // The oldest SDU as a new buffer of its service; null when none is queued.
+        std::unique_ptr<MsgBuf> Take();
+        bool Empty() const { return sdus.empty(); }
+        void Clear() { sdus.clear(); }
+
+        std::deque<uint8_t> sdus;
+        std::vector<uint8_t> scratch;  // one SDU on its way out, contiguous
     };
 
     static MessageManager& Instance();

@@ -133,18 +133,24 @@ void Service::OnReadThreadExit(uint64_t opening) {
 }
 
 void Service::QueueReceived(uint32_t count, const uint8_t* bytes) {
-    auto buffer = std::make_unique<MsgBuf>(bytes, count);
-    buffer->SetServiceType(m_serviceType);
     MessageManager::ReceiveQueue& queue = m_manager.m_receiveQueue;
-    MutexLock lock(queue.mutex);
-    queue.buffers.push_back(std::move(buffer));
+    {
+        MutexLock lock(queue.mutex);
+        queue.Push(m_serviceType, bytes, count);
+    }
+    // Set after the mutex is left, so that the received-message thread it wakes
+    // does not run into it. A buffer is never left behind: the thread resets the
+    // event (under the mutex) only when it found the queue empty, before this
+    // append; at worst it wakes once more to an empty queue.
     m_manager.m_messageAvailableEvent.Set();
 }
 
 bool Service::Send(const MsgBuf* buffer) {
     CriticalSectionLock lock(m_manager.GetServiceLock());
     uint32_t written = 0;
-    if (WriteServiceFile(buffer ? buffer->GetData() : nullptr, written, m_file, buffer ? buffer->GetSize() : 0)) {
+    if (!m_writeEvent) m_writeEvent = platform::Event::Create(true, false);
+    if (WriteServiceFile(buffer ? buffer->GetData() : nullptr, written, m_file, buffer ? buffer->GetSize() : 0,
+                         m_writeEvent)) {
         return true;
     }
     std::ostringstream text;

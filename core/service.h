@@ -59,6 +59,8 @@ private:
     platform::DeviceFile m_file;
     platform::Thread m_readThread;
     platform::Event m_stopEvent;  // auto-reset
+    // Manual-reset, for every write; created by the first write that finds none.
+    platform::Event m_writeEvent;
     // Counts the openings, so that a close or a read thread ending late never
     // closes the file of a later opening.
     uint64_t m_opening = 0;

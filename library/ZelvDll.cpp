@@ -39,8 +39,9 @@
 #include "library/textarguments.h"
 #include "platform/base/errors.h"
 
-// One logging statement: the stream lives until the end of the statement.
-#define CMDAPI_LOG debuglog_stream("ZelvDll.cpp", __LINE__).stream() << "INF: "
+// One logging statement: the stream lives until the end of the statement. With
+// nobody listening to the debugger output the statement formats nothing.
+#define CMDAPI_LOG if (!platform::IsDebugOutputListened()) {} else debuglog_stream("ZelvDll.cpp", __LINE__).stream() << "INF: "
 
 CmdApiContext& TheCmdApiContext() {
     static CmdApiContext context;
@@ -459,6 +460,7 @@ bool InitCmdApi() {
 
 bool ExitCmdApi() {
     CmdApiContext& context = TheCmdApiContext();
+    LimitReceivedNotices(false);
     context.noticeSemaphore.Close();
     context.startEvent.Close();
     // The dispatcher sees its wait fail and ends; no thread runs its code after
@@ -527,6 +529,7 @@ bool CmdApi_Register(CmdApiCallback callback) {
     CMDAPI_LOG << "CmdApi: CmdApi_Register(" << std::hex << std::uppercase << std::setfill('0') << std::setw(8) << reinterpret_cast<uintptr_t>(callback) << ")" << std::endl;
     if (callback == nullptr) return false;
     if (!TheCmdApiContext().callback.Store(callback)) return false;
+    LimitReceivedNotices(true);
     MessageManager::Instance().Start();
     return true;
 }
@@ -534,6 +537,9 @@ bool CmdApi_Register(CmdApiCallback callback) {
 bool CmdApi_Unregister(void) {
     CMDAPI_LOG << "CmdApi: CmdApi_Unregister()" << std::endl;
     TheCmdApiContext().callback.Clear(t_onDispatcher);
+    // The received-message thread must not wait for room on a dispatcher that
+    // may be this very thread.
+    LimitReceivedNotices(false);
     MessageManager::Instance().Stop();
     return true;
 }

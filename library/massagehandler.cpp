@@ -1,7 +1,28 @@
 #include "library/massagehandler.h"
 
 #include "core/messagemanager.h"
+#include "core/qmitypes.h"
 #include "library/cmdapicontext.h"
+
+namespace {
+
+// Received messages are responses and indications; requests are published by
+// the thread that sends them.
+bool IsReceivedMessage(const TRCPointer<Notice>& notice) {
+    if (!notice || notice->GetKind() != NOTICE_MSG) return false;
+    const TRCPointer<Message>& message = static_cast<const MsgNotice&>(*notice).GetMessage();
+    return message && message->GetControlFlags() != QMI_MSG_REQUEST;
+}
+
+void FreeRoom(NoticeQueue& queue) {
+    {
+        std::lock_guard g(queue.roomLock);
+        --queue.receivedQueued;
+    }
+    queue.roomFreed.notify_one();
+}
+
+}  // namespace
 
 NoticeQueue& TheNoticeQueue() {
     static NoticeQueue queue;
@@ -12,12 +33,24 @@ TRCPointer<Notice> TakeOldestNotice() {
     NoticeQueue& queue = TheNoticeQueue();
     if (platform::Wait(queue.mutex, platform::INFINITE) != platform::WaitStatus::Signalled) return {};
     TRCPointer<Notice> notice;
+    bool received = false;
     if (!queue.list.empty()) {
-        notice = std::move(queue.list.front());
+        notice = std::move(queue.list.front().notice);
+        received = queue.list.front().received;
         queue.list.pop_front();
     }
     queue.mutex.Release();
+    if (received) FreeRoom(queue);
     return notice;
+}
+
+void LimitReceivedNotices(bool limited) {
+    NoticeQueue& queue = TheNoticeQueue();
+    {
+        std::lock_guard g(queue.roomLock);
+        queue.unlimited = !limited;
+    }
+    queue.roomFreed.notify_all();
 }
 
 MassageHandler::MassageHandler() { Subscribe(MessageManager::Instance()); }
@@ -26,8 +59,17 @@ MassageHandler::~MassageHandler() { Unsubscribe(MessageManager::Instance()); }
 
 void MassageHandler::Update(Publisher<TRCPointer<Notice>>& /*publisher*/, const TRCPointer<Notice>& notice) {
     NoticeQueue& queue = TheNoticeQueue();
-    if (platform::Wait(queue.mutex, platform::INFINITE) != platform::WaitStatus::Signalled) return;
-    queue.list.push_back(notice);
+    const bool received = IsReceivedMessage(notice);
+    if (received) {
+        std::unique_lock g(queue.roomLock);
+        queue.roomFreed.wait(g, [&] { return queue.receivedQueued < NoticeQueue::RECEIVED_ROOM || queue.unlimited; });
+        ++queue.receivedQueued;
+    }
+    if (platform::Wait(queue.mutex, platform::INFINITE) != platform::WaitStatus::Signalled) {
+        if (received) FreeRoom(queue);
+        return;
+    }
+    queue.list.push_back({notice, received});
     queue.mutex.Release();
     TheCmdApiContext().noticeSemaphore.Release(1);
 }

@@ -1,9 +1,17 @@
 // The command interface's subscriber to the message manager and the queue it
 // fills: every notice published, on whatever thread, is queued here and handled
 // later by the one dispatcher thread.
+//
+// The notices of received messages have a limited room in the queue: when it is
+// full, the received-message thread waits in Update until the dispatcher has
+// taken one, and a burst from the modem waits in the message manager's compact
+// receive queue rather than here as built messages. Other notices never wait.
 #pragma once
 
+#include <condition_variable>
+#include <cstddef>
 #include <deque>
+#include <mutex>
 
 #include "core/notice.h"
 #include "core/publisher.h"
@@ -16,8 +24,21 @@ struct NoticeQueue {
     NoticeQueue(const NoticeQueue&) = delete;
     NoticeQueue& operator=(const NoticeQueue&) = delete;
 
-    platform::Mutex mutex;                 // guards list
-    std::deque<TRCPointer<Notice>> list;  // oldest first, one reference each
+    // How many notices of received messages the queue holds before the
+    // received-message thread waits.
+    static constexpr size_t RECEIVED_ROOM = 64;
+
+    struct Entry {
+        TRCPointer<Notice> notice;  // one reference
+        bool received;              // a received message's notice: it holds room
+    };
+    platform::Mutex mutex;  // guards list
+    std::deque<Entry> list;  // oldest first
+
+    std::mutex roomLock;  // guards what follows
+    std::condition_variable roomFreed;
+    size_t receivedQueued = 0;
+    bool unlimited = false;  // while the library stops: nothing waits for room
 };
 
 // Built on first use, before the library's load handler runs its steps.
@@ -26,6 +47,11 @@ NoticeQueue& TheNoticeQueue();
 // Takes the oldest notice off the queue (null when there is none or the mutex
 // cannot be taken).
 TRCPointer<Notice> TakeOldestNotice();
+
+// Lifts the limit on received notices (before the message manager stops, so
+// that its received-message thread can end without the dispatcher), or sets it
+// again (before it starts).
+void LimitReceivedNotices(bool limited);
 
 class MassageHandler : public NoticeSubscriber {
 public:
@@ -37,8 +63,9 @@ public:
     MassageHandler(const MassageHandler&) = delete;
     MassageHandler& operator=(const MassageHandler&) = delete;
 
-    // Appends the notice to the queue and releases the notice semaphore once.
-    // A notice is dropped when the queue's mutex cannot be taken.
+    // Appends the notice to the queue and releases the notice semaphore once;
+    // a received message's notice first waits for room. A notice is dropped
+    // when the queue's mutex cannot be taken.
     void Update(Publisher<TRCPointer<Notice>>& publisher, const TRCPointer<Notice>& notice) override;
 
     // The one instance, constructed on first use (by the load handler).

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
@@ -16,17 +17,23 @@ struct Output {
     bool opened = false;
     int fd = -1;  // standard error or the named file; -1 when nobody listens
     std::vector<DebugCapture*> captures;
+    // The sink (once opened) and the captures; changed under the lock.
+    std::atomic<size_t> listeners{0};
+    std::atomic<bool> openedOnce{false};
 
     // Under the lock.
     void OpenOnce() {
         if (opened) return;
         opened = true;
         const char* target = std::getenv(DEBUG_OUTPUT_ENV);
-        if (target == nullptr || *target == '\0') return;
-        if (std::string_view(target) == "stderr")
-            fd = STDERR_FILENO;
-        else
-            fd = ::open(target, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (target != nullptr && *target != '\0') {
+            if (std::string_view(target) == "stderr")
+                fd = STDERR_FILENO;
+            else
+                fd = ::open(target, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        }
+        if (fd >= 0) listeners.fetch_add(1, std::memory_order_relaxed);
+        openedOnce.store(true, std::memory_order_release);
     }
 
     // Under the lock. One write per line where the system allows it.
@@ -64,16 +71,27 @@ void OutputDebugLine(std::string_view text) {
     for (DebugCapture* c : out.captures) c->m_lines.emplace_back(text);
 }
 
+bool IsDebugOutputListened() {
+    Output& out = TheOutput();
+    if (!out.openedOnce.load(std::memory_order_acquire)) {
+        std::lock_guard g(out.lock);
+        out.OpenOnce();
+    }
+    return out.listeners.load(std::memory_order_relaxed) != 0;
+}
+
 DebugCapture::DebugCapture() {
     Output& out = TheOutput();
     std::lock_guard g(out.lock);
     out.captures.push_back(this);
+    out.listeners.fetch_add(1, std::memory_order_relaxed);
 }
 
 DebugCapture::~DebugCapture() {
     Output& out = TheOutput();
     std::lock_guard g(out.lock);
     std::erase(out.captures, this);
+    out.listeners.fetch_sub(1, std::memory_order_relaxed);
 }
 
 std::vector<std::string> DebugCapture::Lines() const {

@@ -1,7 +1,7 @@
 // Debugger output: one call per line of text. Goes nowhere unless someone
 // listens: the sink named by ZELV_DEBUG_OUTPUT ("stderr", or a file path that is
 // appended to), and any DebugCapture alive in the process. The variable is read
-// once, at the first output of the process.
+// once, at the first output (or the first IsDebugOutputListened) of the process.
 //
 // Safe from many threads: each call reaches the sink as one whole line (a line
 // feed is added when the text does not end in one) in a single write, so lines
@@ -18,6 +18,11 @@ inline constexpr const char* DEBUG_OUTPUT_ENV = "ZELV_DEBUG_OUTPUT";
 
 void OutputDebugLine(std::string_view text);
 
+// Whether a line written now reaches anyone: the sink of the variable or a
+// DebugCapture. One atomic load once the variable was read, so that a caller
+// can leave a line unformatted that nobody would see.
+bool IsDebugOutputListened();
+
 // Collects every debugger line written while it exists, exactly as written (one
 // entry per call). Several captures may live at once; each sees the lines of
 // its own lifetime.
@@ -33,6 +38,11 @@ public:
 
 private:
     friend void OutputDebugLine(std::string_view text);
+
+// Whether a line written now reaches anyone: the sink of the variable or a
+// DebugCapture. One atomic load once the variable was read, so that a caller
+// can leave a line unformatted that nobody would see.
+bool IsDebugOutputListened();
     std::vector<std::string> m_lines;  // under the output's lock
 };
 

@@ -9,6 +9,7 @@
 
 #include "platform/fault/faultinjection.h"
 #include "platform/sim/world.h"
+#include "platform/sync/waitableobject.h"
 
 namespace platform {
 namespace detail {
@@ -25,7 +26,15 @@ std::string Lower(std::string_view text) {
 
 bool Fails([[maybe_unused]] const char* point, [[maybe_unused]] std::string_view deviceName) {
 #if defined(ZELV_FAULT_INJECTION)
-    return fault::ShouldFail(point) || fault::ShouldFail(DeviceFaultPoint(point, deviceName));
+    if (fault::ShouldFail(point)) return true;
+    // The qualified point is put together on the stack: a request allocates nothing for it.
+    char qualified[128];
+    const size_t length = std::strlen(point);
+    if (length + 1 + deviceName.size() > sizeof qualified) return fault::ShouldFail(DeviceFaultPoint(point, deviceName));
+    std::memcpy(qualified, point, length);
+    qualified[length] = ':';
+    if (!deviceName.empty()) std::memcpy(qualified + length + 1, deviceName.data(), deviceName.size());
+    return fault::ShouldFail(std::string_view(qualified, length + 1 + deviceName.size()));
 #else
     return false;  // no fault points: not even the qualified name is made
 #endif
@@ -214,7 +223,9 @@ private:
 bool IoRequestState::Complete(uint32_t status, std::span<const uint8_t> bytes, uint32_t written) {
     {
         // The event is set before the lock goes, so that whoever sees the
-        // request done also sees its event set.
+        // request done also sees its event set; its waiters wake after the
+        // lock is left, so that they do not run into it.
+        WakeList wake;
         std::lock_guard g(m_mutex);
         if (m_done) return false;
         if (m_kind == IoKind::Write) {
@@ -227,7 +238,7 @@ bool IoRequestState::Complete(uint32_t status, std::span<const uint8_t> bytes, u
         }
         m_status = status;
         m_done = true;
-        if (m_event) m_event.Set();
+        if (m_event) SetEvent(m_event, wake);
     }
     m_condition.notify_all();
     if (auto file = m_file.lock()) file->Forget(this);

@@ -2,6 +2,8 @@
 
 #if defined(ZELV_FAULT_INJECTION)
 
+#include <array>
+#include <atomic>
 #include <charconv>
 #include <map>
 #include <mutex>
@@ -10,14 +12,15 @@ namespace platform::fault {
 namespace {
 
 struct Plan {
-    unsigned calls = 0;    // calls seen since armed or cleared
-    unsigned nth = 0;      // 0: not armed
-    bool repeat = false;   // fail every call from the nth on
-    uint32_t error = ERROR_GEN_FAILURE;
+    std::atomic<unsigned> calls{0};  // calls seen since armed or cleared
+    unsigned nth = 0;                // 0: not armed; under Lock()
+    bool repeat = false;             // fail every call from the nth on; under Lock()
+    uint32_t error = ERROR_GEN_FAILURE;  // under Lock()
 };
 
 // Never destroyed: a detached thread may still reach a fault point while the
-// process runs its static destructors.
+// process runs its static destructors. A plan, once made, is never removed, so
+// a pointer to it stays good.
 std::mutex& Lock() {
     static std::mutex* m = new std::mutex;
     return *m;
@@ -27,9 +30,73 @@ std::map<std::string, Plan, std::less<>>& Plans() {
     return *plans;
 }
 
+// How many points are armed now. While none is, a call only counts itself,
+// without the lock.
+std::atomic<unsigned> g_armed{0};
+
+// Under Lock().
+Plan& PlanOf(std::string_view point) {
+    auto it = Plans().find(point);
+    if (it == Plans().end()) it = Plans().try_emplace(std::string(point)).first;
+    return it->second;
+}
+
+// Under Lock(): disarms the plan and restarts its count.
+void Disarm(Plan& p) {
+    if (p.nth != 0) g_armed.fetch_sub(1, std::memory_order_relaxed);
+    p.calls.store(0, std::memory_order_relaxed);
+    p.nth = 0;
+    p.repeat = false;
+    p.error = ERROR_GEN_FAILURE;
+}
+
 void Arm(std::string_view point, unsigned nth, uint32_t error, bool repeat) {
     std::lock_guard g(Lock());
-    Plans()[std::string(point)] = Plan{0, nth == 0 ? 1 : nth, repeat, error};
+    Plan& p = PlanOf(point);
+    Disarm(p);
+    p.nth = nth == 0 ? 1 : nth;
+    p.repeat = repeat;
+    p.error = error;
+    g_armed.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Each thread's memory of the plans it reached, by the point's name: after
+// the first call of a point on a thread, finding its plan takes no lock.
+class PlanCache {
+public:
+    Plan* Find(std::string_view point, size_t hash) const {
+        for (size_t i = 0; i < SLOTS; ++i) {
+            const Slot& s = m_slots[(hash + i) % SLOTS];
+            if (s.plan == nullptr) return nullptr;
+            if (s.hash == hash && s.name == point) return s.plan;
+        }
+        return nullptr;
+    }
+    void Add(std::string_view name, size_t hash, Plan* plan) {
+        for (size_t i = 0; i < SLOTS; ++i) {
+            Slot& s = m_slots[(hash + i) % SLOTS];
+            if (s.plan == nullptr) {
+                s = Slot{hash, name, plan};
+                return;
+            }
+        }
+        // Full: that point keeps taking the lock on this thread.
+    }
+
+private:
+    static constexpr size_t SLOTS = 256;
+    struct Slot {
+        size_t hash = 0;
+        std::string_view name;  // the plan's own key, which never goes
+        Plan* plan = nullptr;
+    };
+    std::array<Slot, SLOTS> m_slots{};
+};
+
+size_t HashOf(std::string_view point) {
+    size_t h = 14695981039346656037ull;
+    for (const char c : point) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h;
 }
 
 }  // namespace
@@ -40,31 +107,47 @@ void FailFrom(std::string_view point, unsigned nth, uint32_t error) { Arm(point,
 void Clear(std::string_view point) {
     std::lock_guard g(Lock());
     auto it = Plans().find(point);
-    if (it != Plans().end()) it->second = Plan{};
+    if (it != Plans().end()) Disarm(it->second);
 }
 
 void ClearAll() {
     std::lock_guard g(Lock());
-    for (auto& [name, plan] : Plans()) plan = Plan{};
+    for (auto& [name, plan] : Plans()) Disarm(plan);
 }
 
 unsigned Calls(std::string_view point) {
     std::lock_guard g(Lock());
     auto it = Plans().find(point);
-    return it == Plans().end() ? 0 : it->second.calls;
+    return it == Plans().end() ? 0 : it->second.calls.load(std::memory_order_relaxed);
 }
 
 bool ShouldFail(std::string_view point) {
+    if (g_armed.load(std::memory_order_relaxed) == 0) {
+        thread_local PlanCache cache;
+        const size_t hash = HashOf(point);
+        Plan* plan = cache.Find(point, hash);
+        if (plan == nullptr) {
+            std::lock_guard g(Lock());
+            auto it = Plans().find(point);
+            if (it == Plans().end()) it = Plans().try_emplace(std::string(point)).first;
+            plan = &it->second;
+            cache.Add(it->first, hash, plan);
+        }
+        plan->calls.fetch_add(1, std::memory_order_relaxed);
+        return false;
+    }
     std::lock_guard g(Lock());
-    auto it = Plans().find(point);
-    if (it == Plans().end()) it = Plans().emplace(std::string(point), Plan{}).first;
-    Plan& p = it->second;
-    ++p.calls;
+    Plan& p = PlanOf(point);
+    const unsigned calls = p.calls.fetch_add(1, std::memory_order_relaxed) + 1;
     if (p.nth == 0) return false;
-    bool fail = p.repeat ? p.calls >= p.nth : p.calls == p.nth;
+    const bool fail = p.repeat ? calls >= p.nth : calls == p.nth;
     if (fail) {
-        if (!p.repeat) p.nth = 0;
         SetLastError(p.error);
+        if (!p.repeat) {
+            // Spent; the count goes on.
+            p.nth = 0;
+            g_armed.fetch_sub(1, std::memory_order_relaxed);
+        }
     }
     return fail;
 }

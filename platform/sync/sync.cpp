@@ -1,6 +1,7 @@
 #include "platform/sync/sync.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -16,40 +17,64 @@
 namespace platform {
 namespace detail {
 
-struct Waiter {
-    std::condition_variable wake;
-};
-
-void Object::Changed() {
-    for (Waiter* w : waiters) w->wake.notify_one();
+WakeList::~WakeList() {
+    const auto wake = [](const std::shared_ptr<Waiter>& w) {
+        {
+            std::lock_guard g(w->mutex);
+            w->woken = true;
+        }
+        w->wake.notify_one();
+    };
+    for (size_t i = 0; i < m_count; ++i) wake(m_inline[i]);
+    for (const auto& w : m_more) wake(w);
 }
 
-std::mutex& GlobalLock() {
-    // Never destroyed: detached threads may still signal objects while the
-    // process runs its static destructors.
-    static std::mutex* lock = new std::mutex;
-    return *lock;
+void WakeList::Add(const std::vector<std::shared_ptr<Waiter>>& waiters) {
+    for (const auto& w : waiters) {
+        if (m_count < INLINE_WAITERS)
+            m_inline[m_count++] = w;
+        else
+            m_more.push_back(w);
+    }
 }
 
 namespace {
 
 class MutexObject;
 
-// What the calling thread owns; released when the thread ends.
+// What the calling thread owns, released when the thread ends, and what it
+// sleeps on while it waits. Only the thread itself touches owned.
 struct ThreadRecord {
     ThreadKey key;
-    std::vector<std::weak_ptr<MutexObject>> owned;  // under GlobalLock()
+    std::vector<std::weak_ptr<MutexObject>> owned;
+    std::shared_ptr<Waiter> waiter = std::make_shared<Waiter>();
 
     ThreadRecord() {
         static std::atomic<ThreadKey> next{1};
         key = next.fetch_add(1, std::memory_order_relaxed);
     }
-    ~ThreadRecord() { ReleaseMutexesOfEndingThread(); }
+    ~ThreadRecord();
 };
+
+// Set once the thread's record is destroyed: the main thread's goes before the
+// static destructors run, and they may still wait.
+thread_local bool t_recordGone = false;
+
+ThreadRecord::~ThreadRecord() {
+    ReleaseMutexesOfEndingThread();
+    t_recordGone = true;
+}
 
 ThreadRecord& ThisThread() {
     thread_local ThreadRecord record;
     return record;
+}
+
+// What the calling thread sleeps on: its record's, or spare once that is gone.
+const std::shared_ptr<Waiter>& ThisThreadsWaiter(std::shared_ptr<Waiter>& spare) {
+    if (!t_recordGone) return ThisThread().waiter;
+    spare = std::make_shared<Waiter>();
+    return spare;
 }
 
 class EventObject : public Object {
@@ -81,13 +106,14 @@ public:
             ThisThread().owned.push_back(weak_from_this());
         }
     }
-    // The owner gives up one acquisition; false when the caller does not own it.
-    bool Release(ThreadKey self) {
+    // Under lock. The owner gives up one acquisition; false when the caller
+    // does not own it.
+    bool Release(ThreadKey self, WakeList& wake) {
         if (depth == 0 || owner != self) return false;
-        if (--depth == 0) Free();
+        if (--depth == 0) Free(wake);
         return true;
     }
-    void Free() {
+    void Free(WakeList& wake) {
         depth = 0;
         owner = 0;
         auto& owned = ThisThread().owned;
@@ -95,7 +121,7 @@ public:
             auto m = w.lock();
             return !m || m.get() == this;
         });
-        Changed();
+        Changed(wake);
     }
     ThreadKey owner = 0;
     unsigned long depth = 0;
@@ -106,101 +132,129 @@ public:
 ThreadKey CurrentThreadKey() { return ThisThread().key; }
 
 void ReleaseMutexesOfEndingThread() {
-    std::lock_guard g(GlobalLock());
     ThreadRecord& self = ThisThread();
     auto owned = std::move(self.owned);
     self.owned.clear();
     for (auto& w : owned) {
-        if (auto m = w.lock(); m && m->owner == self.key) {
+        auto m = w.lock();
+        if (!m) continue;
+        WakeList wake;
+        std::lock_guard g(m->lock);
+        if (m->owner == self.key) {
             m->depth = 0;
             m->owner = 0;
-            m->Changed();
+            m->Changed(wake);
         }
     }
 }
 
 }  // namespace detail
 
-using detail::GlobalLock;
+namespace {
+
+// Guards the object reference of handle variables, which several threads may
+// use at once (one closing it while others copy it or wait on it). Striped by
+// the variable's address; held only to read or swap the reference.
+std::mutex& HandleLock(const WaitHandle* handle) {
+    static constexpr size_t STRIPES = 64;
+    // Never destroyed: detached threads may still use handles while the
+    // process runs its static destructors.
+    static std::array<std::mutex, STRIPES>* locks = new std::array<std::mutex, STRIPES>;
+    return (*locks)[(reinterpret_cast<uintptr_t>(handle) / alignof(WaitHandle)) % STRIPES];
+}
+
+}  // namespace
 
 // ---- handles
 
-WaitHandle::WaitHandle(const WaitHandle& other) {
-    std::lock_guard g(GlobalLock());
-    m_object = other.m_object;
-}
+WaitHandle::WaitHandle(const WaitHandle& other) : m_object(other.ObjectRef()) {}
 
 WaitHandle::WaitHandle(WaitHandle&& other) noexcept {
-    std::lock_guard g(GlobalLock());
+    std::lock_guard g(HandleLock(&other));
     m_object = std::move(other.m_object);
 }
 
 WaitHandle& WaitHandle::operator=(const WaitHandle& other) {
     if (this == &other) return *this;
-    std::shared_ptr<detail::Object> old;  // dropped outside the lock
-    std::lock_guard g(GlobalLock());
-    old = std::exchange(m_object, other.m_object);
+    std::shared_ptr<detail::Object> object = other.ObjectRef();  // the old one is dropped outside the lock
+    std::lock_guard g(HandleLock(this));
+    m_object.swap(object);
     return *this;
 }
 
 WaitHandle& WaitHandle::operator=(WaitHandle&& other) noexcept {
     if (this == &other) return *this;
-    std::shared_ptr<detail::Object> old;
-    std::lock_guard g(GlobalLock());
-    old = std::exchange(m_object, std::move(other.m_object));
+    std::shared_ptr<detail::Object> object;
+    {
+        std::lock_guard g(HandleLock(&other));
+        object = std::move(other.m_object);
+    }
+    std::lock_guard g(HandleLock(this));
+    m_object.swap(object);
     return *this;
 }
 
 bool WaitHandle::IsValid() const {
-    std::lock_guard g(GlobalLock());
+    std::lock_guard g(HandleLock(this));
     return m_object != nullptr;
 }
 
-bool WaitHandle::operator==(const WaitHandle& other) const {
-    std::lock_guard g(GlobalLock());
-    return m_object == other.m_object;
-}
+bool WaitHandle::operator==(const WaitHandle& other) const { return ObjectRef() == other.ObjectRef(); }
 
 std::shared_ptr<detail::Object> WaitHandle::ObjectRef() const {
-    std::lock_guard g(GlobalLock());
+    std::lock_guard g(HandleLock(this));
     return m_object;
 }
 
 bool WaitHandle::Close() {
     std::shared_ptr<detail::Object> object;
-    std::lock_guard g(GlobalLock());
-    object = std::move(m_object);
-    m_object.reset();
+    {
+        std::lock_guard g(HandleLock(this));
+        object = std::move(m_object);
+        m_object.reset();
+    }
     if (!object) {
         SetLastError(ERROR_INVALID_HANDLE);
         return false;
     }
+    detail::WakeList wake;
+    std::lock_guard g(object->lock);
     object->closed = true;
-    object->Changed();
+    object->Changed(wake);
     return true;
 }
 
 size_t WaitHandle::BlockedWaiters() const {
-    std::lock_guard g(GlobalLock());
-    return m_object ? m_object->waiters.size() : 0;
+    const auto object = ObjectRef();
+    if (!object) return 0;
+    std::lock_guard g(object->lock);
+    return object->waiters.size();
 }
 
 namespace {
 
-// Runs change(object) under the lock if the handle refers to an open object;
-// otherwise sets ERROR_INVALID_HANDLE and returns false.
+// Runs change(object, wake) under the object's lock if the handle refers to an
+// open object; otherwise sets ERROR_INVALID_HANDLE and returns false. The
+// waiters the change collects go to wake.
 template <typename T, typename F>
-bool Change(const std::shared_ptr<detail::Object>& ref, F change) {
+bool ChangeWith(const std::shared_ptr<detail::Object>& ref, detail::WakeList& wake, F change) {
     if (!ref) {
         SetLastError(ERROR_INVALID_HANDLE);
         return false;
     }
-    std::lock_guard g(GlobalLock());
+    std::lock_guard g(ref->lock);
     if (ref->closed) {
         SetLastError(ERROR_INVALID_HANDLE);
         return false;
     }
-    return change(static_cast<T&>(*ref));
+    return change(static_cast<T&>(*ref), wake);
+}
+
+// The same, with the waiters woken after the lock is left.
+template <typename T, typename F>
+bool Change(const std::shared_ptr<detail::Object>& ref, F change) {
+    detail::WakeList wake;
+    return ChangeWith<T>(ref, wake, change);
 }
 
 }  // namespace
@@ -212,18 +266,33 @@ Event Event::Create(bool manualReset, bool initiallySet) {
     return Event(std::make_shared<detail::EventObject>(manualReset, initiallySet));
 }
 
+namespace {
+
+void SignalEvent(detail::EventObject& e, detail::WakeList& wake) {
+    if (!e.signalled) {
+        e.signalled = true;
+        e.Changed(wake);
+    }
+}
+
+}  // namespace
+
 bool Event::Set() {
-    return Change<detail::EventObject>(ObjectRef(), [](detail::EventObject& e) {
-        if (!e.signalled) {
-            e.signalled = true;
-            e.Changed();
-        }
+    return Change<detail::EventObject>(ObjectRef(), [](detail::EventObject& e, detail::WakeList& wake) {
+        SignalEvent(e, wake);
+        return true;
+    });
+}
+
+bool detail::SetEvent(const Event& event, WakeList& wake) {
+    return ChangeWith<EventObject>(event.ObjectRef(), wake, [](EventObject& e, WakeList& w) {
+        SignalEvent(e, w);
         return true;
     });
 }
 
 bool Event::Reset() {
-    return Change<detail::EventObject>(ObjectRef(), [](detail::EventObject& e) {
+    return Change<detail::EventObject>(ObjectRef(), [](detail::EventObject& e, detail::WakeList&) {
         e.signalled = false;
         return true;
     });
@@ -241,7 +310,7 @@ Semaphore Semaphore::Create(long initialCount, long maximumCount) {
 }
 
 bool Semaphore::Release(long count, long* previous) {
-    return Change<detail::SemaphoreObject>(ObjectRef(), [&](detail::SemaphoreObject& s) {
+    return Change<detail::SemaphoreObject>(ObjectRef(), [&](detail::SemaphoreObject& s, detail::WakeList& wake) {
         if (count <= 0) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return false;
@@ -252,7 +321,7 @@ bool Semaphore::Release(long count, long* previous) {
         }
         if (previous) *previous = s.count;
         s.count += count;
-        s.Changed();
+        s.Changed(wake);
         return true;
     });
 }
@@ -263,7 +332,7 @@ Mutex Mutex::Create(bool initiallyOwned) {
     if (fault::ShouldFail(FAULT_CREATE_MUTEX)) return Mutex();
     auto m = std::make_shared<detail::MutexObject>();
     if (initiallyOwned) {
-        std::lock_guard g(GlobalLock());
+        std::lock_guard g(m->lock);
         m->Acquire(detail::CurrentThreadKey());
     }
     return Mutex(std::move(m));
@@ -271,8 +340,8 @@ Mutex Mutex::Create(bool initiallyOwned) {
 
 bool Mutex::Release() {
     const detail::ThreadKey self = detail::CurrentThreadKey();
-    return Change<detail::MutexObject>(ObjectRef(), [self](detail::MutexObject& m) {
-        if (!m.Release(self)) {
+    return Change<detail::MutexObject>(ObjectRef(), [self](detail::MutexObject& m, detail::WakeList& wake) {
+        if (!m.Release(self, wake)) {
             SetLastError(ERROR_NOT_OWNER);
             return false;
         }
@@ -282,69 +351,127 @@ bool Mutex::Release() {
 
 // ---- waiting
 
+namespace {
+
+// The objects of one wait, in list order, with room for the usual few.
+class WaitSet {
+public:
+    explicit WaitSet(size_t n) : m_size(n) {
+        if (n > INLINE_OBJECTS) {
+            m_more.resize(n);
+            m_moreOrder.resize(n);
+        }
+    }
+    std::shared_ptr<detail::Object>& operator[](size_t i) { return Spilled() ? m_more[i] : m_inline[i]; }
+    size_t size() const { return m_size; }
+
+    // Each distinct object once, by address: the order every wait takes locks in.
+    void Sort() {
+        detail::Object** order = Order();
+        for (size_t i = 0; i < m_size; ++i) order[i] = (*this)[i].get();
+        std::sort(order, order + m_size);
+        m_distinct = static_cast<size_t>(std::unique(order, order + m_size) - order);
+    }
+    void LockAll() {
+        detail::Object** order = Order();
+        for (size_t i = 0; i < m_distinct; ++i) order[i]->lock.lock();
+    }
+    void UnlockAll() {
+        detail::Object** order = Order();
+        for (size_t i = m_distinct; i > 0; --i) order[i - 1]->lock.unlock();
+    }
+    // Under the locks.
+    void Register(const std::shared_ptr<detail::Waiter>& waiter) {
+        detail::Object** order = Order();
+        for (size_t i = 0; i < m_distinct; ++i) order[i]->waiters.push_back(waiter);
+    }
+    void Unregister(const std::shared_ptr<detail::Waiter>& waiter) {
+        detail::Object** order = Order();
+        for (size_t i = 0; i < m_distinct; ++i) {
+            auto& list = order[i]->waiters;
+            auto it = std::find(list.begin(), list.end(), waiter);
+            if (it != list.end()) list.erase(it);
+        }
+    }
+
+private:
+    static constexpr size_t INLINE_OBJECTS = 4;
+    bool Spilled() const { return m_size > INLINE_OBJECTS; }
+    detail::Object** Order() { return Spilled() ? m_moreOrder.data() : m_inlineOrder.data(); }
+
+    size_t m_size;
+    size_t m_distinct = 0;
+    std::array<std::shared_ptr<detail::Object>, INLINE_OBJECTS> m_inline;
+    std::array<detail::Object*, INLINE_OBJECTS> m_inlineOrder{};
+    std::vector<std::shared_ptr<detail::Object>> m_more;
+    std::vector<detail::Object*> m_moreOrder;
+};
+
+}  // namespace
+
 WaitResult WaitAny(std::span<const WaitHandle* const> handles, uint32_t timeoutMs) {
     if (handles.empty()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return {WaitStatus::Failed, 0};
     }
-    const detail::ThreadKey self = detail::CurrentThreadKey();
     std::optional<std::chrono::steady_clock::time_point> deadline;
     if (timeoutMs != INFINITE)
         deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
 
     // The wait holds a reference to each object, so a concurrent Close() of a
-    // handle cannot free it under us. Declared before the lock: dropped after it.
-    std::vector<std::shared_ptr<detail::Object>> objects;
-    objects.reserve(handles.size());
-    detail::Waiter waiter;
-
-    std::unique_lock lock(GlobalLock());
+    // handle cannot free it under us.
+    WaitSet objects(handles.size());
     for (size_t i = 0; i < handles.size(); ++i) {
-        if (handles[i] == nullptr || !handles[i]->m_object) {
+        if (handles[i] != nullptr) objects[i] = handles[i]->ObjectRef();
+        if (!objects[i]) {
             SetLastError(ERROR_INVALID_HANDLE);
             return {WaitStatus::Failed, i};
         }
-        objects.push_back(handles[i]->m_object);
     }
+    objects.Sort();
 
-    // Registered with every object while asleep; unregistered (under the lock)
-    // on every way out.
-    struct Registration {
-        std::vector<std::shared_ptr<detail::Object>>& objects;
-        detail::Waiter& waiter;
-        bool active = false;
-        void Add() {
-            for (auto& o : objects) o->waiters.push_back(&waiter);
-            active = true;
-        }
-        ~Registration() {
-            if (!active) return;
-            for (auto& o : objects) {
-                auto it = std::find(o->waiters.begin(), o->waiters.end(), &waiter);
-                if (it != o->waiters.end()) o->waiters.erase(it);
-            }
-        }
-    } registration{objects, waiter};
-
+    const detail::ThreadKey key = detail::CurrentThreadKey();
+    std::shared_ptr<detail::Waiter> spare;
+    const std::shared_ptr<detail::Waiter>& sleeper = detail::ThisThreadsWaiter(spare);
+    detail::Waiter& waiter = *sleeper;
+    bool registered = false;
     bool timedOut = false;
     for (;;) {
-        for (size_t i = 0; i < objects.size(); ++i) {
+        {
+            // Cleared before the look: a change after it wakes us again.
+            std::lock_guard g(waiter.mutex);
+            waiter.woken = false;
+        }
+        objects.LockAll();
+        std::optional<WaitResult> result;
+        for (size_t i = 0; i < objects.size() && !result; ++i) {
             if (objects[i]->closed) {
                 SetLastError(ERROR_INVALID_HANDLE);
-                return {WaitStatus::Failed, i};
+                result = WaitResult{WaitStatus::Failed, i};
             }
         }
-        for (size_t i = 0; i < objects.size(); ++i) {
-            if (objects[i]->Ready(self)) {
-                objects[i]->Acquire(self);
-                return {WaitStatus::Signalled, i};
+        for (size_t i = 0; i < objects.size() && !result; ++i) {
+            if (objects[i]->Ready(key)) {
+                objects[i]->Acquire(key);
+                result = WaitResult{WaitStatus::Signalled, i};
             }
         }
-        if (timedOut || timeoutMs == 0) return {WaitStatus::Timeout, 0};
-        if (!registration.active) registration.Add();
+        if (!result && (timedOut || timeoutMs == 0)) result = WaitResult{WaitStatus::Timeout, 0};
+        if (result) {
+            if (registered) objects.Unregister(sleeper);
+            objects.UnlockAll();
+            return *result;
+        }
+        if (!registered) {
+            objects.Register(sleeper);
+            registered = true;
+        }
+        objects.UnlockAll();
+
+        std::unique_lock lock(waiter.mutex);
         if (!deadline) {
-            waiter.wake.wait(lock);
-        } else if (waiter.wake.wait_until(lock, *deadline) == std::cv_status::timeout) {
+            waiter.wake.wait(lock, [&] { return waiter.woken; });
+        } else if (!waiter.wake.wait_until(lock, *deadline, [&] { return waiter.woken; })) {
             timedOut = true;  // one more look: a signal may have come with the time-out
         }
     }

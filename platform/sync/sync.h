@@ -9,7 +9,10 @@
 // A handle variable may be used by several threads at once, including one that
 // closes it while others wait on it or copy it (a dispatcher waiting on a
 // semaphore that the unloading thread closes): every access to the handle's
-// object reference is made under the objects' lock.
+// object reference is made under a lock of handle variables.
+//
+// Each object has a lock of its own, and a signal wakes its waiters after that
+// lock is left: a hand-off from one thread to another costs one wake-up.
 #pragma once
 
 #include <chrono>
@@ -30,9 +33,13 @@ inline constexpr const char* FAULT_CREATE_EVENT = "sync.CreateEvent";
 inline constexpr const char* FAULT_CREATE_SEMAPHORE = "sync.CreateSemaphore";
 inline constexpr const char* FAULT_CREATE_MUTEX = "sync.CreateMutex";
 
+class Event;
+
 namespace detail {
 class Object;
-}
+class WakeList;
+bool SetEvent(const Event& event, WakeList& wake);
+}  // namespace detail
 
 enum class WaitStatus { Signalled, Timeout, Failed };
 
@@ -65,7 +72,7 @@ public:
 
 protected:
     explicit WaitHandle(std::shared_ptr<detail::Object> object) : m_object(std::move(object)) {}
-    // A reference to the object, taken under the objects' lock; null if invalid.
+    // A reference to the object, taken under the handle's lock; null if invalid.
     std::shared_ptr<detail::Object> ObjectRef() const;
 
 private:
@@ -84,6 +91,7 @@ public:
     bool Reset();
 
 private:
+    friend bool detail::SetEvent(const Event& event, detail::WakeList& wake);
     using WaitHandle::WaitHandle;
 };
 

@@ -1,13 +1,20 @@
 // Inside of the platform's waitable objects, for the platform's own services
 // that add a kind of object (threads). Not for use outside platform/.
 //
-// Every object's state lives under one process-wide lock, so a wait on several
-// objects looks at all of them and consumes one atomically. A thread that waits
-// registers itself with each object it waits on and sleeps on its own condition
-// variable; a state change wakes only the threads registered with that object.
+// Every object guards its state with its own lock. A wait on several objects
+// takes all their locks (in address order, so two waits never deadlock), looks
+// at all of them and consumes one atomically. A thread that waits registers
+// itself with each object it waits on and sleeps on its own condition
+// variable; a state change collects the threads registered with that object
+// and wakes them only after the object's lock is left, so a woken thread never
+// runs into the lock of the thread that woke it.
 #pragma once
 
+#include <array>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -18,7 +25,29 @@ namespace platform::detail {
 using ThreadKey = uint64_t;
 ThreadKey CurrentThreadKey();
 
-struct Waiter;
+// One thread's sleep: set woken and notify to let it look again.
+struct Waiter {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool woken = false;  // under mutex
+};
+
+// The waiters a state change has to wake, woken when the list goes. Declare it
+// before the guard of the object's lock, so that the lock is left first.
+class WakeList {
+public:
+    WakeList() = default;
+    WakeList(const WakeList&) = delete;
+    WakeList& operator=(const WakeList&) = delete;
+    ~WakeList();
+    void Add(const std::vector<std::shared_ptr<Waiter>>& waiters);
+
+private:
+    static constexpr size_t INLINE_WAITERS = 4;
+    std::array<std::shared_ptr<Waiter>, INLINE_WAITERS> m_inline;
+    size_t m_count = 0;
+    std::vector<std::shared_ptr<Waiter>> m_more;
+};
 
 class Object {
 public:
@@ -27,21 +56,33 @@ public:
     Object& operator=(const Object&) = delete;
     virtual ~Object() = default;
 
-    // Under GlobalLock(): may the thread acquire the object now?
+    // Under lock: may the thread acquire the object now?
     virtual bool Ready(ThreadKey self) const = 0;
-    // Under GlobalLock(): the thread acquired the object (consume a signal, take
-    // a count or ownership).
+    // Under lock: the thread acquired the object (consume a signal, take a
+    // count or ownership).
     virtual void Acquire(ThreadKey self) = 0;
 
-    // Under GlobalLock(), after a change that may let waiters go on: wakes every
-    // thread blocked on this object so that it looks again.
-    void Changed();
+    // Under lock, after a change that may let waiters go on: every thread
+    // blocked on this object is to look again once the lock is left.
+    void Changed(WakeList& wake) { wake.Add(waiters); }
 
-    bool closed = false;               // under GlobalLock()
-    std::vector<Waiter*> waiters;      // under GlobalLock(): threads blocked on it
+    std::mutex lock;
+    bool closed = false;                          // under lock
+    std::vector<std::shared_ptr<Waiter>> waiters;  // under lock: threads blocked on it
 };
 
-std::mutex& GlobalLock();
+}  // namespace platform::detail
+
+namespace platform {
+class Event;
+}
+
+namespace platform::detail {
+
+// Event::Set, with the waiters to wake added to wake instead of woken at once:
+// for a service that sets an event under a lock of its own and wakes the
+// waiters after leaving it.
+bool SetEvent(const Event& event, WakeList& wake);
 
 // Releases every mutex the calling thread still owns, handing each to its next
 // waiter. Runs when a thread ends; the thread service calls it before the end of

@@ -16,8 +16,8 @@ class ThreadObject : public detail::Object {
 public:
     bool Ready(detail::ThreadKey) const override { return ended; }
     void Acquire(detail::ThreadKey) override {}
-    bool ended = false;               // under the objects' lock
-    uint32_t exitCode = STILL_ACTIVE;  // under the objects' lock
+    bool ended = false;               // under lock
+    uint32_t exitCode = STILL_ACTIVE;  // under lock
 };
 
 }  // namespace
@@ -34,10 +34,11 @@ Thread Thread::Create(std::function<uint32_t()> body) {
             const uint32_t code = body();
             body = nullptr;
             detail::ReleaseMutexesOfEndingThread();
-            std::lock_guard g(detail::GlobalLock());
+            detail::WakeList wake;
+            std::lock_guard g(object->lock);
             object->exitCode = code;
             object->ended = true;
-            object->Changed();
+            object->Changed(wake);
         }).detach();
         return Thread(std::move(object));
     } catch (const std::system_error&) {
@@ -54,7 +55,7 @@ bool Thread::GetExitCode(uint32_t& code) const {
         SetLastError(ERROR_INVALID_HANDLE);
         return false;
     }
-    std::lock_guard g(detail::GlobalLock());
+    std::lock_guard g(ref->lock);
     if (ref->closed) {
         SetLastError(ERROR_INVALID_HANDLE);
         return false;

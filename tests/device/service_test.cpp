@@ -172,6 +172,29 @@ TEST_F(ServiceTest, SendWritesOneSduAndReportsAFailedWrite) {
     EXPECT_TRUE(m_service.IsOpen());
 }
 
+TEST_F(ServiceTest, WritesKeepTheEventOfTheFirstWrite) {
+    MessageManager::Instance().Start();
+    ASSERT_TRUE(m_service.Open(MODEM));
+    // The read thread has its event once it has read an SDU.
+    Modem().SendRaw(QMI_SERVICE_WDS, STRAY);
+    ASSERT_TRUE(m_capture.WaitFor([](const Notice& n) {
+        return n.GetKind() == NOTICE_STATUS &&
+               static_cast<const StatusNotice&>(n).GetText().starts_with("Warning: unable to create message from MsgBuf:");
+    }));
+    m_capture.Clear();
+    MsgBuf sdu(STRAY.data(), static_cast<uint32_t>(STRAY.size()));
+    EXPECT_TRUE(m_service.Send(&sdu));
+    // No write needs a new event any more.
+    platform::fault::FailFrom(platform::FAULT_CREATE_EVENT);
+    EXPECT_TRUE(m_service.Send(&sdu));
+    EXPECT_TRUE(m_service.Send(&sdu));
+    platform::fault::ClearAll();
+    EXPECT_EQ(Modem().TotalRequests(), 3u);
+    for (const auto& status : m_capture.Statuses()) {
+        EXPECT_FALSE(status.text.starts_with("Error: Message buffer was not sent successfully:")) << status.text;
+    }
+}
+
 TEST_F(ServiceTest, QueueReceivedTagsTheBufferWithItsService) {
     MessageManager::Instance().Start();
     const uint8_t bytes[] = {0x02, 0x09, 0x00, 0x55, 0x00, 0x00, 0x00};

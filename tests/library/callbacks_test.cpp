@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,6 +122,61 @@ TEST_F(Callbacks, StartFromInsideTheCallbackWaitsInVainButItsRequestGoesOut) {
     EXPECT_GE(second, 1);
     ASSERT_TRUE(Events().WaitForMessage(MT_START_CONNECTION_RSP, &started));
     EXPECT_EQ(started.raw.u.StartConnectionRsp.ResultCode, 0u);
+}
+
+// A burst of indications while the callback holds the dispatcher: far more
+// than the queue keeps as built messages. Sends count signal readings, one per
+// indication, after the one the callback is held on.
+class HeldBurst : public Callbacks {
+protected:
+    static constexpr int BURST = 1000;
+
+    void SetUp() override {
+        Callbacks::SetUp();
+        Connect();
+        ASSERT_TRUE(CmdApi_GetSignalStrengthReq());  // opens the NAS service
+        ASSERT_TRUE(Events().WaitForMessage(MT_GET_SIGNAL_STRENGTH_RSP));
+    }
+    // Holds the first indication's callback until the whole burst was sent,
+    // then runs then() there.
+    void SendWhileHeld(std::function<void()> then) {
+        std::promise<void> sent;
+        std::shared_future<void> allSent = sent.get_future().share();
+        auto held = std::make_shared<std::atomic<bool>>(false);
+        Events().SetHook([allSent, then, held](const CmdApiEvent& e) {
+            if (e.category != CATEGORY_MESSAGE || e.eventCode != MT_EVENT_REPORT_IND || held->exchange(true)) return;
+            allSent.wait();
+            if (then) then();
+        });
+        Modem().SetSignalStrength(-1);
+        Modem().SendSignalIndication();
+        for (int i = 0; i < BURST; ++i) {
+            Modem().SetSignalStrength(static_cast<int8_t>(-(i % 100) - 2));
+            Modem().SendSignalIndication();
+        }
+        sent.set_value();
+    }
+};
+
+TEST_F(HeldBurst, ArrivesWholeAndInOrder) {
+    SendWhileHeld(nullptr);
+    std::vector<int> strengths;
+    for (int i = 0; i <= BURST; ++i) {
+        RecordedEvent e;
+        ASSERT_TRUE(Events().WaitForMessage(MT_EVENT_REPORT_IND, &e)) << i;
+        strengths.push_back(e.raw.u.EventReportInd.SignalStrength);
+    }
+    std::vector<int> expected{-1};
+    for (int i = 0; i < BURST; ++i) expected.push_back(-(i % 100) - 2);
+    EXPECT_EQ(strengths, expected);
+}
+
+TEST_F(HeldBurst, UnregisterFromTheHeldCallbackReturns) {
+    std::promise<bool> unregistered;
+    SendWhileHeld([&] { unregistered.set_value(CmdApi_Unregister()); });
+    auto result = unregistered.get_future();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_TRUE(result.get());
 }
 
 }  // namespace

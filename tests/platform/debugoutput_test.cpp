@@ -85,6 +85,22 @@ TEST(DebugCapture, EachCaptureSeesOnlyItsOwnLifetime) {
     EXPECT_EQ(outer.Lines(), (Lines{"outer only\n", "both\n", "both again\n", "outer after\n"}));
 }
 
+TEST(DebugCapture, IsTheListenerWithoutASink) {
+    const char* sink = std::getenv(DEBUG_OUTPUT_ENV);
+    if (sink != nullptr && *sink != '\0') GTEST_SKIP() << "the variable names a sink";
+    EXPECT_FALSE(IsDebugOutputListened());
+    {
+        DebugCapture outer;
+        EXPECT_TRUE(IsDebugOutputListened());
+        {
+            DebugCapture inner;
+            EXPECT_TRUE(IsDebugOutputListened());
+        }
+        EXPECT_TRUE(IsDebugOutputListened());
+    }
+    EXPECT_FALSE(IsDebugOutputListened());
+}
+
 TEST(DebugCapture, CollectsWholeLinesFromManyThreads) {
     DebugCapture capture;
     const Lines written = WriteFromThreads(8, 200);
@@ -95,6 +111,8 @@ TEST(DebugCapture, CollectsWholeLinesFromManyThreads) {
 // is chosen by the environment the parent gives it; skipped in a normal run.
 TEST(DebugOutputChild, WritesLines) {
     if (std::getenv(kChildFlag) == nullptr) GTEST_SKIP() << "runs only as the sink tests' child";
+    // The child's sink is its listener: it is there before the first line.
+    if (!IsDebugOutputListened()) OutputDebugLine("not listened\n");
     OutputDebugLine("first line\n");
     OutputDebugLine("no line feed");
     OutputDebugLine("");

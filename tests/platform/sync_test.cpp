@@ -461,6 +461,40 @@ TEST(SyncStress, SemaphoreReleasesAreEachConsumedOnce) {
     EXPECT_EQ(Wait(s, 0), WaitStatus::Timeout);
 }
 
+TEST(SyncStress, WaitsOnOverlappingSetsConsumeEachReleaseOnce) {
+    // Each consumer waits on two neighbouring semaphores, in either order and
+    // with one of them listed twice: every object has its own lock, and a wait
+    // takes the locks of all its objects at once.
+    constexpr int kSemaphores = 4, kConsumers = 8, kProducers = 4, kPerProducer = 2000;
+    std::vector<Semaphore> s;
+    for (int i = 0; i < kSemaphores; ++i) s.push_back(Semaphore::Create(0, 0x7FFFFFFF));
+    Event stop = Event::Create(true, false);
+    std::atomic<int> consumed{0};
+    std::vector<Thread> threads;
+    for (int c = 0; c < kConsumers; ++c) {
+        threads.push_back(Thread::Create([&, c] {
+            const Semaphore& a = s[c % kSemaphores];
+            const Semaphore& b = s[(c + 1) % kSemaphores];
+            const bool reversed = c % 2 == 1;
+            for (;;) {
+                const WaitResult r = reversed ? WaitAny({&stop, &b, &a, &b}, kHang) : WaitAny({&stop, &a, &b, &a}, kHang);
+                if (r.status != WaitStatus::Signalled || r.index == 0) break;
+                if (++consumed == kProducers * kPerProducer) stop.Set();
+            }
+            return 0u;
+        }));
+    }
+    for (int p = 0; p < kProducers; ++p) {
+        threads.push_back(Thread::Create([&, p] {
+            for (int k = 0; k < kPerProducer; ++k) s[(p + k) % kSemaphores].Release();
+            return 0u;
+        }));
+    }
+    JoinAll(threads);
+    EXPECT_EQ(consumed.load(), kProducers * kPerProducer);
+    for (auto& one : s) EXPECT_EQ(Wait(one, 0), WaitStatus::Timeout);
+}
+
 TEST(SyncStress, TokenPassedRoundARingOfAutoResetEvents) {
     constexpr int kThreads = 8, kRounds = 500;
     std::vector<Event> events;
