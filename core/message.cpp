@@ -4,7 +4,7 @@
 #include <iomanip>
 #include <sstream>
 
-#include "core/messagemanager.h"
+#include "core/statussink.h"
 
 namespace {
 
@@ -22,7 +22,8 @@ std::vector<std::string> Tokens(const std::string& text) {
 
 }  // namespace
 
-platform::CriticalSection* Message::s_transactionIdLock = nullptr;
+// Never destroyed: builds may run on any thread up to the end of the process.
+platform::CriticalSection* Message::s_transactionIdLock = new platform::CriticalSection();
 uint16_t Message::s_transactionId = 0;
 
 Message::Message(uint8_t serviceType, uint16_t messageId, uint8_t controlFlags)
@@ -30,10 +31,9 @@ Message::Message(uint8_t serviceType, uint16_t messageId, uint8_t controlFlags)
 
 Message::~Message() { delete m_pMsgBuf; }
 
-void Message::Warn(const std::string& text) { MessageManager::Instance().PublishStatus(text, 1); }
+void Message::Warn(const std::string& text) { status::Publish(text, 1); }
 
 void Message::TakeTransactionId() {
-    MessageManager::Instance();  // creates the lock on first use
     platform::CriticalSectionLock lock(*s_transactionIdLock);
     if (++s_transactionId == 0) s_transactionId = 1;
     m_transactionId = s_transactionId;

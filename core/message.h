@@ -58,13 +58,13 @@ public:
     virtual const TlvMap& GetTlvMap();
     virtual void ReportAttributeOrderError(const std::string& requiredAttribute);
 
-    // Guards the transaction-id counter; created and deleted by the message manager.
+    // Guards the transaction-id counter.
     static platform::CriticalSection* s_transactionIdLock;
 
 protected:
     Message(uint8_t serviceType, uint16_t messageId, uint8_t controlFlags = QMI_MSG_REQUEST);
 
-    // Publishes a level-1 status text through the message manager.
+    // Publishes a level-1 status text to the status sink.
     static void Warn(const std::string& text);
 
     uint8_t m_serviceType;

@@ -4,7 +4,7 @@
 #include <iomanip>
 #include <string>
 
-#include "core/messagemanager.h"
+#include "core/statussink.h"
 
 MsgBuf::MsgBuf(uint32_t size) : m_data(new uint8_t[size]()), m_size(size) {}
 
@@ -56,7 +56,7 @@ void MsgBuf::EndOfBufferWarning(const char* operation) {
     std::string text = "Warning: reached end of buffer during ";
     text += operation;
     text += ".\n\n";
-    MessageManager::Instance().PublishStatus(text, 1);
+    status::Publish(text, 1);
 }
 
 void MsgBuf::Dump(std::ostream& os, const MsgBuf& buffer) {

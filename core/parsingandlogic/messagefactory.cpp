@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "core/messagemanager.h"
 #include "core/qmitables.h"
+#include "core/statussink.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ std::string Trim(const std::string& s) {
     return s.substr(first, last - first + 1);
 }
 
-void Warn(const std::string& text) { MessageManager::Instance().PublishStatus(text, 1); }
+void Warn(const std::string& text) { status::Publish(text, 1); }
 
 // The attributes whose values are PINs, PUKs or passwords.
 bool IsSecretAttribute(const std::string& name) {
