@@ -32,9 +32,9 @@ Rsp::NASGetSignalStrengthRsp() : Message(KeyServiceType(KEY), KeyMessageId(KEY),
 
 const TlvMap& Rsp::GetTlvMap() {
     static const TlvMap map = MakeTlvMap({
-        Reader(&Rsp::ResultCodeTlv),
-        Reader(&Rsp::SignalStrengthTlv),
-        Reader(&Rsp::SignalStrengthListTlv),
+        Reader<&Rsp::ResultCodeTlv>(),
+        Reader<&Rsp::SignalStrengthTlv>(),
+        Reader<&Rsp::SignalStrengthListTlv>(),
     });
     return map;
 }

@@ -18,6 +18,7 @@
 
 #include "core/message.h"
 #include "core/msgbuf.h"
+#include "core/secrettext.h"
 
 inline constexpr uint8_t TLV_ABSENT = 0xFF;
 
@@ -44,7 +45,6 @@ struct Secret {
     std::string value;
 };
 
-inline constexpr const char* SECRET_MASK = "********";
 
 // Whether an empty string prints "NULL" or nothing after its label.
 enum class EmptyString { Null, Nothing };
@@ -77,7 +77,9 @@ void WriteField(MsgBuf& b, const F& f) {
     } else if constexpr (std::is_same_v<F, std::string>) {
         b.CopyWrite(f.data(), static_cast<uint32_t>(f.size()));
     } else if constexpr (std::is_same_v<F, Secret>) {
+        const uint32_t begin = b.GetIndex();
         b.CopyWrite(f.value.data(), static_cast<uint32_t>(f.value.size()));
+        b.MarkSecret(begin);
     } else {
         static_assert(sizeof(F) == 0, "unsupported TLV field");
     }

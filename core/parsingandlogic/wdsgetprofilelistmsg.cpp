@@ -49,8 +49,8 @@ std::vector<const ProfileListEntry*> Rsp::GetProfileList() const {
 
 const TlvMap& Rsp::GetTlvMap() {
     static const TlvMap map = MakeTlvMap({
-        Reader(&Rsp::ResultCodeTlv),
-        Reader(&Rsp::ProfileListTlv),
+        Reader<&Rsp::ResultCodeTlv>(),
+        Reader<&Rsp::ProfileListTlv>(),
     });
     return map;
 }

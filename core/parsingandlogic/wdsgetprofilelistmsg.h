@@ -48,7 +48,7 @@ public:
     virtual uint8_t GetNumInstances() const { return ProfileListTlv.NumInstances; }
     // The entries stay with the response and live as long as it.
     virtual std::vector<const ProfileListEntry*> GetProfileList() const;
-    bool Build(const std::string&) override { return false; }
+    bool Build(std::string_view) override { return false; }
     bool Pack() override { return false; }
     const TlvMap& GetTlvMap() override;
     void Print(std::ostream& os) override;

@@ -1,0 +1,57 @@
+// A lookup table that is filled once and then only read: its entries sit in
+// one array sorted by key and are found by binary search. Keys compare through
+// std::less<>, so a std::string_view finds a std::string key.
+#pragma once
+
+#include <algorithm>
+#include <functional>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+template <class Key, class Value>
+class SortedTable {
+public:
+    using value_type = std::pair<Key, Value>;
+    using const_iterator = typename std::vector<value_type>::const_iterator;
+
+    SortedTable() = default;
+    SortedTable(std::initializer_list<value_type> entries) {
+        m_entries.reserve(entries.size());
+        for (const value_type& e : entries) emplace(e.first, e.second);
+    }
+
+    // Inserts in key order; false (and nothing inserted) when the key is present.
+    template <class K, class V>
+    std::pair<const_iterator, bool> emplace(K&& key, V&& value) {
+        auto at = std::lower_bound(m_entries.begin(), m_entries.end(), key, Before());
+        if (at != m_entries.end() && !std::less<>()(key, at->first)) return {at, false};
+        at = m_entries.emplace(at, std::forward<K>(key), std::forward<V>(value));
+        return {at, true};
+    }
+
+    template <class K>
+    const_iterator find(const K& key) const {
+        auto at = std::lower_bound(m_entries.begin(), m_entries.end(), key, Before());
+        return at != m_entries.end() && !std::less<>()(key, at->first) ? at : m_entries.end();
+    }
+    template <class K>
+    size_t count(const K& key) const {
+        return find(key) == end() ? 0 : 1;
+    }
+
+    const_iterator begin() const { return m_entries.begin(); }
+    const_iterator end() const { return m_entries.end(); }
+    size_t size() const { return m_entries.size(); }
+    bool empty() const { return m_entries.empty(); }
+
+private:
+    struct Before {
+        template <class K>
+        bool operator()(const value_type& entry, const K& key) const {
+            return std::less<>()(entry.first, key);
+        }
+    };
+
+    std::vector<value_type> m_entries;
+};
