@@ -12,7 +12,7 @@ namespace {
 const char* const BUILD_WARNING = "Warning: unable to build message:\n";
 
 // White space as a stream extraction of strings skips it (the "C" locale's).
-constexpr bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool IsSpace(char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t'; }
 
 // The next token of an attribute text from pos on, a maximal run of
 // non-white-space characters; empty at the end of the text.
@@ -39,7 +39,8 @@ bool ScanUnsigned(std::string_view text, size_t& pos, unsigned& value) {
     bool overflow = false;
     for (; IsDigit(at(pos)); ++pos) {
         const unsigned digit = static_cast<unsigned>(at(pos) - '0');
-        if (number > (~0ULL - digit) / 10) overflow = true;
+        constexpr unsigned long long LIMIT = ~0ULL / 10;
+        if (number > LIMIT || (number == LIMIT && digit > ~0ULL % 10)) overflow = true;
         number = number * 10 + digit;
     }
     const unsigned long result = overflow ? ~0UL : negative ? 0UL - static_cast<unsigned long>(number)

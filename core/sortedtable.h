@@ -1,13 +1,30 @@
 // A lookup table that is filled once and then only read: its entries sit in
-// one array sorted by key and are found by binary search. Keys compare through
-// std::less<>, so a std::string_view finds a std::string key.
+// one array sorted by key and are found by binary search. Text keys sort by
+// length first, so most steps of a search compare no characters, and a
+// std::string_view finds a std::string key.
 #pragma once
 
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
+
+namespace sortedtable {
+
+template <class K>
+bool Less(const K& a, const K& b) {
+    return a < b;
+}
+inline bool Less(std::string_view a, std::string_view b) {
+    return a.size() != b.size() ? a.size() < b.size() : a.compare(b) < 0;
+}
+
+}  // namespace sortedtable
 
 template <class Key, class Value>
 class SortedTable {
@@ -25,7 +42,7 @@ public:
     template <class K, class V>
     std::pair<const_iterator, bool> emplace(K&& key, V&& value) {
         auto at = std::lower_bound(m_entries.begin(), m_entries.end(), key, Before());
-        if (at != m_entries.end() && !std::less<>()(key, at->first)) return {at, false};
+        if (at != m_entries.end() && !Less(key, at->first)) return {at, false};
         at = m_entries.emplace(at, std::forward<K>(key), std::forward<V>(value));
         return {at, true};
     }
@@ -33,8 +50,15 @@ public:
     template <class K>
     const_iterator find(const K& key) const {
         auto at = std::lower_bound(m_entries.begin(), m_entries.end(), key, Before());
-        return at != m_entries.end() && !std::less<>()(key, at->first) ? at : m_entries.end();
+        return at != m_entries.end() && !Less(key, at->first) ? at : m_entries.end();
     }
+    template <class K>
+    const Value& at(const K& key) const {
+        auto found = find(key);
+        if (found == end()) throw std::out_of_range("SortedTable::at");
+        return found->second;
+    }
+    void erase(const_iterator entry) { m_entries.erase(entry); }
     template <class K>
     size_t count(const K& key) const {
         return find(key) == end() ? 0 : 1;
@@ -46,10 +70,14 @@ public:
     bool empty() const { return m_entries.empty(); }
 
 private:
+    // Text keys of any string type compare as std::string_view.
+    using Compared = std::conditional_t<std::is_same_v<Key, std::string>, std::string_view, Key>;
+    static bool Less(const Compared& a, const Compared& b) { return sortedtable::Less(a, b); }
+
     struct Before {
         template <class K>
         bool operator()(const value_type& entry, const K& key) const {
-            return std::less<>()(entry.first, key);
+            return Less(entry.first, key);
         }
     };
 

@@ -14,6 +14,7 @@
 #include "core/msgbuf.h"
 #include "core/qmitypes.h"
 #include "core/rcobject.h"
+#include "core/sortedtable.h"
 
 class IMessageCreator {
 public:
@@ -43,15 +44,15 @@ public:
     void RegisterKeyCreator(MessageKey key, IMessageCreator* creator);
     void UnregisterKeyCreator(MessageKey key, IMessageCreator* creator);
 
-    const std::map<std::string, IMessageCreator*, std::less<>>& GetNames() const { return m_names; }
-    const std::map<MessageKey, IMessageCreator*>& GetKeys() const { return m_keys; }
+    const SortedTable<std::string, IMessageCreator*>& GetNames() const { return m_names; }
+    const SortedTable<MessageKey, IMessageCreator*>& GetKeys() const { return m_keys; }
 
 private:
     MessageFactory() = default;
     ~MessageFactory() = default;
 
-    std::map<std::string, IMessageCreator*, std::less<>> m_names;
-    std::map<MessageKey, IMessageCreator*> m_keys;
+    SortedTable<std::string, IMessageCreator*> m_names;
+    SortedTable<MessageKey, IMessageCreator*> m_keys;
 };
 
 // Creator of one message class: registered by name (key 0) or by key (empty name).
