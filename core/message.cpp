@@ -16,11 +16,13 @@ constexpr bool IsSpace(char c) { return c == ' ' || static_cast<unsigned char>(c
 
 // The next token of an attribute text from pos on, a maximal run of
 // non-white-space characters; empty at the end of the text.
-std::string_view NextToken(std::string_view text, size_t& pos) {
-    while (pos < text.size() && IsSpace(text[pos])) ++pos;
+inline std::string_view NextToken(std::string_view text, size_t& pos) {
+    const char* const data = text.data();
+    const size_t size = text.size();
+    while (pos < size && IsSpace(data[pos])) ++pos;
     const size_t start = pos;
-    while (pos < text.size() && !IsSpace(text[pos])) ++pos;
-    return text.substr(start, pos - start);
+    while (pos < size && !IsSpace(data[pos])) ++pos;
+    return std::string_view(data + start, pos - start);
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }

@@ -58,22 +58,6 @@ void MsgBuf::MarkSecret(uint32_t begin) {
     if (m_index > m_secretEnd) m_secretEnd = m_index;
 }
 
-void MsgBuf::WriteByte(uint8_t value) {
-    if (!Fits(1)) return EndOfBufferWarning("byte write");
-    m_data[m_index++] = value;
-}
-
-void MsgBuf::WriteWord(uint16_t value) {
-    if (!Fits(2)) return EndOfBufferWarning("word write");
-    m_data[m_index++] = static_cast<uint8_t>(value);
-    m_data[m_index++] = static_cast<uint8_t>(value >> 8);
-}
-
-void MsgBuf::WriteDword(uint32_t value) {
-    if (!Fits(4)) return EndOfBufferWarning("dword write");
-    for (int i = 0; i < 4; ++i) m_data[m_index++] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 void MsgBuf::CopyWrite(const void* source, uint32_t n) {
     if (n == 0) return;
     if (!Fits(n)) return EndOfBufferWarning("copy write");

@@ -24,6 +24,7 @@ public:
     MsgBuf& operator=(MsgBuf&& other) noexcept;
     ~MsgBuf() = default;
 
+    // Reads and writes are inline: packing and unpacking are made of them.
     uint8_t ReadByte() {
         if (!Fits(1)) return EndOfBufferWarning("byte read"), 0;
         return m_data[m_index++];
@@ -57,9 +58,19 @@ public:
         return fits;
     }
 
-    void WriteByte(uint8_t value);
-    void WriteWord(uint16_t value);
-    void WriteDword(uint32_t value);
+    void WriteByte(uint8_t value) {
+        if (!Fits(1)) return EndOfBufferWarning("byte write");
+        m_data[m_index++] = value;
+    }
+    void WriteWord(uint16_t value) {
+        if (!Fits(2)) return EndOfBufferWarning("word write");
+        m_data[m_index++] = static_cast<uint8_t>(value);
+        m_data[m_index++] = static_cast<uint8_t>(value >> 8);
+    }
+    void WriteDword(uint32_t value) {
+        if (!Fits(4)) return EndOfBufferWarning("dword write");
+        for (int i = 0; i < 4; ++i) m_data[m_index++] = static_cast<uint8_t>(value >> (8 * i));
+    }
     void CopyWrite(const void* source, uint32_t n);
 
     uint32_t GetIndex() const { return m_index; }

@@ -21,7 +21,10 @@ bool Less(const K& a, const K& b) {
     return a < b;
 }
 inline bool Less(std::string_view a, std::string_view b) {
-    return a.size() != b.size() ? a.size() < b.size() : a.compare(b) < 0;
+    if (a.size() != b.size()) return a.size() < b.size();
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    return false;
 }
 
 }  // namespace sortedtable
