@@ -37,16 +37,14 @@ bool ScanUnsigned(std::string_view text, size_t& pos, unsigned& value) {
     bool negative = false;
     if (at(pos) == '+' || at(pos) == '-') negative = at(pos++) == '-';
     if (!IsDigit(at(pos))) return false;
-    unsigned long long number = 0;
+    unsigned long number = 0;
     bool overflow = false;
     for (; IsDigit(at(pos)); ++pos) {
-        const unsigned digit = static_cast<unsigned>(at(pos) - '0');
-        constexpr unsigned long long LIMIT = ~0ULL / 10;
-        if (number > LIMIT || (number == LIMIT && digit > ~0ULL % 10)) overflow = true;
-        number = number * 10 + digit;
+        const unsigned long digit = static_cast<unsigned long>(at(pos) - '0');
+        overflow = __builtin_mul_overflow(number, 10UL, &number) || overflow;
+        overflow = __builtin_add_overflow(number, digit, &number) || overflow;
     }
-    const unsigned long result = overflow ? ~0UL : negative ? 0UL - static_cast<unsigned long>(number)
-                                                            : static_cast<unsigned long>(number);
+    const unsigned long result = overflow ? ~0UL : negative ? 0UL - number : number;
     value = static_cast<unsigned>(result);
     return true;
 }

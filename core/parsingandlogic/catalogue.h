@@ -36,8 +36,10 @@ public:
     // The handler accepted its attribute: it becomes the previous one, and
     // next (empty: any) must come after it.
     static void Accept(Message& m, const char* next = "") {
-        m.m_previousAttribute = m.m_currentAttribute;
-        m.m_expectedAttribute = next;
+        // The build reads the next name into m_currentAttribute before anyone
+        // looks at it again, so its text moves instead of being copied.
+        m.m_previousAttribute.swap(m.m_currentAttribute);
+        if (*next != '\0' || !m.m_expectedAttribute.empty()) m.m_expectedAttribute = next;
     }
     // The chain demands that required came just before; reports the order
     // warning when it did not.
