@@ -106,12 +106,11 @@ AttributeHandler Attribute(T C::*member) {
     return [member](Message& m, std::string_view text) {
         T& tlv = static_cast<C&>(m).*member;
         if (tlv.IsPresent()) return CatalogueAccess::Refuse(m, "is given more than once.");
+        // A refused value leaves the TLV absent; the build then fails.
         auto& field = std::get<0>(tlv.Fields());
-        std::remove_reference_t<decltype(field)> value{};
-        if (!ConvertValue(m, text, value)) return false;
-        const uint16_t length = ValueLength(value);
+        if (!ConvertValue(m, text, field)) return false;
+        const uint16_t length = ValueLength(field);
         if (!CatalogueAccess::AddLength(m, uint32_t{length} + 3)) return false;
-        field = std::move(value);
         tlv.length = length;
         tlv.type = T::TYPE;
         CatalogueAccess::Accept(m);
