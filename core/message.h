@@ -74,6 +74,8 @@ public:
     virtual bool Build(std::string_view attributes);
     virtual const AttributeMap& GetAttributeMap();
     virtual bool Pack() = 0;
+    // Reads the SDU through the class's TLV readers. A message that unpacks
+    // takes the buffer's bytes over (m_pMsgBuf) and leaves the buffer empty.
     virtual bool Unpack(MsgBuf& buffer);
     virtual const TlvMap& GetTlvMap();
     virtual void ReportAttributeOrderError(std::string_view requiredAttribute);
