@@ -1,7 +1,8 @@
 // Time and heap allocations per message: a start request with all thirteen
 // attributes built and packed from its text form, and a serving-system response
-// with two radio interfaces and a PLMN unpacked from its SDU, both through the
-// factory. Allocations are counted by this program's own global operator new.
+// with two radio interfaces and a PLMN unpacked from its SDU and read field by
+// field, both through the factory. Allocations are counted by this program's
+// own global operator new.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -12,26 +13,36 @@
 #include <vector>
 
 #include "core/parsingandlogic/messagefactory.h"
+#include "core/parsingandlogic/nasgetservingsystemmsg.h"
 
 namespace {
 
 std::atomic<uint64_t> g_allocations{0};
 
-// Reports the allocations per message made while the benchmark ran.
+// Reports the allocations per message made while the benchmark ran, less
+// those of its set-up steps (Exclude).
 class AllocationCounter {
 public:
     explicit AllocationCounter(benchmark::State& state) : m_state(state), m_start(g_allocations.load()) {}
     ~AllocationCounter() {
         m_state.counters["allocs_per_msg"] = benchmark::Counter(
-            static_cast<double>(g_allocations.load() - m_start), benchmark::Counter::kAvgIterations);
+            static_cast<double>(g_allocations.load() - m_start - m_excluded), benchmark::Counter::kAvgIterations);
         m_state.SetItemsProcessed(m_state.iterations());
     }
     AllocationCounter(const AllocationCounter&) = delete;
     AllocationCounter& operator=(const AllocationCounter&) = delete;
 
+    template <class Step>
+    void Exclude(Step step) {
+        const uint64_t before = g_allocations.load();
+        step();
+        m_excluded += g_allocations.load() - before;
+    }
+
 private:
     benchmark::State& m_state;
     uint64_t m_start;
+    uint64_t m_excluded = 0;
 };
 
 const char* const START_TEXT =
@@ -63,18 +74,53 @@ const std::vector<uint8_t> SERVING_SYSTEM_RSP = {
     0x12, 0x07, 0x00, 0x36, 0x01, 0x0A, 0x00, 0x02, 0x61, 0x62,  // current PLMN
 };
 
+// Every field a reader of the response can reach, folded into one value.
+uint64_t ReadEveryField(const NASGetServingSystemRsp& r) {
+    uint64_t sum = r.ResultCodeTlv.type + r.ResultCodeTlv.length + r.ResultCodeTlv.ResultCode +
+                   r.ResultCodeTlv.ErrorCode;
+    const auto& s = r.ServingSystemTlv;
+    sum += s.type + s.length + s.RegistrationState + s.CsAttachState + s.PsAttachState + s.RegisteredNetwork +
+           s.NumRadioIfs;
+    for (uint8_t radioIf : s.RadioIfs) sum += radioIf;
+    sum += r.RoamingIndicatorTlv.type + r.RoamingIndicatorTlv.RoamingIndicator;
+    sum += r.DataServiceCapTlv.type + r.DataServiceCapTlv.NumDataServiceCaps + r.DataServiceCapTlv.DataServiceCaps.size();
+    const auto& p = r.CurrentPlmnTlv;
+    sum += p.type + p.length + p.MobileCountryCode + p.MobileNetworkCode + p.NetworkDescLength;
+    for (char c : p.NetworkDesc) sum += static_cast<unsigned char>(c);
+    return sum + r.GetTransactionId() + r.GetLength();
+}
+
+// A message takes the received buffer's bytes over, as the received-message
+// thread hands each buffer on once: every iteration unpacks a fresh buffer.
+// They are made in batches outside the timed and counted part, as the read
+// thread makes them.
 void BM_UnpackServingSystemResponse(benchmark::State& state) {
     MessageFactory& factory = MessageFactory::Instance();
-    MsgBuf buffer(SERVING_SYSTEM_RSP.data(), static_cast<uint32_t>(SERVING_SYSTEM_RSP.size()));
-    buffer.SetServiceType(QMI_SERVICE_NAS);
+    constexpr size_t BATCH = 1024;
+    std::vector<MsgBuf> buffers(BATCH);
+    size_t next = BATCH;
+    auto refill = [&] {
+        for (MsgBuf& b : buffers) {
+            b = MsgBuf(SERVING_SYSTEM_RSP.data(), static_cast<uint32_t>(SERVING_SYSTEM_RSP.size()));
+            b.SetServiceType(QMI_SERVICE_NAS);
+        }
+        next = 0;
+    };
+    refill();
     {
-        TRCPointer<Message> warmUp(factory.CreateMessageFromMsgBuf(buffer));
-        if (!warmUp) state.SkipWithError("the serving-system response did not unpack");
+        TRCPointer<Message> warmUp(factory.CreateMessageFromMsgBuf(buffers[next++]));
+        if (!warmUp || ReadEveryField(dynamic_cast<NASGetServingSystemRsp&>(*warmUp)) == 0)
+            state.SkipWithError("the serving-system response did not unpack");
     }
     AllocationCounter counter(state);
     for (auto _ : state) {
-        TRCPointer<Message> message(factory.CreateMessageFromMsgBuf(buffer));
-        benchmark::DoNotOptimize(message.Get());
+        if (next == BATCH) {
+            state.PauseTiming();
+            counter.Exclude(refill);
+            state.ResumeTiming();
+        }
+        TRCPointer<Message> message(factory.CreateMessageFromMsgBuf(buffers[next++]));
+        benchmark::DoNotOptimize(ReadEveryField(static_cast<NASGetServingSystemRsp&>(*message)));
     }
 }
 BENCHMARK(BM_UnpackServingSystemResponse);

@@ -4,36 +4,67 @@
 #include <iomanip>
 #include <sstream>
 
-#include "core/messagemanager.h"
+#include "core/secrettext.h"
+#include "core/statussink.h"
 
 namespace {
 
 const char* const BUILD_WARNING = "Warning: unable to build message:\n";
 
-// The tokens of an attribute text: maximal runs of non-white-space characters,
-// as a stream extraction of strings reads them.
-std::vector<std::string> Tokens(const std::string& text) {
-    std::vector<std::string> tokens;
-    std::istringstream in(text);
-    std::string token;
-    while (in >> token) tokens.push_back(token);
-    return tokens;
+// White space as a stream extraction of strings skips it (the "C" locale's).
+constexpr bool IsSpace(char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t'; }
+
+// The next token of an attribute text from pos on, a maximal run of
+// non-white-space characters; empty at the end of the text.
+inline std::string_view NextToken(std::string_view text, size_t& pos) {
+    const char* const data = text.data();
+    const size_t size = text.size();
+    while (pos < size && IsSpace(data[pos])) ++pos;
+    const size_t start = pos;
+    while (pos < size && !IsSpace(data[pos])) ++pos;
+    return std::string_view(data + start, pos - start);
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// One "%u" conversion as the C library's scanf makes it: white space, an
+// optional sign, decimal digits (none: no conversion); the value is the
+// unsigned long of strtoul (saturated on overflow, negated for a minus sign)
+// cut to unsigned int. A NUL ends the text as it ends a C string.
+bool ScanUnsigned(std::string_view text, size_t& pos, unsigned& value) {
+    auto at = [&](size_t i) { return i < text.size() ? text[i] : '\0'; };
+    while (IsSpace(at(pos))) ++pos;
+    bool negative = false;
+    if (at(pos) == '+' || at(pos) == '-') negative = at(pos++) == '-';
+    if (!IsDigit(at(pos))) return false;
+    unsigned long number = 0;
+    bool overflow = false;
+    for (; IsDigit(at(pos)); ++pos) {
+        const unsigned long digit = static_cast<unsigned long>(at(pos) - '0');
+        overflow = __builtin_mul_overflow(number, 10UL, &number) || overflow;
+        overflow = __builtin_add_overflow(number, digit, &number) || overflow;
+    }
+    const unsigned long result = overflow ? ~0UL : negative ? 0UL - number : number;
+    value = static_cast<unsigned>(result);
+    return true;
 }
 
 }  // namespace
 
-platform::CriticalSection* Message::s_transactionIdLock = nullptr;
+// Never destroyed: builds may run on any thread up to the end of the process.
+platform::CriticalSection* Message::s_transactionIdLock = new platform::CriticalSection();
 uint16_t Message::s_transactionId = 0;
 
 Message::Message(uint8_t serviceType, uint16_t messageId, uint8_t controlFlags)
     : m_serviceType(serviceType), m_messageId(messageId), m_controlFlags(controlFlags) {}
 
-Message::~Message() { delete m_pMsgBuf; }
+Message::~Message() {
+    if (m_pMsgBuf != &m_buffer) delete m_pMsgBuf;
+}
 
-void Message::Warn(const std::string& text) { MessageManager::Instance().PublishStatus(text, 1); }
+void Message::Warn(const std::string& text) { status::Publish(text, 1); }
 
 void Message::TakeTransactionId() {
-    MessageManager::Instance();  // creates the lock on first use
     platform::CriticalSectionLock lock(*s_transactionIdLock);
     if (++s_transactionId == 0) s_transactionId = 1;
     m_transactionId = s_transactionId;
@@ -43,35 +74,36 @@ void Message::PrintMsgBuf(std::ostream& os) {
     if (m_pMsgBuf) MsgBuf::Dump(os, *m_pMsgBuf);
 }
 
-bool Message::Build(const std::string& attributes) {
+bool Message::Build(std::string_view attributes) {
     TakeTransactionId();
 
-    const std::vector<std::string> tokens = Tokens(attributes);
-    if (tokens.empty()) {
+    size_t pos = 0;
+    std::string_view name = NextToken(attributes, pos);
+    if (name.empty()) {
         if (m_expectedAttribute.empty()) return Pack();
         Warn(std::string(BUILD_WARNING) + "Expected attribute '" + m_expectedAttribute + "'.\n\n");
         return false;
     }
 
     const AttributeMap& handlers = GetAttributeMap();
-    for (size_t i = 0; i < tokens.size(); i += 2) {
-        m_currentAttribute = tokens[i];
-        if (i + 1 == tokens.size()) {
-            Warn(std::string(BUILD_WARNING) + "The message string attribute, " + m_currentAttribute +
+    for (; !name.empty(); name = NextToken(attributes, pos)) {
+        m_currentAttribute.assign(name);
+        const std::string_view value = NextToken(attributes, pos);
+        if (value.empty()) {
+            Warn(std::string(BUILD_WARNING) + "The message string attribute, " + Quoted(name) +
                  ", has no associated value.\n\n");
             return false;
         }
-        if (!m_expectedAttribute.empty() && m_expectedAttribute != m_currentAttribute) {
+        if (!m_expectedAttribute.empty() && m_expectedAttribute != name) {
             std::string text = std::string(BUILD_WARNING) + "Expected attribute '" + m_expectedAttribute;
             if (!m_previousAttribute.empty()) text += "' to follow attribute '" + m_previousAttribute;
-            text += "'.\nAttribute found was '" + m_currentAttribute + "'.\n\n";
+            text += "'.\nAttribute found was '" + Quoted(name) + "'.\n\n";
             Warn(text);
             return false;
         }
-        const std::string& value = tokens[i + 1];
-        auto handler = handlers.find(m_currentAttribute);
+        auto handler = handlers.find(name);
         if (handler == handlers.end()) {
-            Warn(std::string(BUILD_WARNING) + "Unknown attribute '" + m_currentAttribute + "' found.\n\n");
+            Warn(std::string(BUILD_WARNING) + "Unknown attribute '" + Quoted(name) + "' found.\n\n");
             return false;
         }
         if (!handler->second(*this, value)) return false;
@@ -85,6 +117,28 @@ bool Message::Build(const std::string& attributes) {
     return Pack();
 }
 
+std::string Message::Quoted(std::string_view name) {
+    const AttributeMap& handlers = GetAttributeMap();
+    if (handlers.find(name) != handlers.end() || ShapedLikeName(name)) return std::string(name);
+    for (const auto& entry : handlers)
+        if (NamesSecret(entry.first)) return SECRET_MASK;
+    return std::string(name);
+}
+
+std::string Message::MaskedText(std::string_view text) {
+    const AttributeMap& handlers = GetAttributeMap();
+    bool secrets = false;
+    for (const auto& entry : handlers) secrets = secrets || NamesSecret(entry.first);
+    return ::MaskedText(text, secrets, [&](std::string_view name) { return handlers.find(name) != handlers.end(); });
+}
+
+MsgBuf& Message::NewMsgBuf(uint32_t size) {
+    if (m_pMsgBuf != &m_buffer) delete m_pMsgBuf;
+    m_buffer = MsgBuf(size);
+    m_pMsgBuf = &m_buffer;
+    return m_buffer;
+}
+
 const AttributeMap& Message::GetAttributeMap() {
     static const AttributeMap empty;
     return empty;
@@ -95,9 +149,9 @@ const TlvMap& Message::GetTlvMap() {
     return empty;
 }
 
-void Message::ReportAttributeOrderError(const std::string& requiredAttribute) {
+void Message::ReportAttributeOrderError(std::string_view requiredAttribute) {
     Warn(std::string(BUILD_WARNING) + "Expected attribute '" + m_currentAttribute + "' to follow attribute '" +
-         requiredAttribute + "'.\nPrevious attribute was '" + m_previousAttribute + "'.\n\n");
+         std::string(requiredAttribute) + "'.\nPrevious attribute was '" + m_previousAttribute + "'.\n\n");
 }
 
 bool Message::Unpack(MsgBuf& buffer) {
@@ -126,13 +180,21 @@ bool Message::Unpack(MsgBuf& buffer) {
     } catch (...) {
         Warn("Warning: unknown exception during message unpacking.\n\n");
     }
-    m_pMsgBuf = new MsgBuf(buffer);
+    // The message keeps the received bytes; the caller's buffer is left empty.
+    m_buffer = std::move(buffer);
+    m_buffer.SetIndex(0);
+    m_pMsgBuf = &m_buffer;
     return true;
 }
 
-bool Message::ExtractIPv4Address(const std::string& text, uint32_t& result) {
+bool Message::ExtractIPv4Address(std::string_view text, uint32_t& result) {
+    // As the pattern "%u.%u.%u.%u" scans it: parts that were not read stay 256.
     unsigned octets[4] = {256, 256, 256, 256};
-    std::sscanf(text.c_str(), "%u.%u.%u.%u", &octets[0], &octets[1], &octets[2], &octets[3]);
+    size_t pos = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0 && (pos >= text.size() || text[pos++] != '.')) break;
+        if (!ScanUnsigned(text, pos, octets[i])) break;
+    }
     int accepted = 0;
     for (unsigned octet : octets) {
         if (octet > 255) break;
@@ -143,7 +205,7 @@ bool Message::ExtractIPv4Address(const std::string& text, uint32_t& result) {
     Warn("Warning: unable to extract IPv4 address:\n"
          "Addresses should be formatted as 'w.x.y.z', where the values of w, x, y and z are 0 to 255 inclusive.\n"
          "The string recieved was '" +
-         text + "'.\n\n");
+         std::string(text) + "'.\n\n");
     return false;
 }
 
@@ -153,17 +215,18 @@ std::ostream& Message::PrintIPv4Address(uint32_t address, std::ostream& os) {
     return os;
 }
 
-bool Message::ExtractIPv6Address(const std::string& text, std::vector<uint16_t>& result) {
+bool Message::ExtractIPv6Address(std::string_view text, std::vector<uint16_t>& result) {
     result.resize(8);
     unsigned short g[8] = {};
-    int read = std::sscanf(text.c_str(), "%hx:%hx:%hx:%hx:%hx:%hx:%hx:%hx", &g[0], &g[1], &g[2], &g[3], &g[4], &g[5],
+    const std::string terminated(text);
+    int read = std::sscanf(terminated.c_str(), "%hx:%hx:%hx:%hx:%hx:%hx:%hx:%hx", &g[0], &g[1], &g[2], &g[3], &g[4], &g[5],
                            &g[6], &g[7]);
     for (int i = 0; i < 8 && i < read; ++i) result[7 - i] = g[i];
     if (read == 8) return true;
     Warn("Warning: unable to extract IPv6 address:\n"
          "Addresses should be formatted as 'xxxx:xxxx:xxxx:xxxx:xxxx:xxxx:xxxx:xxxx'. \n"
          "The string recieved was '" +
-         text + "'.\n\n");
+         terminated + "'.\n\n");
     return false;
 }
 

@@ -6,26 +6,46 @@
 // then the TLVs (u8 type, u16 length, value); all little-endian.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/msgbuf.h"
 #include "core/qmitypes.h"
 #include "core/rcobject.h"
+#include "core/sortedtable.h"
 #include "platform/sync/sync.h"
 
 class Message;
 
-// Attribute handler: takes the value text of its attribute, true to go on.
-using AttributeHandler = std::function<bool(Message&, const std::string&)>;
-using AttributeMap = std::map<std::string, AttributeHandler>;
+// Attribute handler: takes the value text of its attribute, true to go on. A
+// handler written for a std::string value gets one made from the text.
+class AttributeHandler {
+public:
+    AttributeHandler() = default;
+    template <class F>
+        requires std::invocable<const F&, Message&, std::string_view>
+    AttributeHandler(F f) : m_call(std::move(f)) {}
+    template <class F>
+        requires(!std::invocable<const F&, Message&, std::string_view> &&
+                 std::invocable<const F&, Message&, const std::string&>)
+    AttributeHandler(F f)
+        : m_call([f = std::move(f)](Message& m, std::string_view value) { return f(m, std::string(value)); }) {}
+
+    bool operator()(Message& m, std::string_view value) const { return m_call(m, value); }
+
+private:
+    std::function<bool(Message&, std::string_view)> m_call;
+};
+using AttributeMap = SortedTable<std::string, AttributeHandler>;
 // TLV reader: takes the buffer positioned just after the TLV's type byte.
-using TlvReader = std::function<bool(Message&, MsgBuf&)>;
-using TlvMap = std::map<uint8_t, TlvReader>;
+using TlvReader = bool (*)(Message&, MsgBuf&);
+using TlvMap = SortedTable<uint8_t, TlvReader>;
 
 class Message : public IRCObject {
 public:
@@ -44,28 +64,41 @@ public:
     virtual void PrintMsgBuf(std::ostream& os);
 
     // "w.x.y.z" to a u32 with w in the most significant byte.
-    virtual bool ExtractIPv4Address(const std::string& text, uint32_t& result);
+    virtual bool ExtractIPv4Address(std::string_view text, uint32_t& result);
     virtual std::ostream& PrintIPv4Address(uint32_t address, std::ostream& os);
     // Eight colon-separated hexadecimal groups; the first group lands in element 7.
-    virtual bool ExtractIPv6Address(const std::string& text, std::vector<uint16_t>& result);
+    virtual bool ExtractIPv6Address(std::string_view text, std::vector<uint16_t>& result);
     virtual void PrintIPv6Address(const std::vector<uint16_t>& groups, std::ostream& os);
 
     // Takes a transaction id, hands each attribute to its handler and packs.
-    virtual bool Build(const std::string& attributes);
+    virtual bool Build(std::string_view attributes);
     virtual const AttributeMap& GetAttributeMap();
     virtual bool Pack() = 0;
+    // Reads the SDU through the class's TLV readers. A message that unpacks
+    // takes the buffer's bytes over (m_pMsgBuf) and leaves the buffer empty.
     virtual bool Unpack(MsgBuf& buffer);
     virtual const TlvMap& GetTlvMap();
-    virtual void ReportAttributeOrderError(const std::string& requiredAttribute);
+    virtual void ReportAttributeOrderError(std::string_view requiredAttribute);
 
-    // Guards the transaction-id counter; created and deleted by the message manager.
+    // The text form of a message of this class as a warning may echo it: every
+    // value that may be a PIN, PUK or password replaced by asterisks.
+    std::string MaskedText(std::string_view text);
+
+    // Guards the transaction-id counter.
     static platform::CriticalSection* s_transactionIdLock;
 
 protected:
     Message(uint8_t serviceType, uint16_t messageId, uint8_t controlFlags = QMI_MSG_REQUEST);
 
-    // Publishes a level-1 status text through the message manager.
+    // Publishes a level-1 status text to the status sink.
     static void Warn(const std::string& text);
+    // An attribute name as a warning quotes it. A token the class does not know
+    // and that is not shaped like a name is hidden when the class takes a PIN,
+    // PUK or password: in a malformed text such a value may stand where a name
+    // belongs.
+    std::string Quoted(std::string_view name);
+    // A new buffer of size bytes held by the message itself, as m_pMsgBuf.
+    MsgBuf& NewMsgBuf(uint32_t size);
 
     uint8_t m_serviceType;
     uint16_t m_messageId;
@@ -78,6 +111,9 @@ protected:
     std::string m_expectedAttribute;
 
 private:
+    // The bytes m_pMsgBuf points to when the message packed or unpacked them.
+    MsgBuf m_buffer;
+
     void TakeTransactionId();
 
     static uint16_t s_transactionId;

@@ -48,7 +48,7 @@ MessageManager::MessageManager()
     : m_receiveQueue{platform::Mutex::Create(false), {}, {}},
       m_stopEvent(platform::Event::Create(true, false)),
       m_messageAvailableEvent(platform::Event::Create(true, false)) {
-    Message::s_transactionIdLock = new platform::CriticalSection();
+    status::Install(this);
     for (uint8_t type = 0; type < QMI_SERVICE_COUNT; ++type) {
         m_services.push_back(std::make_unique<Service>(*this, type));
     }
@@ -61,8 +61,7 @@ MessageManager::~MessageManager() {
     if (m_running) Stop();
     for (auto& service : m_services) service->Close();
     m_services.clear();
-    delete Message::s_transactionIdLock;
-    Message::s_transactionIdLock = nullptr;
+    status::Install(nullptr);
     m_receiveQueue.mutex.Close();
     m_receiveQueue.Clear();
     m_stopEvent.Close();

@@ -20,10 +20,11 @@
 #include "core/msgbuf.h"
 #include "core/publisher.h"
 #include "core/service.h"
+#include "core/statussink.h"
 #include "platform/sync/sync.h"
 #include "platform/threads/thread.h"
 
-class MessageManager : public NoticePublisher {
+class MessageManager : public NoticePublisher, public StatusSink {
 public:
     // Received SDUs, oldest first, until the received-message thread takes
     // them as buffers. A burst can queue many: each is kept as its bytes
@@ -49,7 +50,7 @@ public:
 
     // Publishes a new status notice (level 0 error, 1 warning) to every
     // subscriber, on the calling thread. Safe from any thread.
-    void PublishStatus(const std::string& text, uint8_t level);
+    void PublishStatus(const std::string& text, uint8_t level) override;
     // Publishes a device notice (with its own copy of the list); for
     // DT_CONNECT_FAIL, DT_DISCONNECT and DT_DETACH then closes all services.
     void PublishDeviceNotice(const std::string& text, uint8_t noticeType, const std::vector<std::string>& deviceNames);

@@ -3,8 +3,9 @@
 #include <cstring>
 #include <iomanip>
 #include <string>
+#include <utility>
 
-#include "core/messagemanager.h"
+#include "core/statussink.h"
 
 MsgBuf::MsgBuf(uint32_t size) : m_data(new uint8_t[size]()), m_size(size) {}
 
@@ -13,35 +14,48 @@ MsgBuf::MsgBuf(const uint8_t* bytes, uint32_t size) : m_data(new uint8_t[size]),
 }
 
 MsgBuf::MsgBuf(const MsgBuf& other)
-    : m_data(new uint8_t[other.m_size]), m_size(other.m_size), m_serviceType(other.m_serviceType) {
+    : m_data(new uint8_t[other.m_size]),
+      m_size(other.m_size),
+      m_serviceType(other.m_serviceType),
+      m_secretBegin(other.m_secretBegin),
+      m_secretEnd(other.m_secretEnd) {
     if (m_size) std::memcpy(m_data.get(), other.m_data.get(), m_size);
 }
 
-void MsgBuf::CopyRead(void* destination, uint32_t n) {
-    if (n == 0) return;
+MsgBuf::MsgBuf(MsgBuf&& other) noexcept { *this = std::move(other); }
+
+MsgBuf& MsgBuf::operator=(MsgBuf&& other) noexcept {
+    if (this != &other) {
+        m_data = std::move(other.m_data);
+        m_size = std::exchange(other.m_size, 0);
+        m_index = std::exchange(other.m_index, 0);
+        m_serviceType = other.m_serviceType;
+        m_secretBegin = std::exchange(other.m_secretBegin, 0);
+        m_secretEnd = std::exchange(other.m_secretEnd, 0);
+    }
+    return *this;
+}
+
+bool MsgBuf::CopyRead(void* destination, uint32_t n) {
+    if (n == 0) return true;
     if (!Fits(n)) {
         std::memset(destination, 0, n);
         EndOfBufferWarning("copy read");
-        return;
+        return false;
     }
     std::memcpy(destination, m_data.get() + m_index, n);
     m_index += n;
+    return true;
 }
 
-void MsgBuf::WriteByte(uint8_t value) {
-    if (!Fits(1)) return EndOfBufferWarning("byte write");
-    m_data[m_index++] = value;
-}
-
-void MsgBuf::WriteWord(uint16_t value) {
-    if (!Fits(2)) return EndOfBufferWarning("word write");
-    m_data[m_index++] = static_cast<uint8_t>(value);
-    m_data[m_index++] = static_cast<uint8_t>(value >> 8);
-}
-
-void MsgBuf::WriteDword(uint32_t value) {
-    if (!Fits(4)) return EndOfBufferWarning("dword write");
-    for (int i = 0; i < 4; ++i) m_data[m_index++] = static_cast<uint8_t>(value >> (8 * i));
+void MsgBuf::MarkSecret(uint32_t begin) {
+    if (begin >= m_index) return;
+    if (m_secretBegin == m_secretEnd) {
+        m_secretBegin = begin;
+    } else if (begin < m_secretBegin) {
+        m_secretBegin = begin;
+    }
+    if (m_index > m_secretEnd) m_secretEnd = m_index;
 }
 
 void MsgBuf::CopyWrite(const void* source, uint32_t n) {
@@ -56,7 +70,7 @@ void MsgBuf::EndOfBufferWarning(const char* operation) {
     std::string text = "Warning: reached end of buffer during ";
     text += operation;
     text += ".\n\n";
-    MessageManager::Instance().PublishStatus(text, 1);
+    status::Publish(text, 1);
 }
 
 void MsgBuf::Dump(std::ostream& os, const MsgBuf& buffer) {
@@ -68,7 +82,11 @@ void MsgBuf::Dump(std::ostream& os, const MsgBuf& buffer) {
         } else if (i % 8 == 0) {
             os << "   ";
         }
-        os << std::hex << std::setw(2) << static_cast<unsigned>(buffer.m_data[i]) << ' ';
+        if (i >= buffer.m_secretBegin && i < buffer.m_secretEnd) {
+            os << "** ";
+        } else {
+            os << std::hex << std::setw(2) << static_cast<unsigned>(buffer.m_data[i]) << ' ';
+        }
     }
     os << std::hex << "\n\n";
 }

@@ -12,13 +12,19 @@
 
 class MsgBuf {
 public:
+    // No bytes at all.
+    MsgBuf() = default;
     explicit MsgBuf(uint32_t size);
     MsgBuf(const uint8_t* bytes, uint32_t size);
-    // Same bytes, size and service type; the index starts at 0.
+    // Same bytes, size, service type and secret bytes; the index starts at 0.
     MsgBuf(const MsgBuf& other);
     MsgBuf& operator=(const MsgBuf&) = delete;
+    // Takes the bytes, index and service type over and leaves other without bytes.
+    MsgBuf(MsgBuf&& other) noexcept;
+    MsgBuf& operator=(MsgBuf&& other) noexcept;
     ~MsgBuf() = default;
 
+    // Reads and writes are inline: packing and unpacking are made of them.
     uint8_t ReadByte() {
         if (!Fits(1)) return EndOfBufferWarning("byte read"), 0;
         return m_data[m_index++];
@@ -36,11 +42,35 @@ public:
         m_index += 4;
         return v;
     }
-    void CopyRead(void* destination, uint32_t n);
+    // False when it did not fit (then it filled the destination with 0).
+    bool CopyRead(void* destination, uint32_t n);
 
-    void WriteByte(uint8_t value);
-    void WriteWord(uint16_t value);
-    void WriteDword(uint32_t value);
+    // The same reads, telling whether the value fitted; one that did not gives
+    // 0 and publishes the same warning.
+    bool Read(uint8_t& value) {
+        const bool fits = Fits(1);
+        value = ReadByte();
+        return fits;
+    }
+    bool Read(uint16_t& value) {
+        const bool fits = Fits(2);
+        value = ReadWord();
+        return fits;
+    }
+
+    void WriteByte(uint8_t value) {
+        if (!Fits(1)) return EndOfBufferWarning("byte write");
+        m_data[m_index++] = value;
+    }
+    void WriteWord(uint16_t value) {
+        if (!Fits(2)) return EndOfBufferWarning("word write");
+        m_data[m_index++] = static_cast<uint8_t>(value);
+        m_data[m_index++] = static_cast<uint8_t>(value >> 8);
+    }
+    void WriteDword(uint32_t value) {
+        if (!Fits(4)) return EndOfBufferWarning("dword write");
+        for (int i = 0; i < 4; ++i) m_data[m_index++] = static_cast<uint8_t>(value >> (8 * i));
+    }
     void CopyWrite(const void* source, uint32_t n);
 
     uint32_t GetIndex() const { return m_index; }
@@ -60,15 +90,23 @@ public:
     // during <operation>." as a warning.
     void EndOfBufferWarning(const char* operation);
 
+    // Marks the bytes from begin up to the index as a PIN, PUK or password:
+    // the dump shows them as "**". The marks of one buffer cover one range.
+    void MarkSecret(uint32_t begin);
+
     // Writes the buffer as text: a head line, 16 bytes per line in upper-case
-    // hexadecimal. Leaves the stream in upper-case hexadecimal with fill '0'.
+    // hexadecimal, secret bytes as "**". Leaves the stream in upper-case
+    // hexadecimal with fill '0'.
     static void Dump(std::ostream& os, const MsgBuf& buffer);
 
 private:
     bool Fits(uint32_t n) const { return n <= m_size - m_index; }
 
     std::unique_ptr<uint8_t[]> m_data;
-    uint32_t m_size;
+    uint32_t m_size = 0;
     uint32_t m_index = 0;
     uint8_t m_serviceType = QMI_SERVICE_NONE;
+    // Secret bytes: [m_secretBegin, m_secretEnd); empty when equal.
+    uint32_t m_secretBegin = 0;
+    uint32_t m_secretEnd = 0;
 };

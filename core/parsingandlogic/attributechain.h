@@ -32,7 +32,7 @@ constexpr uint16_t FixedLength() {
 // once per text; a second start is refused.
 template <class C, class T>
 AttributeHandler ChainStart(T C::*member, const char* next) {
-    return [member, next](Message& m, const std::string& text) {
+    return [member, next](Message& m, std::string_view text) {
         T& tlv = static_cast<C&>(m).*member;
         if (tlv.IsPresent()) return CatalogueAccess::Refuse(m, "is given more than once.");
         auto& field = std::get<0>(tlv.Fields());
@@ -52,7 +52,7 @@ AttributeHandler ChainStart(T C::*member, const char* next) {
 // before it; next, if any, must follow.
 template <size_t I, class C, class T>
 AttributeHandler ChainLink(T C::*member, const char* previous, const char* next = "") {
-    return [member, previous, next](Message& m, const std::string& text) {
+    return [member, previous, next](Message& m, std::string_view text) {
         if (!CatalogueAccess::Follows(m, previous)) return false;
         auto& field = std::get<I>((static_cast<C&>(m).*member).Fields());
         if (!ConvertValue(m, text, field)) return false;

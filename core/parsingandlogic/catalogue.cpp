@@ -1,6 +1,6 @@
 #include "core/parsingandlogic/catalogue.h"
 
-#include <cctype>
+#include <string>
 
 namespace catalogue {
 namespace {
@@ -13,19 +13,19 @@ int DigitValue(char c) {
 }
 
 template <class F>
-bool ConvertInteger(Message& m, const std::string& text, F& field) {
+bool ConvertInteger(Message& m, std::string_view text, F& field) {
     uint32_t value = 0;
     if (!ParseInteger(text, value))
-        return CatalogueAccess::Refuse(m, "has the value '" + text + "', which is not an integer.");
+        return CatalogueAccess::Refuse(m, "has the value '" + std::string(text) + "', which is not an integer.");
     field = static_cast<F>(value);
     return true;
 }
 
 }  // namespace
 
-bool ParseInteger(const std::string& text, uint32_t& value) {
+bool ParseInteger(std::string_view text, uint32_t& value) {
     size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     if (i >= text.size() || DigitValue(text[i]) > 9) return false;
@@ -48,45 +48,59 @@ bool ParseInteger(const std::string& text, uint32_t& value) {
     return true;
 }
 
-bool ConvertValue(Message& m, const std::string& t, uint8_t& f) { return ConvertInteger(m, t, f); }
-bool ConvertValue(Message& m, const std::string& t, int8_t& f) { return ConvertInteger(m, t, f); }
-bool ConvertValue(Message& m, const std::string& t, uint16_t& f) { return ConvertInteger(m, t, f); }
-bool ConvertValue(Message& m, const std::string& t, int16_t& f) { return ConvertInteger(m, t, f); }
-bool ConvertValue(Message& m, const std::string& t, uint32_t& f) { return ConvertInteger(m, t, f); }
-bool ConvertValue(Message& m, const std::string& t, int32_t& f) { return ConvertInteger(m, t, f); }
+bool ConvertValue(Message& m, std::string_view t, uint8_t& f) { return ConvertInteger(m, t, f); }
+bool ConvertValue(Message& m, std::string_view t, int8_t& f) { return ConvertInteger(m, t, f); }
+bool ConvertValue(Message& m, std::string_view t, uint16_t& f) { return ConvertInteger(m, t, f); }
+bool ConvertValue(Message& m, std::string_view t, int16_t& f) { return ConvertInteger(m, t, f); }
+bool ConvertValue(Message& m, std::string_view t, uint32_t& f) { return ConvertInteger(m, t, f); }
+bool ConvertValue(Message& m, std::string_view t, int32_t& f) { return ConvertInteger(m, t, f); }
 
-bool ConvertValue(Message& m, const std::string& text, Ipv4& field) {
+bool ConvertValue(Message& m, std::string_view text, Ipv4& field) {
     return m.ExtractIPv4Address(text, field.value);
 }
 
-bool ConvertValue(Message& m, const std::string& text, Ipv6& field) {
+bool ConvertValue(Message& m, std::string_view text, Ipv6& field) {
     return m.ExtractIPv6Address(text, field.groups);
 }
 
-bool ConvertValue(Message& m, const std::string& text, std::string& field) {
+bool ConvertValue(Message& m, std::string_view text, std::string& field) {
     if (text.size() > 0xFFFF) return CatalogueAccess::Refuse(m, "is longer than 65535 bytes.");
-    field = text == "NULL" ? std::string() : text;
+    if (text == "NULL") {
+        field.clear();
+    } else {
+        field.assign(text);
+    }
     return true;
 }
 
-bool ConvertValue(Message& m, const std::string& text, Secret& field) { return ConvertValue(m, text, field.value); }
+bool ConvertValue(Message& m, std::string_view text, Secret& field) { return ConvertValue(m, text, field.value); }
 
-AttributeMap MakeAttributeMap(std::initializer_list<std::pair<const char*, AttributeHandler>> entries) {
+AttributeMap MakeAttributeMap(std::span<const std::pair<const char*, AttributeHandler>> entries,
+                              std::source_location where) {
     AttributeMap map;
     for (const auto& [name, handler] : entries) {
-        const bool bSuccess = map.emplace(name, handler).second;
-        ZELV_ASSERT(bSuccess);
+        const bool bSuccess = map.emplace(std::string(name), handler).second;
+        AssertAt(bSuccess, "bSuccess", where);
     }
     return map;
 }
 
-TlvMap MakeTlvMap(std::initializer_list<std::pair<uint8_t, TlvReader>> entries) {
+AttributeMap MakeAttributeMap(std::initializer_list<std::pair<const char*, AttributeHandler>> entries,
+                              std::source_location where) {
+    return MakeAttributeMap(std::span(entries.begin(), entries.size()), where);
+}
+
+TlvMap MakeTlvMap(std::span<const std::pair<uint8_t, TlvReader>> entries, std::source_location where) {
     TlvMap map;
     for (const auto& [type, reader] : entries) {
         const bool bSuccess = map.emplace(type, reader).second;
-        ZELV_ASSERT(bSuccess);
+        AssertAt(bSuccess, "bSuccess", where);
     }
     return map;
+}
+
+TlvMap MakeTlvMap(std::initializer_list<std::pair<uint8_t, TlvReader>> entries, std::source_location where) {
+    return MakeTlvMap(std::span(entries.begin(), entries.size()), where);
 }
 
 }  // namespace catalogue

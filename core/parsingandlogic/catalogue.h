@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <initializer_list>
 #include <ostream>
+#include <source_location>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/assertion.h"
@@ -25,7 +28,7 @@ class CatalogueAccess {
 public:
     static uint16_t& Length(Message& m) { return m.m_length; }
     static uint16_t TransactionId(const Message& m) { return m.m_transactionId; }
-    static MsgBuf*& Buffer(Message& m) { return m.m_pMsgBuf; }
+    static MsgBuf& NewBuffer(Message& m, uint32_t size) { return m.NewMsgBuf(size); }
     static const std::string& Current(const Message& m) { return m.m_currentAttribute; }
     static const std::string& Previous(const Message& m) { return m.m_previousAttribute; }
     static std::string& Expected(Message& m) { return m.m_expectedAttribute; }
@@ -33,8 +36,10 @@ public:
     // The handler accepted its attribute: it becomes the previous one, and
     // next (empty: any) must come after it.
     static void Accept(Message& m, const char* next = "") {
-        m.m_previousAttribute = m.m_currentAttribute;
-        m.m_expectedAttribute = next;
+        // The build reads the next name into m_currentAttribute before anyone
+        // looks at it again, so its text moves instead of being copied.
+        m.m_previousAttribute.swap(m.m_currentAttribute);
+        if (*next != '\0' || !m.m_expectedAttribute.empty()) m.m_expectedAttribute = next;
     }
     // The chain demands that required came just before; reports the order
     // warning when it did not.
@@ -56,7 +61,7 @@ public:
         return true;
     }
     // Starts the build with a mandatory first attribute.
-    static bool BuildWithPreset(Message& m, const char* first, const std::string& attributes) {
+    static bool BuildWithPreset(Message& m, const char* first, std::string_view attributes) {
         m.m_expectedAttribute = first;
         return m.Message::Build(attributes);
     }
@@ -67,20 +72,20 @@ namespace catalogue {
 // The integer syntax: optional white space and sign, then decimal, "0x"/"0X"
 // hexadecimal or "0" octal digits; reading stops at the first character that
 // does not fit. Gives the number's low 32 bits; false when no digit starts it.
-bool ParseInteger(const std::string& text, uint32_t& value);
+bool ParseInteger(std::string_view text, uint32_t& value);
 
 // Value conversions by field type, each refusing (with a warning) what its
 // syntax does not accept.
-bool ConvertValue(Message& m, const std::string& text, uint8_t& field);
-bool ConvertValue(Message& m, const std::string& text, int8_t& field);
-bool ConvertValue(Message& m, const std::string& text, uint16_t& field);
-bool ConvertValue(Message& m, const std::string& text, int16_t& field);
-bool ConvertValue(Message& m, const std::string& text, uint32_t& field);
-bool ConvertValue(Message& m, const std::string& text, int32_t& field);
-bool ConvertValue(Message& m, const std::string& text, Ipv4& field);
-bool ConvertValue(Message& m, const std::string& text, Ipv6& field);
-bool ConvertValue(Message& m, const std::string& text, std::string& field);
-bool ConvertValue(Message& m, const std::string& text, Secret& field);
+bool ConvertValue(Message& m, std::string_view text, uint8_t& field);
+bool ConvertValue(Message& m, std::string_view text, int8_t& field);
+bool ConvertValue(Message& m, std::string_view text, uint16_t& field);
+bool ConvertValue(Message& m, std::string_view text, int16_t& field);
+bool ConvertValue(Message& m, std::string_view text, uint32_t& field);
+bool ConvertValue(Message& m, std::string_view text, int32_t& field);
+bool ConvertValue(Message& m, std::string_view text, Ipv4& field);
+bool ConvertValue(Message& m, std::string_view text, Ipv6& field);
+bool ConvertValue(Message& m, std::string_view text, std::string& field);
+bool ConvertValue(Message& m, std::string_view text, Secret& field);
 
 template <class F>
 uint16_t ValueLength(const F& f) {
@@ -98,15 +103,14 @@ uint16_t ValueLength(const F& f) {
 // refused, so every TLV holds one value and is counted once.
 template <class C, class T>
 AttributeHandler Attribute(T C::*member) {
-    return [member](Message& m, const std::string& text) {
+    return [member](Message& m, std::string_view text) {
         T& tlv = static_cast<C&>(m).*member;
         if (tlv.IsPresent()) return CatalogueAccess::Refuse(m, "is given more than once.");
+        // A refused value leaves the TLV absent; the build then fails.
         auto& field = std::get<0>(tlv.Fields());
-        std::remove_reference_t<decltype(field)> value{};
-        if (!ConvertValue(m, text, value)) return false;
-        const uint16_t length = ValueLength(value);
+        if (!ConvertValue(m, text, field)) return false;
+        const uint16_t length = ValueLength(field);
         if (!CatalogueAccess::AddLength(m, uint32_t{length} + 3)) return false;
-        field = std::move(value);
         tlv.length = length;
         tlv.type = T::TYPE;
         CatalogueAccess::Accept(m);
@@ -116,33 +120,63 @@ AttributeHandler Attribute(T C::*member) {
 
 // The handler that calls a member operation of the class.
 template <class C>
-AttributeHandler Handler(bool (C::*operation)(const std::string&)) {
-    return [operation](Message& m, const std::string& text) { return (static_cast<C&>(m).*operation)(text); };
+AttributeHandler Handler(bool (C::*operation)(std::string_view)) {
+    return [operation](Message& m, std::string_view text) { return (static_cast<C&>(m).*operation)(text); };
 }
 
-// The reader of a TLV member with the shared layout code.
-template <class C, class T>
-std::pair<uint8_t, TlvReader> Reader(T C::*member) {
-    return {T::TYPE, [member](Message& m, MsgBuf& b) { return ReadTlv(b, static_cast<C&>(m).*member); }};
+template <class>
+struct MemberOf;
+template <class T, class C>
+struct MemberOf<T C::*> {
+    using Class = C;
+    using Type = T;
+};
+
+// Reads the TLV member of the message class C (by default the class that
+// declares the member) with the shared layout code.
+template <auto Member, class C = typename MemberOf<decltype(Member)>::Class>
+bool ReadMember(Message& m, MsgBuf& b) {
+    return ReadTlv(b, static_cast<C&>(m).*Member);
+}
+
+// The TLV map entry of a member: its type and its reader.
+template <auto Member, class C = typename MemberOf<decltype(Member)>::Class>
+std::pair<uint8_t, TlvReader> Reader() {
+    return {MemberOf<decltype(Member)>::Type::TYPE, &ReadMember<Member, C>};
 }
 
 // Fills a map once, one insert per entry in the order given; an insert that
-// fails is a defect of the message file.
-AttributeMap MakeAttributeMap(std::initializer_list<std::pair<const char*, AttributeHandler>> entries);
-TlvMap MakeTlvMap(std::initializer_list<std::pair<uint8_t, TlvReader>> entries);
+// fails is a defect of the message file that calls (where).
+AttributeMap MakeAttributeMap(std::span<const std::pair<const char*, AttributeHandler>> entries,
+                              std::source_location where = std::source_location::current());
+AttributeMap MakeAttributeMap(std::initializer_list<std::pair<const char*, AttributeHandler>> entries,
+                              std::source_location where = std::source_location::current());
+TlvMap MakeTlvMap(std::span<const std::pair<uint8_t, TlvReader>> entries,
+                  std::source_location where = std::source_location::current());
+TlvMap MakeTlvMap(std::initializer_list<std::pair<uint8_t, TlvReader>> entries,
+                  std::source_location where = std::source_location::current());
+
+// The message a Pack writes, with the place of the Pack that writes it.
+struct PackedAt {
+    PackedAt(Message& message, std::source_location at = std::source_location::current())
+        : m(message), where(at) {}
+    Message& m;
+    std::source_location where;
+};
 
 // Packs the header and every present TLV in the order given.
 template <class... T>
-bool PackTlvs(Message& m, const T&... tlvs) {
-    MsgBuf*& buffer = CatalogueAccess::Buffer(m);
+bool PackTlvs(PackedAt packed, const T&... tlvs) {
+    Message& m = packed.m;
     const uint16_t length = m.GetLength();
-    buffer = new MsgBuf(uint32_t{length} + QMI_SDU_HEADER_BYTES);
-    buffer->WriteByte(QMI_MSG_REQUEST);
-    buffer->WriteWord(m.GetTransactionId());
-    buffer->WriteWord(m.GetMessageId());
-    buffer->WriteWord(length);
-    (WriteTlv(*buffer, tlvs), ...);
-    ZELV_ASSERT(length == buffer->GetIndex() - QMI_SDU_HEADER_BYTES);
+    MsgBuf& buffer = CatalogueAccess::NewBuffer(m, uint32_t{length} + QMI_SDU_HEADER_BYTES);
+    buffer.WriteByte(QMI_MSG_REQUEST);
+    buffer.WriteWord(m.GetTransactionId());
+    buffer.WriteWord(m.GetMessageId());
+    buffer.WriteWord(length);
+    (WriteTlv(buffer, tlvs), ...);
+    AssertAt(length == buffer.GetIndex() - QMI_SDU_HEADER_BYTES,
+             "m_length == m_pMsgBuf->GetIndex() - QMI_SDU_HEADER_BYTES", packed.where);
     return true;
 }
 

@@ -37,8 +37,8 @@ Rsp::DMSGetDeviceCapRsp() : Message(KeyServiceType(KEY), KeyMessageId(KEY), KeyC
 
 const TlvMap& Rsp::GetTlvMap() {
     static const TlvMap map = MakeTlvMap({
-        Reader(&Rsp::ResultCodeTlv),
-        Reader(&Rsp::DeviceCapabilitiesTlv),
+        Reader<&Rsp::ResultCodeTlv>(),
+        Reader<&Rsp::DeviceCapabilitiesTlv>(),
     });
     return map;
 }

@@ -41,7 +41,7 @@ public:
     } DeviceCapabilitiesTlv;
 
     DMSGetDeviceCapRsp();
-    bool Build(const std::string&) override { return false; }
+    bool Build(std::string_view) override { return false; }
     bool Pack() override { return false; }
     const TlvMap& GetTlvMap() override;
     void Print(std::ostream& os) override;

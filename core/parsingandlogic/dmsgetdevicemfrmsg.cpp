@@ -15,8 +15,8 @@ Rsp::DMSGetDeviceMfrRsp() : Message(KeyServiceType(KEY), KeyMessageId(KEY), KeyC
 
 const TlvMap& Rsp::GetTlvMap() {
     static const TlvMap map = MakeTlvMap({
-        Reader(&Rsp::ResultCodeTlv),
-        Reader(&Rsp::DeviceManufacturerTlv),
+        Reader<&Rsp::ResultCodeTlv>(),
+        Reader<&Rsp::DeviceManufacturerTlv>(),
     });
     return map;
 }

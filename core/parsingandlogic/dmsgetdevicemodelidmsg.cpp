@@ -15,8 +15,8 @@ Rsp::DMSGetDeviceModelIdRsp() : Message(KeyServiceType(KEY), KeyMessageId(KEY), 
 
 const TlvMap& Rsp::GetTlvMap() {
     static const TlvMap map = MakeTlvMap({
-        Reader(&Rsp::ResultCodeTlv),
-        Reader(&Rsp::DeviceModelTlv),
+        Reader<&Rsp::ResultCodeTlv>(),
+        Reader<&Rsp::DeviceModelTlv>(),
     });
     return map;
 }

@@ -27,7 +27,7 @@ public:
     } DeviceModelTlv;
 
     DMSGetDeviceModelIdRsp();
-    bool Build(const std::string&) override { return false; }
+    bool Build(std::string_view) override { return false; }
     bool Pack() override { return false; }
     const TlvMap& GetTlvMap() override;
     void Print(std::ostream& os) override;

@@ -15,8 +15,8 @@ Rsp::DMSGetDeviceRevIdRsp() : Message(KeyServiceType(KEY), KeyMessageId(KEY), Ke
 
 const TlvMap& Rsp::GetTlvMap() {
     static const TlvMap map = MakeTlvMap({
-        Reader(&Rsp::ResultCodeTlv),
-        Reader(&Rsp::DeviceRevisionTlv),
+        Reader<&Rsp::ResultCodeTlv>(),
+        Reader<&Rsp::DeviceRevisionTlv>(),
     });
     return map;
 }

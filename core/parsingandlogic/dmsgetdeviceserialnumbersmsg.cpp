@@ -15,10 +15,10 @@ Rsp::DMSGetDeviceSerialNumbersRsp() : Message(KeyServiceType(KEY), KeyMessageId(
 
 const TlvMap& Rsp::GetTlvMap() {
     static const TlvMap map = MakeTlvMap({
-        Reader(&Rsp::ResultCodeTlv),
-        Reader(&Rsp::EsnTlv),
-        Reader(&Rsp::ImeiTlv),
-        Reader(&Rsp::MeidTlv),
+        Reader<&Rsp::ResultCodeTlv>(),
+        Reader<&Rsp::EsnTlv>(),
+        Reader<&Rsp::ImeiTlv>(),
+        Reader<&Rsp::MeidTlv>(),
     });
     return map;
 }

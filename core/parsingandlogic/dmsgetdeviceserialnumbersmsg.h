@@ -46,7 +46,7 @@ public:
     virtual const std::string& GetImei() const { return ImeiTlv.Imei; }
     virtual bool IsMeid() const { return MeidTlv.IsPresent(); }
     virtual const std::string& GetMeid() const { return MeidTlv.Meid; }
-    bool Build(const std::string&) override { return false; }
+    bool Build(std::string_view) override { return false; }
     bool Pack() override { return false; }
     const TlvMap& GetTlvMap() override;
     void Print(std::ostream& os) override;

@@ -15,8 +15,8 @@ Rsp::DMSGetMsisdnRsp() : Message(KeyServiceType(KEY), KeyMessageId(KEY), KeyCont
 
 const TlvMap& Rsp::GetTlvMap() {
     static const TlvMap map = MakeTlvMap({
-        Reader(&Rsp::ResultCodeTlv),
-        Reader(&Rsp::VoiceNumberTlv),
+        Reader<&Rsp::ResultCodeTlv>(),
+        Reader<&Rsp::VoiceNumberTlv>(),
     });
     return map;
 }

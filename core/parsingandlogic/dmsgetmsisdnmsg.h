@@ -27,7 +27,7 @@ public:
     } VoiceNumberTlv;
 
     DMSGetMsisdnRsp();
-    bool Build(const std::string&) override { return false; }
+    bool Build(std::string_view) override { return false; }
     bool Pack() override { return false; }
     const TlvMap& GetTlvMap() override;
     void Print(std::ostream& os) override;

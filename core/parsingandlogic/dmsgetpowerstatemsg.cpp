@@ -15,8 +15,8 @@ Rsp::DMSGetPowerStateRsp() : Message(KeyServiceType(KEY), KeyMessageId(KEY), Key
 
 const TlvMap& Rsp::GetTlvMap() {
     static const TlvMap map = MakeTlvMap({
-        Reader(&Rsp::ResultCodeTlv),
-        Reader(&Rsp::PowerStateTlv),
+        Reader<&Rsp::ResultCodeTlv>(),
+        Reader<&Rsp::PowerStateTlv>(),
     });
     return map;
 }

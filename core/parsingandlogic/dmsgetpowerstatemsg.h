@@ -30,7 +30,7 @@ public:
     DMSGetPowerStateRsp();
     virtual uint8_t GetPowerStatus() const { return PowerStateTlv.PowerStatus; }
     virtual uint8_t GetBatteryLvl() const { return PowerStateTlv.BatteryLvl; }
-    bool Build(const std::string&) override { return false; }
+    bool Build(std::string_view) override { return false; }
     bool Pack() override { return false; }
     const TlvMap& GetTlvMap() override;
     void Print(std::ostream& os) override;

@@ -31,7 +31,7 @@ Rsp::DMSSetEventReportRsp() : Message(KeyServiceType(KEY), KeyMessageId(KEY), Ke
 
 const TlvMap& Rsp::GetTlvMap() {
     static const TlvMap map = MakeTlvMap({
-        Reader(&Rsp::ResultCodeTlv),
+        Reader<&Rsp::ResultCodeTlv>(),
     });
     return map;
 }
@@ -44,9 +44,9 @@ Ind::DMSEventReportInd() : Message(KeyServiceType(KEY), KeyMessageId(KEY), KeyCo
 
 const TlvMap& Ind::GetTlvMap() {
     static const TlvMap map = MakeTlvMap({
-        Reader(&Ind::PowerStateTlv),
-        Reader(&Ind::Pin1StatusTlv),
-        Reader(&Ind::Pin2StatusTlv),
+        Reader<&Ind::PowerStateTlv>(),
+        Reader<&Ind::Pin1StatusTlv>(),
+        Reader<&Ind::Pin2StatusTlv>(),
     });
     return map;
 }

@@ -42,7 +42,7 @@ public:
     ResultCodeTlvType ResultCodeTlv;
 
     DMSSetEventReportRsp();
-    bool Build(const std::string&) override { return false; }
+    bool Build(std::string_view) override { return false; }
     bool Pack() override { return false; }
     const TlvMap& GetTlvMap() override;
     void Print(std::ostream& os) override;
@@ -88,7 +88,7 @@ public:
     virtual uint8_t GetPin2Status() const { return Pin2StatusTlv.Pin2Status; }
     virtual uint8_t GetPin2VerifyRetriesLeft() const { return Pin2StatusTlv.Pin2VerifyRetriesLeft; }
     virtual uint8_t GetPin2UnblockRetriesLeft() const { return Pin2StatusTlv.Pin2UnblockRetriesLeft; }
-    bool Build(const std::string&) override { return false; }
+    bool Build(std::string_view) override { return false; }
     bool Pack() override { return false; }
     const TlvMap& GetTlvMap() override;
     void Print(std::ostream& os) override;

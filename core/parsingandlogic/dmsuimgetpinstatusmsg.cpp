@@ -15,9 +15,9 @@ Rsp::DMSUimGetPinStatusRsp() : Message(KeyServiceType(KEY), KeyMessageId(KEY), K
 
 const TlvMap& Rsp::GetTlvMap() {
     static const TlvMap map = MakeTlvMap({
-        Reader(&Rsp::ResultCodeTlv),
-        Reader(&Rsp::Pin1StatusTlv),
-        Reader(&Rsp::Pin2StatusTlv),
+        Reader<&Rsp::ResultCodeTlv>(),
+        Reader<&Rsp::Pin1StatusTlv>(),
+        Reader<&Rsp::Pin2StatusTlv>(),
     });
     return map;
 }

@@ -28,7 +28,7 @@ public:
     DMSUimGetPinStatusRsp();
     virtual uint16_t GetResultCode() const { return ResultCodeTlv.ResultCode; }
     virtual uint16_t GetErrorCode() const { return ResultCodeTlv.ErrorCode; }
-    bool Build(const std::string&) override { return false; }
+    bool Build(std::string_view) override { return false; }
     bool Pack() override { return false; }
     const TlvMap& GetTlvMap() override;
     void Print(std::ostream& os) override;

@@ -8,7 +8,7 @@ using Info = Req::PinValueTlvType;
 
 Req::DMSUimVerifyPinReq() : Message(KeyServiceType(KEY), KeyMessageId(KEY), KeyControlFlags(KEY)) {}
 
-bool Req::Build(const std::string& attributes) { return pinchain::Build(*this, attributes); }
+bool Req::Build(std::string_view attributes) { return pinchain::Build(*this, attributes); }
 
 const AttributeMap& Req::GetAttributeMap() {
     static const AttributeMap map = MakeAttributeMap({
@@ -26,8 +26,8 @@ Rsp::DMSUimVerifyPinRsp() : Message(KeyServiceType(KEY), KeyMessageId(KEY), KeyC
 
 const TlvMap& Rsp::GetTlvMap() {
     static const TlvMap map = MakeTlvMap({
-        Reader(&Rsp::ResultCodeTlv),
-        Reader(&Rsp::RetriesLeftTlv),
+        Reader<&Rsp::ResultCodeTlv>(),
+        Reader<&Rsp::RetriesLeftTlv>(),
     });
     return map;
 }

@@ -18,7 +18,7 @@ public:
     } PinValueTlv;
 
     DMSUimVerifyPinReq();
-    bool Build(const std::string& attributes) override;
+    bool Build(std::string_view attributes) override;
     const AttributeMap& GetAttributeMap() override;
     bool Pack() override;
     bool Unpack(MsgBuf&) override { return false; }
@@ -36,7 +36,7 @@ public:
     DMSUimVerifyPinRsp();
     virtual uint16_t GetResultCode() const { return ResultCodeTlv.ResultCode; }
     virtual uint16_t GetErrorCode() const { return ResultCodeTlv.ErrorCode; }
-    bool Build(const std::string&) override { return false; }
+    bool Build(std::string_view) override { return false; }
     bool Pack() override { return false; }
     const TlvMap& GetTlvMap() override;
     void Print(std::ostream& os) override;

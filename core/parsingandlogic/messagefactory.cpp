@@ -2,58 +2,37 @@
 
 #include <sstream>
 
-#include "core/messagemanager.h"
 #include "core/qmitables.h"
+#include "core/secrettext.h"
+#include "core/statussink.h"
 
 namespace {
 
 const char* const TRIM_SET = " \t\r\n\b\v";
 
-std::string Trim(const std::string& s) {
+std::string_view Trim(std::string_view s) {
     const size_t first = s.find_first_not_of(TRIM_SET);
-    if (first == std::string::npos) return std::string();
+    if (first == std::string_view::npos) return {};
     const size_t last = s.find_last_not_of(TRIM_SET);
     return s.substr(first, last - first + 1);
 }
 
-void Warn(const std::string& text) { MessageManager::Instance().PublishStatus(text, 1); }
+void Warn(const std::string& text) { status::Publish(text, 1); }
 
-// The attributes whose values are PINs, PUKs or passwords.
-bool IsSecretAttribute(const std::string& name) {
-    static const char* const names[] = {"Password", "PinValue", "PukValue", "OldPinValue", "NewPinValue"};
-    for (const char* n : names)
-        if (name == n) return true;
-    return false;
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// A token that may be an attribute name of a message the factory does not know.
+bool LooksLikeName(std::string_view token) {
+    if (token.empty() || !IsLetter(token[0])) return false;
+    for (char c : token)
+        if (!IsLetter(c) && !(c >= '0' && c <= '9') && c != '_') return false;
+    return true;
 }
 
-// The text form as the warnings show it: the value after every secret
-// attribute replaced by the asterisk row, everything else unchanged.
-std::string Redacted(const std::string& text) {
-    static const char* const SPACE = " \t\n\v\f\r";
-    std::string out;
-    size_t i = 0;
-    bool maskNext = false;
-    while (i < text.size()) {
-        const size_t start = text.find_first_not_of(SPACE, i);
-        out.append(text, i, (start == std::string::npos ? text.size() : start) - i);
-        if (start == std::string::npos) break;
-        size_t end = text.find_first_of(SPACE, start);
-        if (end == std::string::npos) end = text.size();
-        const std::string token = text.substr(start, end - start);
-        if (maskNext) {
-            // Braces around the value stay visible; only the value is hidden.
-            const size_t close = token.find('}');
-            out += "********";
-            if (close != std::string::npos) out += token.substr(close);
-            maskNext = false;
-        } else {
-            out += token;
-            maskNext = IsSecretAttribute(token);
-        }
-        i = end;
-    }
-    return out;
-}
+// A text that names no known message, as a warning shows it: any value may be
+// secret, so only what looks like a name and the values of names that are not
+// secret stay visible.
+std::string MaskedUnknown(std::string_view text) { return MaskedText(text, true, LooksLikeName); }
 
 }  // namespace
 
@@ -86,30 +65,31 @@ void MessageFactory::UnregisterKeyCreator(MessageKey key, IMessageCreator* pCrea
     m_keys.erase(iter);
 }
 
-Message* MessageFactory::CreateMessageFromString(const std::string& text) {
-    const std::string shown = Redacted(text);
-    const std::string head = "Warning: unable to create message from string:\n\n" + shown + "\n";
+Message* MessageFactory::CreateMessageFromString(std::string_view text) {
+    const char* const HEAD = "Warning: unable to create message from string:\n\n";
     const size_t open = text.find('{');
     const size_t close = text.find('}');
-    if (open == std::string::npos || close == std::string::npos) {
-        Warn(head + "Braces ('{}') around the message attributes are missing.\nMessage string disregarded.\n\n");
+    if (open == std::string_view::npos || close == std::string_view::npos) {
+        Warn(HEAD + MaskedUnknown(text) +
+             "\nBraces ('{}') around the message attributes are missing.\nMessage string disregarded.\n\n");
         return nullptr;
     }
 
-    const std::string name = Trim(text.substr(0, open));
-    const std::string attributes =
+    const std::string_view name = Trim(text.substr(0, open));
+    const std::string_view attributes =
         Trim(close > open ? text.substr(open + 1, close - open - 1) : text.substr(open + 1));
 
     auto creator = m_names.find(name);
     if (creator == m_names.end()) {
-        Warn(head + "\nThe message type, " + name +
+        Warn(HEAD + MaskedUnknown(text) + "\n\nThe message type, " + MaskedUnknown(name) +
              ", cannot be matched to a known message.\nMessage string disregarded.\n\n");
         return nullptr;
     }
 
     Message* message = creator->second->CreateFromString(attributes);
     if (!message) {
-        Warn("Unable to create message from string:\n\n" + shown + "\nMessage string disregarded.\n\n");
+        Warn("Unable to create message from string:\n\n" + creator->second->MaskedText(text) +
+             "\nMessage string disregarded.\n\n");
         return nullptr;
     }
     return message;

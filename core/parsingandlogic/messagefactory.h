@@ -4,20 +4,25 @@
 // initialisers; the maps are only read afterwards.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "core/assertion.h"
 #include "core/message.h"
 #include "core/msgbuf.h"
 #include "core/qmitypes.h"
 #include "core/rcobject.h"
+#include "core/sortedtable.h"
 
 class IMessageCreator {
 public:
     virtual Message* CreateFromMsgBuf(MsgBuf& buffer) = 0;
-    virtual Message* CreateFromString(const std::string& attributes) = 0;
+    virtual Message* CreateFromString(std::string_view attributes) = 0;
     virtual ~IMessageCreator() = default;
+    // The text form of a message of this class as a warning may echo it.
+    virtual std::string MaskedText(std::string_view text) = 0;
 };
 
 class MessageFactory {
@@ -29,8 +34,9 @@ public:
 
     // The whole text form: name, then the attributes in braces. Null (after a
     // warning) when the text matches nothing or the build fails.
-    Message* CreateMessageFromString(const std::string& text);
-    // A received SDU whose service type is that of its service file.
+    Message* CreateMessageFromString(std::string_view text);
+    // A received SDU whose service type is that of its service file. A message
+    // made from it takes its bytes over and leaves the buffer empty.
     Message* CreateMessageFromMsgBuf(MsgBuf& buffer);
 
     void RegisterCreator(const std::string& name, IMessageCreator* creator);
@@ -38,15 +44,15 @@ public:
     void RegisterKeyCreator(MessageKey key, IMessageCreator* creator);
     void UnregisterKeyCreator(MessageKey key, IMessageCreator* creator);
 
-    const std::map<std::string, IMessageCreator*>& GetNames() const { return m_names; }
-    const std::map<MessageKey, IMessageCreator*>& GetKeys() const { return m_keys; }
+    const SortedTable<std::string, IMessageCreator*>& GetNames() const { return m_names; }
+    const SortedTable<MessageKey, IMessageCreator*>& GetKeys() const { return m_keys; }
 
 private:
     MessageFactory() = default;
     ~MessageFactory() = default;
 
-    std::map<std::string, IMessageCreator*> m_names;
-    std::map<MessageKey, IMessageCreator*> m_keys;
+    SortedTable<std::string, IMessageCreator*> m_names;
+    SortedTable<MessageKey, IMessageCreator*> m_keys;
 };
 
 // Creator of one message class: registered by name (key 0) or by key (empty name).
@@ -70,11 +76,15 @@ public:
     MessageCreator(const MessageCreator&) = delete;
     MessageCreator& operator=(const MessageCreator&) = delete;
 
-    Message* CreateFromString(const std::string& attributes) override {
+    Message* CreateFromString(std::string_view attributes) override {
         return Keep(new THeapObject<T>(), [&](Message& m) { return m.Build(attributes); });
     }
     Message* CreateFromMsgBuf(MsgBuf& buffer) override {
         return Keep(new THeapObject<T>(), [&](Message& m) { return m.Unpack(buffer); });
+    }
+    std::string MaskedText(std::string_view text) override {
+        TRCPointer<Message> probe(new THeapObject<T>());
+        return probe->MaskedText(text);
     }
 
 private:

@@ -61,11 +61,11 @@ Rsp::NASGetServingSystemRsp() : Message(KeyServiceType(KEY), KeyMessageId(KEY), 
 
 const TlvMap& Rsp::GetTlvMap() {
     static const TlvMap map = MakeTlvMap({
-        Reader(&Rsp::ResultCodeTlv),
-        Reader(&Rsp::ServingSystemTlv),
-        Reader(&Rsp::RoamingIndicatorTlv),
-        Reader(&Rsp::DataServiceCapTlv),
-        Reader(&Rsp::CurrentPlmnTlv),
+        Reader<&Rsp::ResultCodeTlv>(),
+        Reader<&Rsp::ServingSystemTlv>(),
+        Reader<&Rsp::RoamingIndicatorTlv>(),
+        Reader<&Rsp::DataServiceCapTlv>(),
+        Reader<&Rsp::CurrentPlmnTlv>(),
     });
     return map;
 }
@@ -79,10 +79,10 @@ Ind::NASServingSystemInd() : Message(KeyServiceType(KEY), KeyMessageId(KEY), Key
 
 const TlvMap& Ind::GetTlvMap() {
     static const TlvMap map = MakeTlvMap({
-        Reader(&Ind::ServingSystemTlv),
-        Reader(&Ind::RoamingIndicatorTlv),
-        Reader(&Ind::DataServiceCapTlv),
-        Reader(&Ind::CurrentPlmnTlv),
+        Reader<&Ind::ServingSystemTlv>(),
+        Reader<&Ind::RoamingIndicatorTlv>(),
+        Reader<&Ind::DataServiceCapTlv>(),
+        Reader<&Ind::CurrentPlmnTlv>(),
     });
     return map;
 }

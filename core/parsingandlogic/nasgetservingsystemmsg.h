@@ -64,7 +64,7 @@ public:
     } CurrentPlmnTlv;
 
     NASGetServingSystemRsp();
-    bool Build(const std::string&) override { return false; }
+    bool Build(std::string_view) override { return false; }
     bool Pack() override { return false; }
     const TlvMap& GetTlvMap() override;
     void Print(std::ostream& os) override;
@@ -86,7 +86,7 @@ public:
     CurrentPlmnTlvType CurrentPlmnTlv;
 
     NASServingSystemInd();
-    bool Build(const std::string&) override { return false; }
+    bool Build(std::string_view) override { return false; }
     bool Pack() override { return false; }
     const TlvMap& GetTlvMap() override;
     void Print(std::ostream& os) override;

@@ -13,11 +13,13 @@ void Req::Print(std::ostream& os) { PrintTlvs(os, *this, NAME, EmptyString::Null
 
 void Rsp::SignalStrengthListTlvType::Read(MsgBuf& b) {
     NumSignalStrengthListEntries = b.ReadWord();
-    SignalStrengthList.assign(NumSignalStrengthListEntries, Entry{});
-    for (Entry& e : SignalStrengthList) {
-        e.SignalStrength = static_cast<int8_t>(b.ReadByte());
-        e.RadioIf = b.ReadByte();
-    }
+    SignalStrengthList.clear();
+    tlv::ReadCountedList(b, NumSignalStrengthListEntries, 2, SignalStrengthList, [&](Entry& e) {
+        uint8_t strength = 0;
+        const bool fitted = b.Read(strength) && b.Read(e.RadioIf);
+        e.SignalStrength = static_cast<int8_t>(strength);
+        return fitted;
+    });
 }
 
 void Rsp::SignalStrengthListTlvType::Print(std::ostream& os, Message&, EmptyString) const {
@@ -32,9 +34,9 @@ Rsp::NASGetSignalStrengthRsp() : Message(KeyServiceType(KEY), KeyMessageId(KEY),
 
 const TlvMap& Rsp::GetTlvMap() {
     static const TlvMap map = MakeTlvMap({
-        Reader(&Rsp::ResultCodeTlv),
-        Reader(&Rsp::SignalStrengthTlv),
-        Reader(&Rsp::SignalStrengthListTlv),
+        Reader<&Rsp::ResultCodeTlv>(),
+        Reader<&Rsp::SignalStrengthTlv>(),
+        Reader<&Rsp::SignalStrengthListTlv>(),
     });
     return map;
 }

@@ -39,13 +39,14 @@ public:
         std::vector<Entry> SignalStrengthList;
         static constexpr const char* LABELS[] = {"  SignalStrengthListTlv ", "    NumSignalStrengthListEntries ",
                                                  "    SignalStrength ", "    RadioIf "};
-        // The list takes exactly the count's entries; a reading cut short stays {0, 0}.
+        // The list takes the count's entries, up to the first reading cut
+        // short, which is the last (its missing bytes 0).
         void Read(MsgBuf& b);
         void Print(std::ostream& os, Message& m, EmptyString empty) const;
     } SignalStrengthListTlv;
 
     NASGetSignalStrengthRsp();
-    bool Build(const std::string&) override { return false; }
+    bool Build(std::string_view) override { return false; }
     bool Pack() override { return false; }
     const TlvMap& GetTlvMap() override;
     void Print(std::ostream& os) override;

@@ -33,7 +33,7 @@ const AttributeMap& Req::GetAttributeMap() {
     return map;
 }
 
-bool Req::SetReportSigStrength(const std::string& value) {
+bool Req::SetReportSigStrength(std::string_view value) {
     SignalStrengthIndicatorTlvType& tlv = SignalStrengthIndicatorTlv;
     if (tlv.IsPresent()) return CatalogueAccess::Refuse(*this, "is given more than once.");
     uint8_t flag = 0;
@@ -46,7 +46,7 @@ bool Req::SetReportSigStrength(const std::string& value) {
     return true;
 }
 
-bool Req::SetSignalStrengthThreshold(const std::string& value) {
+bool Req::SetSignalStrengthThreshold(std::string_view value) {
     SignalStrengthIndicatorTlvType& tlv = SignalStrengthIndicatorTlv;
     if (!tlv.IsPresent()) {
         ReportAttributeOrderError(REPORT);
@@ -72,7 +72,7 @@ Rsp::NASSetEventReportRsp() : Message(KeyServiceType(KEY), KeyMessageId(KEY), Ke
 
 const TlvMap& Rsp::GetTlvMap() {
     static const TlvMap map = MakeTlvMap({
-        Reader(&Rsp::ResultCodeTlv),
+        Reader<&Rsp::ResultCodeTlv>(),
     });
     return map;
 }
@@ -85,7 +85,7 @@ Ind::NASEventReportInd() : Message(KeyServiceType(KEY), KeyMessageId(KEY), KeyCo
 
 const TlvMap& Ind::GetTlvMap() {
     static const TlvMap map = MakeTlvMap({
-        Reader(&Ind::SignalStrengthTlv),
+        Reader<&Ind::SignalStrengthTlv>(),
     });
     return map;
 }

@@ -29,9 +29,9 @@ public:
     void Print(std::ostream& os) override;
 
     // Starts the TLV with the flag; a threshold must follow.
-    virtual bool SetReportSigStrength(const std::string& value);
+    virtual bool SetReportSigStrength(std::string_view value);
     // Appends one threshold, after "ReportSigStrength" and at most 255 of them.
-    virtual bool SetSignalStrengthThreshold(const std::string& value);
+    virtual bool SetSignalStrengthThreshold(std::string_view value);
 };
 
 class NASSetEventReportRsp : public Message {
@@ -42,7 +42,7 @@ public:
     ResultCodeTlvType ResultCodeTlv;
 
     NASSetEventReportRsp();
-    bool Build(const std::string&) override { return false; }
+    bool Build(std::string_view) override { return false; }
     bool Pack() override { return false; }
     const TlvMap& GetTlvMap() override;
     void Print(std::ostream& os) override;
@@ -61,7 +61,7 @@ public:
     } SignalStrengthTlv;
 
     NASEventReportInd();
-    bool Build(const std::string&) override { return false; }
+    bool Build(std::string_view) override { return false; }
     bool Pack() override { return false; }
     const TlvMap& GetTlvMap() override;
     void Print(std::ostream& os) override;

@@ -78,7 +78,7 @@ namespace pinchain {
 inline constexpr const char* FIRST = "PinId";
 
 // The one Build of the four requests: the chain must begin with "PinId".
-inline bool Build(Message& m, const std::string& attributes) {
+inline bool Build(Message& m, std::string_view attributes) {
     return CatalogueAccess::BuildWithPreset(m, FIRST, attributes);
 }
 
@@ -92,7 +92,7 @@ inline bool Build(Message& m, const std::string& attributes) {
 // can count is refused, never cut.
 template <class C, class T, class F>
 AttributeHandler Link(T C::*member, F T::*field, const char* required, const char* next) {
-    return [member, field, required, next](Message& m, const std::string& text) {
+    return [member, field, required, next](Message& m, std::string_view text) {
         T& tlv = static_cast<C&>(m).*member;
         if (required == nullptr) {
             if (tlv.IsPresent()) return CatalogueAccess::Refuse(m, "is given more than once.");

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "core/msgbuf.h"
+#include "core/parsingandlogic/tlv.h"
 
-// Reads count codes and appends them. The list is not emptied first: a TLV
-// that arrives twice adds its codes after those of the first.
+// Reads count codes and appends them, up to the first that is missing. The
+// list is not emptied first: a TLV that arrives twice adds its codes after
+// those of the first.
 inline void AppendRadioIfs(MsgBuf& b, uint8_t count, std::vector<uint8_t>& list) {
-    for (unsigned i = 0; i < count; ++i) list.push_back(b.ReadByte());
+    tlv::ReadCountedList(b, count, 1, list, [&](uint8_t& radioIf) { return b.Read(radioIf); });
 }

@@ -8,6 +8,8 @@
 // last field only) and Secret strings (printed masked).
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <iomanip>
 #include <ostream>
@@ -18,6 +20,7 @@
 
 #include "core/message.h"
 #include "core/msgbuf.h"
+#include "core/secrettext.h"
 
 inline constexpr uint8_t TLV_ABSENT = 0xFF;
 
@@ -44,7 +47,6 @@ struct Secret {
     std::string value;
 };
 
-inline constexpr const char* SECRET_MASK = "********";
 
 // Whether an empty string prints "NULL" or nothing after its label.
 enum class EmptyString { Null, Nothing };
@@ -77,7 +79,9 @@ void WriteField(MsgBuf& b, const F& f) {
     } else if constexpr (std::is_same_v<F, std::string>) {
         b.CopyWrite(f.data(), static_cast<uint32_t>(f.size()));
     } else if constexpr (std::is_same_v<F, Secret>) {
+        const uint32_t begin = b.GetIndex();
         b.CopyWrite(f.value.data(), static_cast<uint32_t>(f.value.size()));
+        b.MarkSecret(begin);
     } else {
         static_assert(sizeof(F) == 0, "unsupported TLV field");
     }
@@ -130,6 +134,23 @@ void PrintField(std::ostream& os, Message& m, const F& f, EmptyString empty) {
 template <class T>
 auto FieldsOf(const T& t) {
     return const_cast<T&>(t).Fields();
+}
+
+// Appends up to count entries of a counted list, each taken by readEntry, which
+// tells whether all its reads fitted. The first read past the end of the
+// buffer ends the list: its entry, with 0 for what was missing, is the last,
+// so a count that promises more than the buffer holds costs one warning. The
+// list is reserved from the count, bounded by the bytes left.
+template <class List, class ReadEntry>
+void ReadCountedList(MsgBuf& b, size_t count, size_t entryBytes, List& list, ReadEntry readEntry) {
+    const size_t left = b.GetSize() - b.GetIndex();
+    list.reserve(list.size() + std::min(count, left / entryBytes + 1));
+    for (size_t i = 0; i < count; ++i) {
+        typename List::value_type entry{};
+        const bool fitted = readEntry(entry);
+        list.push_back(std::move(entry));
+        if (!fitted) break;
+    }
 }
 
 }  // namespace tlv

@@ -4,7 +4,7 @@ using namespace catalogue;
 
 WDSAbortReq::WDSAbortReq() : Message(KeyServiceType(KEY), KeyMessageId(KEY), KeyControlFlags(KEY)) {}
 
-bool WDSAbortReq::Build(const std::string& attributes) {
+bool WDSAbortReq::Build(std::string_view attributes) {
     return CatalogueAccess::BuildWithPreset(*this, "TxId", attributes);
 }
 
@@ -23,7 +23,7 @@ WDSAbortRsp::WDSAbortRsp() : Message(KeyServiceType(KEY), KeyMessageId(KEY), Key
 
 const TlvMap& WDSAbortRsp::GetTlvMap() {
     static const TlvMap map = MakeTlvMap({
-        Reader(&WDSAbortRsp::ResultCodeTlv),
+        Reader<&WDSAbortRsp::ResultCodeTlv>(),
     });
     return map;
 }

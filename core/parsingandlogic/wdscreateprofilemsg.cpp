@@ -7,7 +7,7 @@ using Rsp = WDSCreateProfileRsp;
 
 Req::WDSCreateProfileReq() : Message(KeyServiceType(KEY), KeyMessageId(KEY), KeyControlFlags(KEY)) {}
 
-bool Req::Build(const std::string& attributes) { return wdsprofile::Build(*this, attributes); }
+bool Req::Build(std::string_view attributes) { return wdsprofile::Build(*this, attributes); }
 
 const AttributeMap& Req::GetAttributeMap() {
     static const AttributeMap map = wdsprofile::MakeProfileAttributeMap<Req>({
@@ -24,8 +24,8 @@ Rsp::WDSCreateProfileRsp() : Message(KeyServiceType(KEY), KeyMessageId(KEY), Key
 
 const TlvMap& Rsp::GetTlvMap() {
     static const TlvMap map = MakeTlvMap({
-        Reader(&Rsp::ResultCodeTlv),
-        Reader(&Rsp::ProfileIdentifierTlv),
+        Reader<&Rsp::ResultCodeTlv>(),
+        Reader<&Rsp::ProfileIdentifierTlv>(),
     });
     return map;
 }

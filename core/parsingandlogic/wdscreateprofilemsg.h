@@ -12,7 +12,7 @@ public:
     wdsprofile::ProfileTypeTlvType ProfileTypeTlv;
 
     WDSCreateProfileReq();
-    bool Build(const std::string& attributes) override;
+    bool Build(std::string_view attributes) override;
     const AttributeMap& GetAttributeMap() override;
     bool Pack() override;
     bool Unpack(MsgBuf&) override { return false; }
@@ -32,7 +32,7 @@ public:
     virtual uint16_t GetErrorCode() const { return ResultCodeTlv.ErrorCode; }
     virtual uint8_t GetProfileType() const { return ProfileIdentifierTlv.ProfileType; }
     virtual uint8_t GetProfileIndex() const { return ProfileIdentifierTlv.ProfileIndex; }
-    bool Build(const std::string&) override { return false; }
+    bool Build(std::string_view) override { return false; }
     bool Pack() override { return false; }
     const TlvMap& GetTlvMap() override;
     void Print(std::ostream& os) override;

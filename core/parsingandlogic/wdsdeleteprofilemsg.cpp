@@ -7,7 +7,7 @@ using Rsp = WDSDeleteProfileRsp;
 
 Req::WDSDeleteProfileReq() : Message(KeyServiceType(KEY), KeyMessageId(KEY), KeyControlFlags(KEY)) {}
 
-bool Req::Build(const std::string& attributes) { return wdsprofile::Build(*this, attributes); }
+bool Req::Build(std::string_view attributes) { return wdsprofile::Build(*this, attributes); }
 
 const AttributeMap& Req::GetAttributeMap() {
     static const AttributeMap map = MakeAttributeMap({
@@ -25,7 +25,7 @@ Rsp::WDSDeleteProfileRsp() : Message(KeyServiceType(KEY), KeyMessageId(KEY), Key
 
 const TlvMap& Rsp::GetTlvMap() {
     static const TlvMap map = MakeTlvMap({
-        Reader(&Rsp::ResultCodeTlv),
+        Reader<&Rsp::ResultCodeTlv>(),
     });
     return map;
 }

@@ -15,8 +15,8 @@ Rsp::WDSGetCurrentChannelRateRsp() : Message(KeyServiceType(KEY), KeyMessageId(K
 
 const TlvMap& Rsp::GetTlvMap() {
     static const TlvMap map = MakeTlvMap({
-        Reader(&Rsp::ResultCodeTlv),
-        Reader(&Rsp::ChannelRateTlv),
+        Reader<&Rsp::ResultCodeTlv>(),
+        Reader<&Rsp::ChannelRateTlv>(),
     });
     return map;
 }

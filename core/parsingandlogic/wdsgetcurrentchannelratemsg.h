@@ -41,7 +41,7 @@ public:
     virtual uint32_t GetCurrentChannelRXRate() const { return ChannelRateTlv.CurrentChannelRXRate; }
     virtual uint32_t GetMaxChannelTXRate() const { return ChannelRateTlv.MaxChannelTXRate; }
     virtual uint32_t GetMaxChannelRXRate() const { return ChannelRateTlv.MaxChannelRXRate; }
-    bool Build(const std::string&) override { return false; }
+    bool Build(std::string_view) override { return false; }
     bool Pack() override { return false; }
     const TlvMap& GetTlvMap() override;
     void Print(std::ostream& os) override;

@@ -7,7 +7,7 @@ using Rsp = WDSGetDefaultSettingsRsp;
 
 Req::WDSGetDefaultSettingsReq() : Message(KeyServiceType(KEY), KeyMessageId(KEY), KeyControlFlags(KEY)) {}
 
-bool Req::Build(const std::string& attributes) { return wdsprofile::Build(*this, attributes); }
+bool Req::Build(std::string_view attributes) { return wdsprofile::Build(*this, attributes); }
 
 const AttributeMap& Req::GetAttributeMap() {
     static const AttributeMap map = MakeAttributeMap({

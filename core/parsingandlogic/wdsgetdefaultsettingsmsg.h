@@ -12,7 +12,7 @@ public:
 
     WDSGetDefaultSettingsReq();
     virtual uint8_t GetProfileType() const { return ProfileTypeTlv.ProfileType; }
-    bool Build(const std::string& attributes) override;
+    bool Build(std::string_view attributes) override;
     const AttributeMap& GetAttributeMap() override;
     bool Pack() override;
     bool Unpack(MsgBuf&) override { return false; }
@@ -27,7 +27,7 @@ public:
     ResultCodeTlvType ResultCodeTlv;
 
     WDSGetDefaultSettingsRsp();
-    bool Build(const std::string&) override { return false; }
+    bool Build(std::string_view) override { return false; }
     bool Pack() override { return false; }
     const TlvMap& GetTlvMap() override;
     void Print(std::ostream& os) override;

@@ -16,8 +16,8 @@ Rsp::WDSGetPktSrvcStatusRsp() : Message(KeyServiceType(KEY), KeyMessageId(KEY), 
 
 const TlvMap& Rsp::GetTlvMap() {
     static const TlvMap map = MakeTlvMap({
-        Reader(&Rsp::ResultCodeTlv),
-        Reader(&Rsp::ConnectionStatusTlv),
+        Reader<&Rsp::ResultCodeTlv>(),
+        Reader<&Rsp::ConnectionStatusTlv>(),
     });
     return map;
 }
@@ -31,8 +31,8 @@ Ind::WDSPktSrvcStatusInd() : Message(KeyServiceType(KEY), KeyMessageId(KEY), Key
 
 const TlvMap& Ind::GetTlvMap() {
     static const TlvMap map = MakeTlvMap({
-        Reader(&Ind::PacketServiceStatusTlv),
-        Reader(&Ind::CallEndReasonTlv),
+        Reader<&Ind::PacketServiceStatusTlv>(),
+        Reader<&Ind::CallEndReasonTlv>(),
     });
     return map;
 }

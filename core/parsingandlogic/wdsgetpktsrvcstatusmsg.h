@@ -28,7 +28,7 @@ public:
     } ConnectionStatusTlv;
 
     WDSGetPktSrvcStatusRsp();
-    bool Build(const std::string&) override { return false; }
+    bool Build(std::string_view) override { return false; }
     bool Pack() override { return false; }
     const TlvMap& GetTlvMap() override;
     void Print(std::ostream& os) override;
@@ -55,7 +55,7 @@ public:
     WDSPktSrvcStatusInd();
     virtual uint8_t GetConnectionStatus() const { return PacketServiceStatusTlv.ConnectionStatus; }
     virtual uint8_t GetReconfigurationRequired() const { return PacketServiceStatusTlv.ReconfigurationRequired; }
-    bool Build(const std::string&) override { return false; }
+    bool Build(std::string_view) override { return false; }
     bool Pack() override { return false; }
     const TlvMap& GetTlvMap() override;
     void Print(std::ostream& os) override;

@@ -15,15 +15,11 @@ void Req::Print(std::ostream& os) { PrintTlvs(os, *this, NAME, EmptyString::Null
 
 void Rsp::ProfileListTlvType::Read(MsgBuf& b) {
     NumInstances = b.ReadByte();
-    for (unsigned i = 0; i < NumInstances; ++i) {
-        ProfileListEntry entry;
-        entry.ProfileType = b.ReadByte();
-        entry.ProfileIndex = b.ReadByte();
-        entry.ProfileNameLen = b.ReadByte();
+    tlv::ReadCountedList(b, NumInstances, 3, ProfileList, [&](ProfileListEntry& entry) {
+        if (!b.Read(entry.ProfileType) || !b.Read(entry.ProfileIndex) || !b.Read(entry.ProfileNameLen)) return false;
         entry.ProfileName.assign(entry.ProfileNameLen, '\0');
-        b.CopyRead(entry.ProfileName.data(), entry.ProfileNameLen);
-        ProfileList.push_back(std::move(entry));
-    }
+        return b.CopyRead(entry.ProfileName.data(), entry.ProfileNameLen);
+    });
 }
 
 void Rsp::ProfileListTlvType::Print(std::ostream& os, Message&, EmptyString) const {
@@ -49,8 +45,8 @@ std::vector<const ProfileListEntry*> Rsp::GetProfileList() const {
 
 const TlvMap& Rsp::GetTlvMap() {
     static const TlvMap map = MakeTlvMap({
-        Reader(&Rsp::ResultCodeTlv),
-        Reader(&Rsp::ProfileListTlv),
+        Reader<&Rsp::ResultCodeTlv>(),
+        Reader<&Rsp::ProfileListTlv>(),
     });
     return map;
 }

@@ -30,8 +30,9 @@ public:
     static constexpr MessageKey KEY = 0x0102002A;
 
     ResultCodeTlvType ResultCodeTlv;
-    // A u8 count, then that many entries; a TLV that arrives again appends its
-    // entries and replaces the count.
+    // A u8 count, then that many entries, up to the first cut short (the
+    // last, with zeros for what was missing); a TLV that arrives again appends
+    // its entries and replaces the count.
     struct ProfileListTlvType : Tlv<0x01> {
         uint8_t NumInstances = 0;
         std::vector<ProfileListEntry> ProfileList;
@@ -48,7 +49,7 @@ public:
     virtual uint8_t GetNumInstances() const { return ProfileListTlv.NumInstances; }
     // The entries stay with the response and live as long as it.
     virtual std::vector<const ProfileListEntry*> GetProfileList() const;
-    bool Build(const std::string&) override { return false; }
+    bool Build(std::string_view) override { return false; }
     bool Pack() override { return false; }
     const TlvMap& GetTlvMap() override;
     void Print(std::ostream& os) override;

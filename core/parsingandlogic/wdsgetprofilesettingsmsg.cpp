@@ -7,9 +7,9 @@ using Rsp = WDSGetProfileSettingsRsp;
 
 Req::WDSGetProfileSettingsReq() : Message(KeyServiceType(KEY), KeyMessageId(KEY), KeyControlFlags(KEY)) {}
 
-bool Req::Build(const std::string& attributes) { return wdsprofile::Build(*this, attributes); }
+bool Req::Build(std::string_view attributes) { return wdsprofile::Build(*this, attributes); }
 
-bool Req::SetProfileIndex(const std::string& value) {
+bool Req::SetProfileIndex(std::string_view value) {
     if (CatalogueAccess::Previous(*this) != wdsprofile::PROFILE_TYPE)
         return CatalogueAccess::Refuse(*this, "is given more than once.");
     if (!ConvertValue(*this, value, ProfileIdentifierTlv.ProfileIndex)) return false;

@@ -16,8 +16,8 @@ public:
     virtual uint8_t GetProfileIndex() const { return ProfileIdentifierTlv.ProfileIndex; }
     // "ProfileIndex" is demanded right after "ProfileType" by the build's
     // expectation alone; given again later it is refused as a repetition.
-    virtual bool SetProfileIndex(const std::string& value);
-    bool Build(const std::string& attributes) override;
+    virtual bool SetProfileIndex(std::string_view value);
+    bool Build(std::string_view attributes) override;
     const AttributeMap& GetAttributeMap() override;
     bool Pack() override;
     bool Unpack(MsgBuf&) override { return false; }
@@ -32,7 +32,7 @@ public:
     ResultCodeTlvType ResultCodeTlv;
 
     WDSGetProfileSettingsRsp();
-    bool Build(const std::string&) override { return false; }
+    bool Build(std::string_view) override { return false; }
     bool Pack() override { return false; }
     const TlvMap& GetTlvMap() override;
     void Print(std::ostream& os) override;

@@ -7,7 +7,7 @@ using Rsp = WDSModifyProfileSettingsRsp;
 
 Req::WDSModifyProfileSettingsReq() : Message(KeyServiceType(KEY), KeyMessageId(KEY), KeyControlFlags(KEY)) {}
 
-bool Req::Build(const std::string& attributes) { return wdsprofile::Build(*this, attributes); }
+bool Req::Build(std::string_view attributes) { return wdsprofile::Build(*this, attributes); }
 
 const AttributeMap& Req::GetAttributeMap() {
     static const AttributeMap map = wdsprofile::MakeProfileAttributeMap<Req>({
@@ -25,7 +25,7 @@ Rsp::WDSModifyProfileSettingsRsp() : Message(KeyServiceType(KEY), KeyMessageId(K
 
 const TlvMap& Rsp::GetTlvMap() {
     static const TlvMap map = MakeTlvMap({
-        Reader(&Rsp::ResultCodeTlv),
+        Reader<&Rsp::ResultCodeTlv>(),
     });
     return map;
 }

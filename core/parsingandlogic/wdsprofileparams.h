@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <ostream>
+#include <source_location>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -44,7 +45,7 @@ inline constexpr const char* PROFILE_TYPE = "ProfileType";
 inline constexpr const char* PROFILE_INDEX = "ProfileIndex";
 
 // The Build of every profile request: "ProfileType" comes first.
-inline bool Build(Message& m, const std::string& attributes) {
+inline bool Build(Message& m, std::string_view attributes) {
     return CatalogueAccess::BuildWithPreset(m, PROFILE_TYPE, attributes);
 }
 
@@ -319,9 +320,6 @@ constexpr T C::*Own(T B::*member) {
 using AttributeEntries = std::vector<std::pair<const char*, AttributeHandler>>;
 using ReaderEntries = std::vector<std::pair<uint8_t, TlvReader>>;
 
-AttributeMap MakeAttributeMap(const AttributeEntries& entries);
-TlvMap MakeTlvMap(const ReaderEntries& entries);
-
 // The attributes of a QoS record: the first starts the chain, each later one
 // must follow the one before it, in record order.
 template <size_t N>
@@ -345,7 +343,8 @@ void AddRecordAttributes(AttributeEntries& entries, T C::*member) {
 // The attribute map of a profile writer C: the identifier entries, then the
 // forty-seven profile attributes.
 template <class C>
-AttributeMap MakeProfileAttributeMap(std::initializer_list<std::pair<const char*, AttributeHandler>> identifier) {
+AttributeMap MakeProfileAttributeMap(std::initializer_list<std::pair<const char*, AttributeHandler>> identifier,
+                                     std::source_location where = std::source_location::current()) {
     using catalogue::Attribute;
     using P = ProfileParams;
     AttributeEntries e(identifier.begin(), identifier.end());
@@ -366,7 +365,7 @@ AttributeMap MakeProfileAttributeMap(std::initializer_list<std::pair<const char*
     e.emplace_back("PrimaryDnsIpv6AddrPref", Attribute(Own<C>(&P::PrimaryDnsIpv6AddrPrefTlv)));
     e.emplace_back("SecondaryDnsIpv6AddrPref", Attribute(Own<C>(&P::SecondaryDnsIpv6AddrPrefTlv)));
     e.emplace_back("Ipv6AddrPref", Attribute(Own<C>(&P::Ipv6AddrPrefTlv)));
-    return MakeAttributeMap(e);
+    return catalogue::MakeAttributeMap(e, where);
 }
 
 // The long-form identifier: "ProfileType" starts it and counts the whole TLV,
@@ -382,8 +381,9 @@ std::pair<const char*, AttributeHandler> LongFormIndex(ProfileIdentifierTlvType 
 
 // Writes the header, the identifier TLV and every present profile TLV.
 template <class C, class Id>
-bool PackProfile(C& m, const Id& identifier) {
-    return std::apply([&](const auto&... t) { return catalogue::PackTlvs(m, identifier, t...); }, m.ProfileTlvs());
+bool PackProfile(C& m, const Id& identifier, std::source_location where = std::source_location::current()) {
+    return std::apply([&](const auto&... t) { return catalogue::PackTlvs({m, where}, identifier, t...); },
+                      m.ProfileTlvs());
 }
 
 // Prints the message with the leading TLV (identifier or result) and the
@@ -397,28 +397,28 @@ void PrintProfile(std::ostream& os, C& m, const char* title, const First& first)
 // The TLV map of a settings response C: the result reader, then one reader per
 // profile TLV in print order.
 template <class C>
-TlvMap MakeSettingsTlvMap() {
+TlvMap MakeSettingsTlvMap(std::source_location where = std::source_location::current()) {
     using catalogue::Reader;
     using P = ProfileSettings;
-    return MakeTlvMap(ReaderEntries{
-        Reader(&C::ResultCodeTlv),
-        Reader(Own<C>(&P::ProfileNameTlv)),
-        Reader(Own<C>(&P::PdpTypeTlv)),
-        Reader(Own<C>(&P::ApnNameTlv)),
-        Reader(Own<C>(&P::PrimaryDnsIpv4AddrPrefTlv)),
-        Reader(Own<C>(&P::SecondaryDnsIpv4AddrPrefTlv)),
-        Reader(Own<C>(&P::UmtsRequestedQosTlv)),
-        Reader(Own<C>(&P::UmtsMinimumQosTlv)),
-        Reader(Own<C>(&P::GprsRequestedQosTlv)),
-        Reader(Own<C>(&P::GprsMinimumQosTlv)),
-        Reader(Own<C>(&P::UsernameTlv)),
-        Reader(Own<C>(&P::AuthPrefTlv)),
-        Reader(Own<C>(&P::Ipv4AddrPrefTlv)),
-        Reader(Own<C>(&P::PcscfAddrUsingPcoTlv)),
-        Reader(Own<C>(&P::PrimaryDnsIpv6AddrPrefTlv)),
-        Reader(Own<C>(&P::SecondaryDnsIpv6AddrPrefTlv)),
-        Reader(Own<C>(&P::Ipv6AddrPrefTlv)),
-    });
+    return catalogue::MakeTlvMap(ReaderEntries{
+        Reader<&C::ResultCodeTlv>(),
+        Reader<&P::ProfileNameTlv, C>(),
+        Reader<&P::PdpTypeTlv, C>(),
+        Reader<&P::ApnNameTlv, C>(),
+        Reader<&P::PrimaryDnsIpv4AddrPrefTlv, C>(),
+        Reader<&P::SecondaryDnsIpv4AddrPrefTlv, C>(),
+        Reader<&P::UmtsRequestedQosTlv, C>(),
+        Reader<&P::UmtsMinimumQosTlv, C>(),
+        Reader<&P::GprsRequestedQosTlv, C>(),
+        Reader<&P::GprsMinimumQosTlv, C>(),
+        Reader<&P::UsernameTlv, C>(),
+        Reader<&P::AuthPrefTlv, C>(),
+        Reader<&P::Ipv4AddrPrefTlv, C>(),
+        Reader<&P::PcscfAddrUsingPcoTlv, C>(),
+        Reader<&P::PrimaryDnsIpv6AddrPrefTlv, C>(),
+        Reader<&P::SecondaryDnsIpv6AddrPrefTlv, C>(),
+        Reader<&P::Ipv6AddrPrefTlv, C>(),
+    }, where);
 }
 
 }  // namespace wdsprofile

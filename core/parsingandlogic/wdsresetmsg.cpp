@@ -12,7 +12,7 @@ WDSResetRsp::WDSResetRsp() : Message(KeyServiceType(KEY), KeyMessageId(KEY), Key
 
 const TlvMap& WDSResetRsp::GetTlvMap() {
     static const TlvMap map = MakeTlvMap({
-        Reader(&WDSResetRsp::ResultCodeTlv),
+        Reader<&WDSResetRsp::ResultCodeTlv>(),
     });
     return map;
 }

@@ -36,7 +36,7 @@ Rsp::WDSSetEventReportRsp() : Message(KeyServiceType(KEY), KeyMessageId(KEY), Ke
 
 const TlvMap& Rsp::GetTlvMap() {
     static const TlvMap map = MakeTlvMap({
-        Reader(&Rsp::ResultCodeTlv),
+        Reader<&Rsp::ResultCodeTlv>(),
     });
     return map;
 }
@@ -49,16 +49,16 @@ Ind::WDSEventReportInd() : Message(KeyServiceType(KEY), KeyMessageId(KEY), KeyCo
 
 const TlvMap& Ind::GetTlvMap() {
     static const TlvMap map = MakeTlvMap({
-        Reader(&Ind::TxOkCountTlv),
-        Reader(&Ind::RxOkCountTlv),
-        Reader(&Ind::TxErrCountTlv),
-        Reader(&Ind::RxErrCountTlv),
-        Reader(&Ind::TxOflCountTlv),
-        Reader(&Ind::RxOflCountTlv),
-        Reader(&Ind::CurrentChannelRateTlv),
-        Reader(&Ind::DataBearerTechTlv),
-        Reader(&Ind::DormancyStatusTlv),
-        Reader(&Ind::CurrentDataBearerTechTlv),
+        Reader<&Ind::TxOkCountTlv>(),
+        Reader<&Ind::RxOkCountTlv>(),
+        Reader<&Ind::TxErrCountTlv>(),
+        Reader<&Ind::RxErrCountTlv>(),
+        Reader<&Ind::TxOflCountTlv>(),
+        Reader<&Ind::RxOflCountTlv>(),
+        Reader<&Ind::CurrentChannelRateTlv>(),
+        Reader<&Ind::DataBearerTechTlv>(),
+        Reader<&Ind::DormancyStatusTlv>(),
+        Reader<&Ind::CurrentDataBearerTechTlv>(),
     });
     return map;
 }

@@ -54,7 +54,7 @@ public:
     ResultCodeTlvType ResultCodeTlv;
 
     WDSSetEventReportRsp();
-    bool Build(const std::string&) override { return false; }
+    bool Build(std::string_view) override { return false; }
     bool Pack() override { return false; }
     const TlvMap& GetTlvMap() override;
     void Print(std::ostream& os) override;
@@ -122,7 +122,7 @@ public:
     } CurrentDataBearerTechTlv;
 
     WDSEventReportInd();
-    bool Build(const std::string&) override { return false; }
+    bool Build(std::string_view) override { return false; }
     bool Pack() override { return false; }
     const TlvMap& GetTlvMap() override;
     void Print(std::ostream& os) override;

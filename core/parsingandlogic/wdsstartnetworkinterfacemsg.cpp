@@ -44,9 +44,9 @@ Rsp::WDSStartNetworkInterfaceRsp() : Message(KeyServiceType(KEY), KeyMessageId(K
 
 const TlvMap& Rsp::GetTlvMap() {
     static const TlvMap map = MakeTlvMap({
-        Reader(&Rsp::ResultCodeTlv),
-        Reader(&Rsp::PacketDataHandleTlv),
-        Reader(&Rsp::CallEndReasonTlv),
+        Reader<&Rsp::ResultCodeTlv>(),
+        Reader<&Rsp::PacketDataHandleTlv>(),
+        Reader<&Rsp::CallEndReasonTlv>(),
     });
     return map;
 }

@@ -100,7 +100,7 @@ public:
     } CallEndReasonTlv;
 
     WDSStartNetworkInterfaceRsp();
-    bool Build(const std::string&) override { return false; }
+    bool Build(std::string_view) override { return false; }
     bool Pack() override { return false; }
     const TlvMap& GetTlvMap() override;
     void Print(std::ostream& os) override;

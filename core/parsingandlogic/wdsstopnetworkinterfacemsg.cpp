@@ -5,7 +5,7 @@ using namespace catalogue;
 WDSStopNetworkInterfaceReq::WDSStopNetworkInterfaceReq()
     : Message(KeyServiceType(KEY), KeyMessageId(KEY), KeyControlFlags(KEY)) {}
 
-bool WDSStopNetworkInterfaceReq::Build(const std::string& attributes) {
+bool WDSStopNetworkInterfaceReq::Build(std::string_view attributes) {
     return CatalogueAccess::BuildWithPreset(*this, "PktDataHandle", attributes);
 }
 
@@ -27,7 +27,7 @@ WDSStopNetworkInterfaceRsp::WDSStopNetworkInterfaceRsp()
 
 const TlvMap& WDSStopNetworkInterfaceRsp::GetTlvMap() {
     static const TlvMap map = MakeTlvMap({
-        Reader(&WDSStopNetworkInterfaceRsp::ResultCodeTlv),
+        Reader<&WDSStopNetworkInterfaceRsp::ResultCodeTlv>(),
     });
     return map;
 }

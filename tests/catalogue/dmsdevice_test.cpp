@@ -210,12 +210,13 @@ TEST(DmsDeviceCap, Response) {
          {4, 5, 8},
          {}},
         {"result only", RESULT_OK, RESULT_OK_PRINTED, {}, {}},
+        // The first missing code ends the list, with one warning.
         {"cut off after the count",
          Concat({{0x01, 0x0E, 0x00}, rates, {0x00, 0x00, 0x03}}),
          "  DeviceCapabilitiesTlv\n    MaxTxChannelRate 100000000\n    MaxRxChannelRate 20000000\n"
-         "    DataServiceCapability 0\n    SimCapability 0\n    RadioIf 0\n    RadioIf 0\n    RadioIf 0\n",
-         {0, 0, 0},
-         {EndOfBuffer("byte read"), EndOfBuffer("byte read"), EndOfBuffer("byte read")}},
+         "    DataServiceCapability 0\n    SimCapability 0\n    RadioIf 0\n",
+         {0},
+         {EndOfBuffer("byte read")}},
         {"a second TLV appends to the list",
          {0x01, 0x0D, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x01, 0x02, 0x04, 0x05,
           0x01, 0x0C, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0x03, 0x04, 0x01, 0x08},

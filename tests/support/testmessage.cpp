@@ -106,7 +106,7 @@ bool TestReq::Pack() {
     return m_length == m_pMsgBuf->GetIndex() - QMI_SDU_HEADER_BYTES;
 }
 
-bool TestPresetReq::Build(const std::string& attributes) {
+bool TestPresetReq::Build(std::string_view attributes) {
     m_expectedAttribute = "Id";
     return Message::Build(attributes);
 }

@@ -50,7 +50,7 @@ public:
 // Its first attribute, "Id", is mandatory.
 class TestPresetReq : public TestReq {
 public:
-    bool Build(const std::string& attributes) override;
+    bool Build(std::string_view attributes) override;
     const AttributeMap& GetAttributeMap() override;
     bool HandleId(const std::string& text);
     uint8_t id = 0;
@@ -61,7 +61,7 @@ public:
     TestRsp();
     ~TestRsp() override;
     void Print(std::ostream& os) override;
-    bool Build(const std::string&) override { return false; }
+    bool Build(std::string_view) override { return false; }
     bool Pack() override { return false; }
     const TlvMap& GetTlvMap() override;
 
