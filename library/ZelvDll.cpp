@@ -490,8 +490,9 @@ bool CatalogueIsComplete(std::string& missing) {
 
 // The library's load and unload handler. Its one instance is the last static
 // object of the library: it is built after every message creator registered
-// itself (and after the state and queue it builds first), so it is destroyed
-// before any of them.
+// itself (and after the state, the queue and the tables it builds first), so it
+// is destroyed before any of them. Whatever the engine's threads use must be
+// built here or never be destroyed.
 class LibraryLoad {
 public:
     LibraryLoad() {
@@ -502,6 +503,10 @@ public:
         if (!CatalogueIsComplete(missing)) {
             Refuse("the message catalogue is incomplete at load (" + missing + " missing)");
         }
+        // Built on first use otherwise, which would be after this object and
+        // so would make them go before it: the receive thread could still be
+        // unpacking with them while the library unloads or the process exits.
+        MessageFactory::Instance().BuildTables();
         if (!InitCmdApi()) Refuse(g_loadFailure);
     }
     ~LibraryLoad() { ExitCmdApi(); }

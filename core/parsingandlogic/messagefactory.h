@@ -17,6 +17,8 @@ class IMessageCreator {
 public:
     virtual Message* CreateFromMsgBuf(MsgBuf& buffer) = 0;
     virtual Message* CreateFromString(const std::string& attributes) = 0;
+    // Builds the class's attribute and TLV tables, which are built on first use.
+    virtual void BuildTables() = 0;
     virtual ~IMessageCreator() = default;
 };
 
@@ -32,6 +34,11 @@ public:
     Message* CreateMessageFromString(const std::string& text);
     // A received SDU whose service type is that of its service file.
     Message* CreateMessageFromMsgBuf(MsgBuf& buffer);
+
+    // Builds every registered class's tables now. The library does so at load,
+    // so that the tables are built before, and so destroyed after, the load
+    // handler that stops the threads using them.
+    void BuildTables();
 
     void RegisterCreator(const std::string& name, IMessageCreator* creator);
     void UnregisterCreator(const std::string& name, IMessageCreator* creator);
@@ -75,6 +82,11 @@ public:
     }
     Message* CreateFromMsgBuf(MsgBuf& buffer) override {
         return Keep(new THeapObject<T>(), [&](Message& m) { return m.Unpack(buffer); });
+    }
+    void BuildTables() override {
+        TRCPointer<Message> message(new THeapObject<T>());
+        message->GetAttributeMap();
+        message->GetTlvMap();
     }
 
 private:

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <optional>
+#include <pthread.h>
 #include <utility>
 #include <thread>
 #include <vector>
@@ -44,12 +45,36 @@ struct ThreadRecord {
         static std::atomic<ThreadKey> next{1};
         key = next.fetch_add(1, std::memory_order_relaxed);
     }
-    ~ThreadRecord() { ReleaseMutexesOfEndingThread(); }
 };
 
+void ReleaseMutexesOf(ThreadRecord& record);
+
+// Each thread's record is thread-specific data with a destructor, not a
+// thread_local object: registering a thread_local's destructor takes the
+// dynamic loader's lock, so a thread that first touched its record while
+// another thread unloaded a library (and waited for it to end) would never get
+// on. This library is never unloaded, so the destructor outlives every thread.
+thread_local ThreadRecord* t_record = nullptr;
+
+pthread_key_t RecordKey() {
+    static const pthread_key_t key = [] {
+        pthread_key_t k;
+        pthread_key_create(&k, [](void* record) {
+            ReleaseMutexesOf(*static_cast<ThreadRecord*>(record));
+            delete static_cast<ThreadRecord*>(record);
+            t_record = nullptr;
+        });
+        return k;
+    }();
+    return key;
+}
+
 ThreadRecord& ThisThread() {
-    thread_local ThreadRecord record;
-    return record;
+    if (t_record == nullptr) {
+        t_record = new ThreadRecord();
+        pthread_setspecific(RecordKey(), t_record);
+    }
+    return *t_record;
 }
 
 class EventObject : public Object {
@@ -105,9 +130,12 @@ public:
 
 ThreadKey CurrentThreadKey() { return ThisThread().key; }
 
-void ReleaseMutexesOfEndingThread() {
+void ReleaseMutexesOfEndingThread() { ReleaseMutexesOf(ThisThread()); }
+
+namespace {
+
+void ReleaseMutexesOf(ThreadRecord& self) {
     std::lock_guard g(GlobalLock());
-    ThreadRecord& self = ThisThread();
     auto owned = std::move(self.owned);
     self.owned.clear();
     for (auto& w : owned) {
@@ -118,6 +146,8 @@ void ReleaseMutexesOfEndingThread() {
         }
     }
 }
+
+}  // namespace
 
 }  // namespace detail
 
