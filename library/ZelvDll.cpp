@@ -7,6 +7,7 @@
 // logging statement.
 #include "library/ZelvDll.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -425,6 +426,22 @@ void SendRequest(const std::string& text) {
     MessageManager::Instance().SendMessage(text, transactionId);
 }
 
+// Waits, START_WAIT_MS in all, until the dispatcher has seen the start request
+// with this transaction id go out. The notice of an earlier start that was seen
+// late (its export had given up) neither ends nor shortens the wait. False on
+// the time-out, and always for id 0 (nothing was sent).
+bool WaitUntilStartSeen(uint16_t transactionId) {
+    CmdApiContext& context = TheCmdApiContext();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(START_WAIT_MS);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                std::chrono::steady_clock::now());
+        const uint32_t wait = left.count() > 0 ? static_cast<uint32_t>(left.count()) : 0;
+        if (platform::Wait(context.startEvent, wait) != platform::WaitStatus::Signalled) return false;
+        if (transactionId != 0 && context.startTransactionId.load() == transactionId) return true;
+    }
+}
+
 // A text argument: present or not, shorter than the limit, one intact token.
 bool TextArgumentFits(const char* text, TokenForm form) {
     bool tooLong = false;
@@ -591,12 +608,16 @@ int32_t CmdApi_StartConnectionReq(const char* primaryDns, const char* secondaryD
 
     context.startTransactionId.store(0);
     context.startEvent.Reset();
-    SendRequest(Build_WDSStartNetworkInterfaceReq(primaryDns, secondaryDns, primaryNbns, secondaryNbns, apnName,
-                                                  ipv4Address, authPreference, userName, password));
-    if (platform::Wait(context.startEvent, START_WAIT_MS) != platform::WaitStatus::Signalled) {
+    const std::string text = Build_WDSStartNetworkInterfaceReq(primaryDns, secondaryDns, primaryNbns, secondaryNbns,
+                                                               apnName, ipv4Address, authPreference, userName,
+                                                               password);
+    uint16_t sent = 0;
+    if (!text.empty()) MessageManager::Instance().SendMessage(text, sent);
+    if (!WaitUntilStartSeen(sent)) {
         CMDAPI_LOG << "CmdApi: CmdApi_StartConnectionReq() Timeout" << std::endl;
+        return 0;
     }
-    return static_cast<int32_t>(context.startTransactionId.load());
+    return static_cast<int32_t>(sent);
 }
 
 bool CmdApi_AbortConnectionReq(uint32_t transactionId) {
