@@ -74,6 +74,43 @@ bool DeviceMonitor::Start() {
     return true;
 }
 
+void DeviceMonitor::Stop() {
+    if (m_running) {
+        m_stopEvent.Set();
+        m_monitorThread.Join(platform::INFINITE);
+        m_stopEvent.Reset();
+        m_running = false;
+    } else if (m_monitorThread) {
+        // It ended on an error of its own; it may still be on its way out.
+        m_monitorThread.Join(platform::INFINITE);
+    }
+    m_monitorThread = platform::Thread();
+    // Detach threads of connections that ended on their own may still be
+    // enumerating the adapters.
+    std::vector<platform::Thread> ending;
+    {
+        MutexLock lock(m_connectionMutex);
+        ending.swap(m_endingDetachThreads);
+    }
+    for (auto& thread : ending) thread.Join(platform::INFINITE);
+    // A later Start begins from an empty list, so its subscriber hears of the
+    // adapters present then, changed or not.
+    MutexLock lock(m_connectionMutex);
+    m_attachedDevices.clear();
+}
+
+void DeviceMonitor::Disconnect() {
+    platform::Thread detach;
+    {
+        MutexLock lock(m_connectionMutex);
+        detach = m_detachThread;
+    }
+    if (!detach) return;
+    m_disconnectEvent.Set();
+    detach.Join(platform::INFINITE);
+    m_disconnectEvent.Reset();
+}
+
 uint32_t DeviceMonitor::MonitorThreadProc(DeviceMonitor* monitor) { return monitor->MonitorThread(); }
 
 uint32_t DeviceMonitor::MonitorThread() {

@@ -35,6 +35,13 @@ public:
 
     // Starts the monitor thread.
     bool Start();
+    // Ends the monitor thread (also one that ended on an error of its own) and
+    // waits for the detach threads of connections that ended on their own; the
+    // next Start begins from an empty adapter list.
+    void Stop();
+    // Ends the device connection, if there is one: asks its detach thread to
+    // disconnect and waits for it.
+    void Disconnect();
     // Enumerates the adapters; publishes DT_AVAILABLE when the list changed.
     void UpdateAttachedDevices();
     // Establishes the connection; publishes DT_CONNECT or DT_CONNECT_FAIL.
@@ -61,9 +68,6 @@ private:
     // The adapter list, copied under the connection mutex.
     std::vector<std::string> ListCopy();
 
-    // MessageManager::Stop stops the monitor thread; TerminateDevice ends the
-    // detach thread.
-    friend class MessageManager;
     friend class DeviceMonitorTestAccess;
 
     std::vector<std::string> m_attachedDevices;
@@ -81,6 +85,6 @@ private:
     // it. Taken before the connection mutex, never while holding it.
     std::mutex m_enumerationLock;
     // Detach threads whose connection has been cleared but that may still be
-    // finishing (enumerating); MessageManager::Stop waits for them.
+    // finishing (enumerating); Stop waits for them.
     std::vector<platform::Thread> m_endingDetachThreads;
 };
