@@ -44,14 +44,24 @@ public:
     void Disconnect();
     // Enumerates the adapters; publishes DT_AVAILABLE when the list changed.
     void UpdateAttachedDevices();
-    // Establishes the connection; publishes DT_CONNECT or DT_CONNECT_FAIL.
+    // Establishes the connection; publishes DT_CONNECT or DT_CONNECT_FAIL, also
+    // when the named device is connected already (DT_CONNECT) or the
+    // connection is ending (answered once it has ended).
     bool Connect(const std::string& deviceName, Service& dmsService);
     // The text and notice type for the driver's event mask.
     void HandleDetachMask(uint32_t mask, std::string& text, uint8_t& noticeType);
     // Empties the device name, forgets the detach thread, clears connected.
     void ClearConnection();
     std::string GetDeviceName();
+    // Connected, and the connection is not ending.
     bool IsConnected();
+    // The name and the number of the live connection; false (and 0) when none
+    // is established or it is ending.
+    bool GetConnection(std::string& deviceName, uint64_t& connection);
+    // Whether that connection is still the live one. Reads no lock: the
+    // message manager asks under its service lock, and a connection counts as
+    // ended before its services are closed.
+    bool IsLive(uint64_t connection) const;
     // A copy of the adapter list last published.
     std::vector<std::string> GetAttachedDevices();
     bool IsRunning() const { return m_running.load(); }
@@ -80,6 +90,10 @@ private:
     platform::Event m_disconnectEvent;  // manual-reset
     platform::Mutex m_connectionMutex;
     bool m_connected = false;
+    // The number of the live connection; 0 when none, and from the moment a
+    // connection begins to end (before its services close).
+    std::atomic<uint64_t> m_liveConnection{0};
+    uint64_t m_connections = 0;  // connections established so far
     // Makes each enumeration and the store of its result one step, so that a
     // list taken before a change is never stored after the list taken after
     // it. Taken before the connection mutex, never while holding it.

@@ -106,17 +106,22 @@ bool MessageManager::SendMessage(const std::string& text, uint16_t& transactionI
     if (!message) return false;
 
     DeviceMonitor& monitor = DeviceMonitor::Instance();
-    if (!monitor.IsConnected()) {
+    std::string deviceName;
+    uint64_t connection = 0;
+    const auto noConnection = [this] {
         PublishStatus("Error: Unable to send message:  \nNo device connection has been established.\n\n", 0);
         return false;
-    }
-    const std::string deviceName = monitor.GetDeviceName();
+    };
+    if (!monitor.GetConnection(deviceName, connection)) return noConnection();
     const uint8_t serviceType = message->GetServiceType();
     ZELV_ASSERT(serviceType < QMI_SERVICE_COUNT);
     Service& service = GetService(serviceType);
     bool sent;
     {
         platform::CriticalSectionLock lock(m_serviceLock);
+        // The connection may have begun to end meanwhile; its services are
+        // closed (or about to be), and none may open again.
+        if (!monitor.IsLive(connection)) return noConnection();
         if (!service.IsOpen() && !service.Open(deviceName)) return false;
         sent = service.Send(message->GetMsgBuf());
     }
