@@ -126,7 +126,13 @@ bool MessageManager::SendMessage(const std::string& text, uint16_t& transactionI
         sent = service.Send(message->GetMsgBuf());
     }
     if (!sent) {
-        service.Close();
+        // The DMS file also carries the connection's detach watch, which a
+        // closed file would end: that file stays open for the watch.
+        if (serviceType == QMI_SERVICE_DMS) {
+            service.CloseKeepingFile();
+        } else {
+            service.Close();
+        }
         return false;
     }
     TRCPointer<Notice> notice(MakeMsgNotice(message));

@@ -29,6 +29,10 @@ public:
     // Stops the read thread (waiting up to a second) and closes the file. True
     // when both went cleanly or the service was not open.
     bool Close();
+    // As Close, but leaves the file to the other holders of its handle (the
+    // connection's detach watch on the DMS file), which close it when the last
+    // of them lets it go. The next Open opens the file anew.
+    bool CloseKeepingFile();
     // Writes the buffer's bytes as one SDU.
     bool Send(const MsgBuf* buffer);
     // Copies the bytes into a new buffer of this service and appends it to the
@@ -50,6 +54,7 @@ private:
     static uint32_t ServiceThreadProc(Service* service, uint64_t opening, platform::DeviceFile file);
     uint32_t ReadThread(uint64_t opening, platform::DeviceFile file);
     void OnReadThreadExit(uint64_t opening);
+    bool Close(bool closeFile);
     // "  Service Type: <name>\n"
     std::string ServiceTypeLine() const;
 
