@@ -446,7 +446,7 @@ bool WaitUntilStartSeen(uint16_t transactionId) {
 bool TextArgumentFits(const char* text, TokenForm form) {
     bool tooLong = false;
     const std::string_view value = MeasureTextArgument(text, tooLong);
-    return !tooLong && (text == nullptr || IsOneToken(value, form));
+    return !tooLong && (text == nullptr || (!HasControlCharacter(value) && IsOneToken(value, form)));
 }
 
 bool PinArgumentsFit(int32_t pinId, const char* pinValue) {
@@ -459,6 +459,10 @@ bool InitCmdApi() {
     CMDAPI_LOG << "**** Start ****" << std::endl;
     CmdApiContext& context = TheCmdApiContext();
     context.startEvent = platform::Event::Create(false, false);
+    if (!context.startEvent) {
+        g_loadFailure = "the start event cannot be created (error " + std::to_string(platform::LastError()) + ")";
+        return false;
+    }
     context.startEvent.Reset();
     context.noticeSemaphore = platform::Semaphore::Create(0, NOTICE_SEMAPHORE_MAXIMUM);
     if (!context.noticeSemaphore) {
@@ -563,13 +567,14 @@ bool CmdApi_Unregister(void) {
 bool CmdApi_EstablishDevice(const char* deviceName) {
     CmdApiContext& context = TheCmdApiContext();
     platform::CriticalSectionLock lock(context.apiLock);
-    // Logged with the same bound as it is measured with.
+    // Logged with the same bound as it is measured with, its control
+    // characters written as \xNN, so that the name adds no line to the log.
     const std::string_view logged = deviceName == nullptr ? std::string_view("(null)") : std::string_view(deviceName, ::strnlen(deviceName, TEXT_ARGUMENT_LIMIT));
-    CMDAPI_LOG << "CmdApi: CmdApi_EstablishDevice(\"" << logged << "\")" << std::endl;
+    CMDAPI_LOG << "CmdApi: CmdApi_EstablishDevice(\"" << EscapeControlCharacters(logged) << "\")" << std::endl;
     if (!context.callback.IsStored()) return false;
     bool tooLong = false;
     const std::string_view name = MeasureTextArgument(deviceName, tooLong);
-    if (deviceName == nullptr || tooLong) return false;
+    if (deviceName == nullptr || tooLong || HasControlCharacter(name)) return false;
     if (!MessageManager::Instance().EstablishDevice(std::string(name))) {
         CMDAPI_LOG << "CmdApi: CmdApi_EstablishDevice() EstablishDevice() -> returned false" << std::endl;
     }
@@ -625,6 +630,8 @@ bool CmdApi_AbortConnectionReq(uint32_t transactionId) {
     platform::CriticalSectionLock lock(context.apiLock);
     CMDAPI_LOG << "CmdApi: CmdApi_AbortConnectionReq()" << std::endl;
     if (!context.callback.IsStored()) return false;
+    // Transaction ids are 16 bits: a larger one would abort another request.
+    if (transactionId > 0xFFFF) return false;
     SendRequest(Build_WDSAbortReq(transactionId));
     return true;
 }

@@ -54,15 +54,12 @@ void ReleaseMutexesOf(ThreadRecord& record);
 // dynamic loader's lock, so a thread that first touched its record while
 // another thread unloaded a library (and waited for it to end) would never get
 // on. This library is never unloaded, so the destructor outlives every thread.
-thread_local ThreadRecord* t_record = nullptr;
-
 pthread_key_t RecordKey() {
     static const pthread_key_t key = [] {
         pthread_key_t k;
         pthread_key_create(&k, [](void* record) {
             ReleaseMutexesOf(*static_cast<ThreadRecord*>(record));
             delete static_cast<ThreadRecord*>(record);
-            t_record = nullptr;
         });
         return k;
     }();
@@ -70,11 +67,12 @@ pthread_key_t RecordKey() {
 }
 
 ThreadRecord& ThisThread() {
-    if (t_record == nullptr) {
-        t_record = new ThreadRecord();
-        pthread_setspecific(RecordKey(), t_record);
+    auto* record = static_cast<ThreadRecord*>(pthread_getspecific(RecordKey()));
+    if (record == nullptr) {
+        record = new ThreadRecord();
+        pthread_setspecific(RecordKey(), record);
     }
-    return *t_record;
+    return *record;
 }
 
 class EventObject : public Object {
