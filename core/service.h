@@ -39,7 +39,6 @@ public:
     // manager's receive queue.
     void QueueReceived(uint32_t count, const uint8_t* bytes);
 
-    uint8_t GetServiceType() const { return m_serviceType; }
     bool IsOpen() const;
     // A copy of the file handle (invalid when closed).
     platform::DeviceFile GetFile() const;

@@ -23,8 +23,6 @@ constexpr uint16_t KeyMessageId(MessageKey key) { return static_cast<uint16_t>(k
 // What the catalogue's shared code needs of a message's build state.
 class CatalogueAccess {
 public:
-    static uint16_t& Length(Message& m) { return m.m_length; }
-    static uint16_t TransactionId(const Message& m) { return m.m_transactionId; }
     static MsgBuf*& Buffer(Message& m) { return m.m_pMsgBuf; }
     static const std::string& Current(const Message& m) { return m.m_currentAttribute; }
     static const std::string& Previous(const Message& m) { return m.m_previousAttribute; }
