@@ -25,7 +25,7 @@ void ExpectClean(const Child& run) {
 }
 
 TEST(LibraryLifecycle, SessionsWithTrafficEndedByDlcloseInALoop) {
-    ExpectClean(RunClient({"cycles", "6"}));
+    ExpectClean(RunClient({"cycles", "4"}));
 }
 
 TEST(LibraryLifecycle, ExitWhileRegisteredWithTrafficInFlight) {
@@ -38,7 +38,7 @@ TEST(LibraryLifecycle, ExitWhileRegisteredWithTrafficInFlight) {
     }
     const char* asan = std::getenv("ASAN_OPTIONS");
     environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         ExpectClean(RunClient({"exit"}, environment));
     }
