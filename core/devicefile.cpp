@@ -119,6 +119,8 @@ std::optional<std::string> SearchUsbInstances(const std::string& deviceName, con
 }
 
 std::optional<std::string> MatchDeviceInstance(const std::string& deviceName, const Key& key) {
+    // Every description ends with the empty name: it names no adapter.
+    if (deviceName.empty()) return std::nullopt;
     std::string value;
     bool match = false;
     if (ReadString(key, "FriendlyName", value) == platform::ERROR_SUCCESS) {

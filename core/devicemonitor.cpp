@@ -74,6 +74,43 @@ bool DeviceMonitor::Start() {
     return true;
 }
 
+void DeviceMonitor::Stop() {
+    if (m_running) {
+        m_stopEvent.Set();
+        m_monitorThread.Join(platform::INFINITE);
+        m_stopEvent.Reset();
+        m_running = false;
+    } else if (m_monitorThread) {
+        // It ended on an error of its own; it may still be on its way out.
+        m_monitorThread.Join(platform::INFINITE);
+    }
+    m_monitorThread = platform::Thread();
+    // Detach threads of connections that ended on their own may still be
+    // enumerating the adapters.
+    std::vector<platform::Thread> ending;
+    {
+        MutexLock lock(m_connectionMutex);
+        ending.swap(m_endingDetachThreads);
+    }
+    for (auto& thread : ending) thread.Join(platform::INFINITE);
+    // A later Start begins from an empty list, so its subscriber hears of the
+    // adapters present then, changed or not.
+    MutexLock lock(m_connectionMutex);
+    m_attachedDevices.clear();
+}
+
+void DeviceMonitor::Disconnect() {
+    platform::Thread detach;
+    {
+        MutexLock lock(m_connectionMutex);
+        detach = m_detachThread;
+    }
+    if (!detach) return;
+    m_disconnectEvent.Set();
+    detach.Join(platform::INFINITE);
+    m_disconnectEvent.Reset();
+}
+
 uint32_t DeviceMonitor::MonitorThreadProc(DeviceMonitor* monitor) { return monitor->MonitorThread(); }
 
 uint32_t DeviceMonitor::MonitorThread() {
@@ -137,16 +174,25 @@ void DeviceMonitor::UpdateAttachedDevices() {
 
 bool DeviceMonitor::Connect(const std::string& deviceName, Service& dmsService) {
     MessageManager& manager = MessageManager::Instance();
+    platform::Thread ending;
     {
         MutexLock lock(m_connectionMutex);
-        if (m_connected && !m_deviceName.empty()) {
-            if (m_deviceName == deviceName) return true;
+        if (m_connected && m_liveConnection.load() == 0) {
+            // The connection is ending: this request is answered once it has ended.
+            ending = m_detachThread;
+        } else if (m_connected) {
+            if (m_deviceName == deviceName) {
+                // Answered as a new connection would be: every request gets its answer.
+                PublishDirectly("Connection established with " + deviceName + ".\n\n", DT_CONNECT, m_attachedDevices);
+                return true;
+            }
             PublishDirectly("Unable to establish a connection with '" + deviceName +
                                 "'.\nA connection is currently established with, '" + m_deviceName + "'.\n\n",
                             DT_CONNECT_FAIL, m_attachedDevices);
             return false;
         }
     }
+    if (ending) ending.Join(platform::INFINITE);
     if (!dmsService.Open(deviceName)) {
         manager.PublishDeviceNotice("Unable to establish a connection to the device, '" + deviceName +
                                         "'.\nMake sure the device name is correct and the device is attched "
@@ -163,6 +209,7 @@ bool DeviceMonitor::Connect(const std::string& deviceName, Service& dmsService) 
         if (m_detachThread) {
             m_deviceName = deviceName;
             m_connected = true;
+            m_liveConnection = ++m_connections;
             PublishDirectly("Connection established with " + deviceName + ".\n\n", DT_CONNECT, m_attachedDevices);
             return true;
         }
@@ -187,6 +234,7 @@ uint32_t DeviceMonitor::DetachNotificationThread() {
 
     platform::Event requestEvent = platform::Event::Create(true, false);
     if (!requestEvent) {
+        m_liveConnection = 0;
         PublishDirectly("Unable to create overlapped event for detach notification.\n" + DisconnectingLine(name) + "\n",
                         DT_DISCONNECT, ListCopy());
         for (uint8_t type = 0; type < QMI_SERVICE_COUNT; ++type) manager.GetService(type).Close();
@@ -233,6 +281,8 @@ uint32_t DeviceMonitor::DetachNotificationThread() {
         }
     }
 
+    // The connection ends before its services close: no request opens one again.
+    m_liveConnection = 0;
     manager.PublishDeviceNotice(text, noticeType, ListCopy());
     ClearConnection();
     requestEvent.Close();
@@ -271,6 +321,7 @@ void DeviceMonitor::ClearConnection() {
     MutexLock lock(m_connectionMutex);
     if (!m_connected) return;
     m_deviceName.clear();
+    m_liveConnection = 0;
     std::erase_if(m_endingDetachThreads,
                   [](const platform::Thread& t) { return t.Join(0) == platform::WaitStatus::Signalled; });
     if (m_detachThread) m_endingDetachThreads.push_back(m_detachThread);
@@ -286,7 +337,18 @@ std::string DeviceMonitor::GetDeviceName() {
 
 bool DeviceMonitor::IsConnected() {
     MutexLock lock(m_connectionMutex);
-    return m_connected;
+    return m_connected && m_liveConnection.load() != 0;
+}
+
+bool DeviceMonitor::GetConnection(std::string& deviceName, uint64_t& connection) {
+    MutexLock lock(m_connectionMutex);
+    connection = m_connected ? m_liveConnection.load() : 0;
+    deviceName = connection != 0 ? m_deviceName : std::string();
+    return connection != 0;
+}
+
+bool DeviceMonitor::IsLive(uint64_t connection) const {
+    return connection != 0 && m_liveConnection.load() == connection;
 }
 
 std::vector<std::string> DeviceMonitor::GetAttachedDevices() { return ListCopy(); }

@@ -35,16 +35,33 @@ public:
 
     // Starts the monitor thread.
     bool Start();
+    // Ends the monitor thread (also one that ended on an error of its own) and
+    // waits for the detach threads of connections that ended on their own; the
+    // next Start begins from an empty adapter list.
+    void Stop();
+    // Ends the device connection, if there is one: asks its detach thread to
+    // disconnect and waits for it.
+    void Disconnect();
     // Enumerates the adapters; publishes DT_AVAILABLE when the list changed.
     void UpdateAttachedDevices();
-    // Establishes the connection; publishes DT_CONNECT or DT_CONNECT_FAIL.
+    // Establishes the connection; publishes DT_CONNECT or DT_CONNECT_FAIL, also
+    // when the named device is connected already (DT_CONNECT) or the
+    // connection is ending (answered once it has ended).
     bool Connect(const std::string& deviceName, Service& dmsService);
     // The text and notice type for the driver's event mask.
     void HandleDetachMask(uint32_t mask, std::string& text, uint8_t& noticeType);
     // Empties the device name, forgets the detach thread, clears connected.
     void ClearConnection();
     std::string GetDeviceName();
+    // Connected, and the connection is not ending.
     bool IsConnected();
+    // The name and the number of the live connection; false (and 0) when none
+    // is established or it is ending.
+    bool GetConnection(std::string& deviceName, uint64_t& connection);
+    // Whether that connection is still the live one. Reads no lock: the
+    // message manager asks under its service lock, and a connection counts as
+    // ended before its services are closed.
+    bool IsLive(uint64_t connection) const;
     // A copy of the adapter list last published.
     std::vector<std::string> GetAttachedDevices();
     bool IsRunning() const { return m_running.load(); }
@@ -61,9 +78,6 @@ private:
     // The adapter list, copied under the connection mutex.
     std::vector<std::string> ListCopy();
 
-    // MessageManager::Stop stops the monitor thread; TerminateDevice ends the
-    // detach thread.
-    friend class MessageManager;
     friend class DeviceMonitorTestAccess;
 
     std::vector<std::string> m_attachedDevices;
@@ -76,11 +90,15 @@ private:
     platform::Event m_disconnectEvent;  // manual-reset
     platform::Mutex m_connectionMutex;
     bool m_connected = false;
+    // The number of the live connection; 0 when none, and from the moment a
+    // connection begins to end (before its services close).
+    std::atomic<uint64_t> m_liveConnection{0};
+    uint64_t m_connections = 0;  // connections established so far
     // Makes each enumeration and the store of its result one step, so that a
     // list taken before a change is never stored after the list taken after
     // it. Taken before the connection mutex, never while holding it.
     std::mutex m_enumerationLock;
     // Detach threads whose connection has been cleared but that may still be
-    // finishing (enumerating); MessageManager::Stop waits for them.
+    // finishing (enumerating); Stop waits for them.
     std::vector<platform::Thread> m_endingDetachThreads;
 };

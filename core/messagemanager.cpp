@@ -85,6 +85,7 @@ void MessageManager::PublishDeviceNotice(const std::string& text, uint8_t notice
 }
 
 bool MessageManager::Start() {
+    std::lock_guard lifecycle(m_lifecycleLock);
     if (m_running) return true;
     m_receiveThread = platform::Thread::Create([this] { return ReceivedMessageThreadProc(this); });
     if (!m_receiveThread) {
@@ -109,34 +110,9 @@ void MessageManager::StopReceiveThread() {
 }
 
 bool MessageManager::Stop() {
+    std::lock_guard lifecycle(m_lifecycleLock);
     TerminateDevice();
-
-    DeviceMonitor& monitor = DeviceMonitor::Instance();
-    if (monitor.m_running) {
-        monitor.m_stopEvent.Set();
-        monitor.m_monitorThread.Join(platform::INFINITE);
-        monitor.m_stopEvent.Reset();
-        monitor.m_running = false;
-    } else if (monitor.m_monitorThread) {
-        // It ended on an error of its own; it may still be on its way out.
-        monitor.m_monitorThread.Join(platform::INFINITE);
-    }
-    monitor.m_monitorThread = platform::Thread();
-    // Detach threads of connections that ended on their own may still be
-    // enumerating the adapters.
-    std::vector<platform::Thread> ending;
-    {
-        MutexLock lock(monitor.m_connectionMutex);
-        ending.swap(monitor.m_endingDetachThreads);
-    }
-    for (auto& thread : ending) thread.Join(platform::INFINITE);
-    // A later Start begins from an empty list, so its subscriber hears of the
-    // adapters present then, changed or not.
-    {
-        MutexLock lock(monitor.m_connectionMutex);
-        monitor.m_attachedDevices.clear();
-    }
-
+    DeviceMonitor::Instance().Stop();
     if (m_running) {
         StopReceiveThread();
         m_running = false;
@@ -150,17 +126,7 @@ bool MessageManager::EstablishDevice(const std::string& deviceName) {
 }
 
 bool MessageManager::TerminateDevice() {
-    DeviceMonitor& monitor = DeviceMonitor::Instance();
-    platform::Thread detach;
-    {
-        MutexLock lock(monitor.m_connectionMutex);
-        detach = monitor.m_detachThread;
-    }
-    if (detach) {
-        monitor.m_disconnectEvent.Set();
-        detach.Join(platform::INFINITE);
-        monitor.m_disconnectEvent.Reset();
-    }
+    DeviceMonitor::Instance().Disconnect();
     return true;
 }
 
@@ -170,22 +136,33 @@ bool MessageManager::SendMessage(const std::string& text, uint16_t& transactionI
     if (!message) return false;
 
     DeviceMonitor& monitor = DeviceMonitor::Instance();
-    if (!monitor.IsConnected()) {
+    std::string deviceName;
+    uint64_t connection = 0;
+    const auto noConnection = [this] {
         PublishStatus("Error: Unable to send message:  \nNo device connection has been established.\n\n", 0);
         return false;
-    }
-    const std::string deviceName = monitor.GetDeviceName();
+    };
+    if (!monitor.GetConnection(deviceName, connection)) return noConnection();
     const uint8_t serviceType = message->GetServiceType();
     ZELV_ASSERT(serviceType < QMI_SERVICE_COUNT);
     Service& service = GetService(serviceType);
     bool sent;
     {
         platform::CriticalSectionLock lock(m_serviceLock);
+        // The connection may have begun to end meanwhile; its services are
+        // closed (or about to be), and none may open again.
+        if (!monitor.IsLive(connection)) return noConnection();
         if (!service.IsOpen() && !service.Open(deviceName)) return false;
         sent = service.Send(message->GetMsgBuf());
     }
     if (!sent) {
-        service.Close();
+        // The DMS file also carries the connection's detach watch, which a
+        // closed file would end: that file stays open for the watch.
+        if (serviceType == QMI_SERVICE_DMS) {
+            service.CloseKeepingFile();
+        } else {
+            service.Close();
+        }
         return false;
     }
     TRCPointer<Notice> notice(MakeMsgNotice(message));

@@ -11,9 +11,11 @@
 // monitor's connection mutex.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -58,7 +60,8 @@ public:
     // Starts the received-message thread and the device monitor.
     bool Start();
     // Ends the device connection, the monitor and the received-message thread,
-    // waiting for each. Start may run again afterwards. Always true.
+    // waiting for each. Start may run again afterwards. Always true. Start and
+    // Stop run one at a time, from any threads.
     bool Stop();
     // Asks the device monitor to connect; the outcome comes as a device notice.
     bool EstablishDevice(const std::string& deviceName);
@@ -68,7 +71,7 @@ public:
     // publishes it. transactionId is 0 unless the request went out.
     bool SendMessage(const std::string& text, uint16_t& transactionId);
 
-    bool IsRunning() const { return m_running; }
+    bool IsRunning() const { return m_running.load(); }
     Service& GetService(uint8_t serviceType) { return *m_services.at(serviceType); }
     platform::CriticalSection& GetServiceLock() { return m_serviceLock; }
 
@@ -86,7 +89,10 @@ private:
     platform::Thread m_receiveThread;
     platform::Event m_stopEvent;              // manual-reset
     platform::Event m_messageAvailableEvent;  // manual-reset; set while the queue holds buffers
-    bool m_running = false;
+    std::atomic<bool> m_running{false};
+    // Held by Start and Stop for their whole run. Neither waits for the
+    // dispatcher, so Stop may run inside a callback.
+    std::mutex m_lifecycleLock;
     platform::CriticalSection m_serviceLock;
     std::vector<std::unique_ptr<Service>> m_services;  // index: QmiServiceType
 };

@@ -160,7 +160,11 @@ bool Service::Send(const MsgBuf* buffer) {
     return false;
 }
 
-bool Service::Close() {
+bool Service::Close() { return Close(true); }
+
+bool Service::CloseKeepingFile() { return Close(false); }
+
+bool Service::Close(bool closeFile) {
     uint64_t opening;
     platform::Thread thread;
     {
@@ -179,7 +183,7 @@ bool Service::Close() {
     if (m_opening != opening) return result;  // closed and opened again meanwhile
     m_readThread = platform::Thread();
     if (m_open) {
-        if (!m_file.Close()) {
+        if (closeFile && !m_file.Close()) {
             m_manager.PublishStatus("Error: Service did not close successfully:\n" + ServiceTypeLine() + "\n", 0);
             result = false;
         }

@@ -29,13 +29,16 @@ public:
     // Stops the read thread (waiting up to a second) and closes the file. True
     // when both went cleanly or the service was not open.
     bool Close();
+    // As Close, but leaves the file to the other holders of its handle (the
+    // connection's detach watch on the DMS file), which close it when the last
+    // of them lets it go. The next Open opens the file anew.
+    bool CloseKeepingFile();
     // Writes the buffer's bytes as one SDU.
     bool Send(const MsgBuf* buffer);
     // Copies the bytes into a new buffer of this service and appends it to the
     // manager's receive queue.
     void QueueReceived(uint32_t count, const uint8_t* bytes);
 
-    uint8_t GetServiceType() const { return m_serviceType; }
     bool IsOpen() const;
     // A copy of the file handle (invalid when closed).
     platform::DeviceFile GetFile() const;
@@ -50,6 +53,7 @@ private:
     static uint32_t ServiceThreadProc(Service* service, uint64_t opening, platform::DeviceFile file);
     uint32_t ReadThread(uint64_t opening, platform::DeviceFile file);
     void OnReadThreadExit(uint64_t opening);
+    bool Close(bool closeFile);
     // "  Service Type: <name>\n"
     std::string ServiceTypeLine() const;
 

@@ -7,6 +7,7 @@
 // logging statement.
 #include "library/ZelvDll.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -426,11 +427,27 @@ void SendRequest(const std::string& text) {
     MessageManager::Instance().SendMessage(text, transactionId);
 }
 
+// Waits, START_WAIT_MS in all, until the dispatcher has seen the start request
+// with this transaction id go out. The notice of an earlier start that was seen
+// late (its export had given up) neither ends nor shortens the wait. False on
+// the time-out, and always for id 0 (nothing was sent).
+bool WaitUntilStartSeen(uint16_t transactionId) {
+    CmdApiContext& context = TheCmdApiContext();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(START_WAIT_MS);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                std::chrono::steady_clock::now());
+        const uint32_t wait = left.count() > 0 ? static_cast<uint32_t>(left.count()) : 0;
+        if (platform::Wait(context.startEvent, wait) != platform::WaitStatus::Signalled) return false;
+        if (transactionId != 0 && context.startTransactionId.load() == transactionId) return true;
+    }
+}
+
 // A text argument: present or not, shorter than the limit, one intact token.
 bool TextArgumentFits(const char* text, TokenForm form) {
     bool tooLong = false;
     const std::string_view value = MeasureTextArgument(text, tooLong);
-    return !tooLong && (text == nullptr || IsOneToken(value, form));
+    return !tooLong && (text == nullptr || (!HasControlCharacter(value) && IsOneToken(value, form)));
 }
 
 bool PinArgumentsFit(int32_t pinId, const char* pinValue) {
@@ -443,6 +460,10 @@ bool InitCmdApi() {
     CMDAPI_LOG << "**** Start ****" << std::endl;
     CmdApiContext& context = TheCmdApiContext();
     context.startEvent = platform::Event::Create(false, false);
+    if (!context.startEvent) {
+        g_loadFailure = "the start event cannot be created (error " + std::to_string(platform::LastError()) + ")";
+        return false;
+    }
     context.startEvent.Reset();
     context.noticeSemaphore = platform::Semaphore::Create(0, NOTICE_SEMAPHORE_MAXIMUM);
     if (!context.noticeSemaphore) {
@@ -492,8 +513,9 @@ bool CatalogueIsComplete(std::string& missing) {
 
 // The library's load and unload handler. Its one instance is the last static
 // object of the library: it is built after every message creator registered
-// itself (and after the state and queue it builds first), so it is destroyed
-// before any of them.
+// itself (and after the state, the queue and the tables it builds first), so it
+// is destroyed before any of them. Whatever the engine's threads use must be
+// built here or never be destroyed.
 class LibraryLoad {
 public:
     LibraryLoad() {
@@ -504,6 +526,10 @@ public:
         if (!CatalogueIsComplete(missing)) {
             Refuse("the message catalogue is incomplete at load (" + missing + " missing)");
         }
+        // Built on first use otherwise, which would be after this object and
+        // so would make them go before it: the receive thread could still be
+        // unpacking with them while the library unloads or the process exits.
+        MessageFactory::Instance().BuildTables();
         if (!InitCmdApi()) Refuse(g_loadFailure);
     }
     ~LibraryLoad() { ExitCmdApi(); }
@@ -547,13 +573,14 @@ bool CmdApi_Unregister(void) {
 bool CmdApi_EstablishDevice(const char* deviceName) {
     CmdApiContext& context = TheCmdApiContext();
     platform::CriticalSectionLock lock(context.apiLock);
-    // Logged with the same bound as it is measured with.
+    // Logged with the same bound as it is measured with, its control
+    // characters written as \xNN, so that the name adds no line to the log.
     const std::string_view logged = deviceName == nullptr ? std::string_view("(null)") : std::string_view(deviceName, ::strnlen(deviceName, TEXT_ARGUMENT_LIMIT));
-    CMDAPI_LOG << "CmdApi: CmdApi_EstablishDevice(\"" << logged << "\")" << std::endl;
+    CMDAPI_LOG << "CmdApi: CmdApi_EstablishDevice(\"" << EscapeControlCharacters(logged) << "\")" << std::endl;
     if (!context.callback.IsStored()) return false;
     bool tooLong = false;
     const std::string_view name = MeasureTextArgument(deviceName, tooLong);
-    if (deviceName == nullptr || tooLong) return false;
+    if (deviceName == nullptr || tooLong || HasControlCharacter(name)) return false;
     if (!MessageManager::Instance().EstablishDevice(std::string(name))) {
         CMDAPI_LOG << "CmdApi: CmdApi_EstablishDevice() EstablishDevice() -> returned false" << std::endl;
     }
@@ -592,12 +619,16 @@ int32_t CmdApi_StartConnectionReq(const char* primaryDns, const char* secondaryD
 
     context.startTransactionId.store(0);
     context.startEvent.Reset();
-    SendRequest(Build_WDSStartNetworkInterfaceReq(primaryDns, secondaryDns, primaryNbns, secondaryNbns, apnName,
-                                                  ipv4Address, authPreference, userName, password));
-    if (platform::Wait(context.startEvent, START_WAIT_MS) != platform::WaitStatus::Signalled) {
+    const std::string text = Build_WDSStartNetworkInterfaceReq(primaryDns, secondaryDns, primaryNbns, secondaryNbns,
+                                                               apnName, ipv4Address, authPreference, userName,
+                                                               password);
+    uint16_t sent = 0;
+    if (!text.empty()) MessageManager::Instance().SendMessage(text, sent);
+    if (!WaitUntilStartSeen(sent)) {
         CMDAPI_LOG << "CmdApi: CmdApi_StartConnectionReq() Timeout" << std::endl;
+        return 0;
     }
-    return static_cast<int32_t>(context.startTransactionId.load());
+    return static_cast<int32_t>(sent);
 }
 
 bool CmdApi_AbortConnectionReq(uint32_t transactionId) {
@@ -605,6 +636,8 @@ bool CmdApi_AbortConnectionReq(uint32_t transactionId) {
     platform::CriticalSectionLock lock(context.apiLock);
     CMDAPI_LOG << "CmdApi: CmdApi_AbortConnectionReq()" << std::endl;
     if (!context.callback.IsStored()) return false;
+    // Transaction ids are 16 bits: a larger one would abort another request.
+    if (transactionId > 0xFFFF) return false;
     SendRequest(Build_WDSAbortReq(transactionId));
     return true;
 }

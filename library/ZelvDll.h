@@ -9,7 +9,9 @@
  *
  * Text arguments are zero-terminated 8-bit strings of fewer than 255
  * characters. A text that cannot travel as one intact value of a request (white
- * space inside it, a brace anywhere) is refused.
+ * space inside it, a brace anywhere, the word NULL, which the text form reads
+ * as an empty value) is refused, and so is any text, the device name too, with
+ * a control character in it.
  *
  * This header compiles as C and as C++.
  */
@@ -166,7 +168,8 @@ ZELVDLL_API bool CmdApi_Register(CmdApiCallback callback);
 ZELVDLL_API bool CmdApi_Unregister(void);
 
 /* Connects to the named adapter; the outcome arrives as DT_CONNECT or
- * DT_CONNECT_FAIL. */
+ * DT_CONNECT_FAIL, for every accepted call: DT_CONNECT again when that adapter
+ * is connected already. */
 ZELVDLL_API bool CmdApi_EstablishDevice(const char* deviceName);
 
 /* Closes the device connection (DT_DISCONNECT follows); returns when it is closed. */
@@ -182,7 +185,8 @@ ZELVDLL_API int32_t CmdApi_StartConnectionReq(const char* primaryDns, const char
                                               uint32_t authPreference, const char* userName,
                                               const char* password);
 
-/* Aborts the start request with this transaction id. */
+/* Aborts the start request with this transaction id (1 to 65535; a larger
+ * value names no request and is refused). */
 ZELVDLL_API bool CmdApi_AbortConnectionReq(uint32_t transactionId);
 
 /* Stops the call with the packet data handle of MT_START_CONNECTION_RSP. */

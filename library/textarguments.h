@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 // A text argument is refused at this many characters or more.
@@ -24,8 +25,19 @@ enum class TokenForm {
     Exact,    // unchanged, and every character counts (a PIN)
 };
 
-// True when the value would arrive as one whole token: no brace anywhere, and no
-// white space inside it (for AsGiven, after the surrounding white space; for
+// True when the value would arrive as one whole token, itself: no brace
+// anywhere, not the word NULL, and no white space inside it (for AsGiven, after the surrounding white space; for
 // Trimmed, after the builder's trimming; for Exact, anywhere). An AsGiven value
 // with nothing but white space is no token at all.
 bool IsOneToken(std::string_view value, TokenForm form);
+
+// True when the text holds a control character (0x00 to 0x1F, 0x7F): such a
+// text is refused, so that none reaches the request or the debugger log.
+bool HasControlCharacter(std::string_view value);
+
+// The word the text form reads as an empty value: a value that arrives as it
+// would not be the value given.
+inline constexpr std::string_view EMPTY_VALUE_WORD = "NULL";
+
+// The text with each control character written as \xNN (two upper-case hexadecimal digits).
+std::string EscapeControlCharacters(std::string_view value);

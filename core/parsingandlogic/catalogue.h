@@ -27,7 +27,6 @@ constexpr uint16_t KeyMessageId(MessageKey key) { return static_cast<uint16_t>(k
 class CatalogueAccess {
 public:
     static uint16_t& Length(Message& m) { return m.m_length; }
-    static uint16_t TransactionId(const Message& m) { return m.m_transactionId; }
     static MsgBuf& NewBuffer(Message& m, uint32_t size) { return m.NewMsgBuf(size); }
     static const std::string& Current(const Message& m) { return m.m_currentAttribute; }
     static const std::string& Previous(const Message& m) { return m.m_previousAttribute; }

@@ -41,6 +41,11 @@ MessageFactory& MessageFactory::Instance() {
     return instance;
 }
 
+void MessageFactory::BuildTables() {
+    for (const auto& [name, creator] : m_names) creator->BuildTables();
+    for (const auto& [key, creator] : m_keys) creator->BuildTables();
+}
+
 void MessageFactory::RegisterCreator(const std::string& name, IMessageCreator* creator) {
     const bool bSuccess = m_names.emplace(name, creator).second;
     ZELV_ASSERT(bSuccess);

@@ -20,6 +20,8 @@ class IMessageCreator {
 public:
     virtual Message* CreateFromMsgBuf(MsgBuf& buffer) = 0;
     virtual Message* CreateFromString(std::string_view attributes) = 0;
+    // Builds the class's attribute and TLV tables, which are built on first use.
+    virtual void BuildTables() = 0;
     virtual ~IMessageCreator() = default;
     // The text form of a message of this class as a warning may echo it.
     virtual std::string MaskedText(std::string_view text) = 0;
@@ -38,6 +40,11 @@ public:
     // A received SDU whose service type is that of its service file. A message
     // made from it takes its bytes over and leaves the buffer empty.
     Message* CreateMessageFromMsgBuf(MsgBuf& buffer);
+
+    // Builds every registered class's tables now. The library does so at load,
+    // so that the tables are built before, and so destroyed after, the load
+    // handler that stops the threads using them.
+    void BuildTables();
 
     void RegisterCreator(const std::string& name, IMessageCreator* creator);
     void UnregisterCreator(const std::string& name, IMessageCreator* creator);
@@ -85,6 +92,11 @@ public:
     std::string MaskedText(std::string_view text) override {
         TRCPointer<Message> probe(new THeapObject<T>());
         return probe->MaskedText(text);
+    }
+    void BuildTables() override {
+        TRCPointer<Message> message(new THeapObject<T>());
+        message->GetAttributeMap();
+        message->GetTlvMap();
     }
 
 private:

@@ -153,12 +153,15 @@ public:
     }
 
     // Adds a request to the pending ones; the error when the file cannot take it.
+    // One step against a removal: the request either finds the device removed
+    // or is pending by the time the removal ends the pending requests (which
+    // takes this file's lock after marking the device removed).
     uint32_t Admit(const std::shared_ptr<IoRequestState>& request) {
+        std::lock_guard g(m_mutex);
         {
-            std::lock_guard g(NamespaceLock());
+            std::lock_guard n(NamespaceLock());
             if (m_entry->removed) return ERROR_DEVICE_NOT_CONNECTED;
         }
-        std::lock_guard g(m_mutex);
         if (m_closed) return ERROR_INVALID_HANDLE;
         m_pending.push_back(request);
         return ERROR_SUCCESS;

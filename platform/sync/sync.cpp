@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <optional>
+#include <pthread.h>
 #include <utility>
 #include <thread>
 #include <vector>
@@ -53,21 +54,40 @@ struct ThreadRecord {
         static std::atomic<ThreadKey> next{1};
         key = next.fetch_add(1, std::memory_order_relaxed);
     }
-    ~ThreadRecord();
 };
 
-// Set once the thread's record is destroyed: the main thread's goes before the
-// static destructors run, and they may still wait.
+void ReleaseMutexesOf(ThreadRecord& record);
+
+// Set once the thread's record is destroyed: a thread may still wait after
+// that (a destructor of thread-specific data that runs later).
 thread_local bool t_recordGone = false;
 
-ThreadRecord::~ThreadRecord() {
-    ReleaseMutexesOfEndingThread();
-    t_recordGone = true;
+// Each thread's record is thread-specific data with a destructor, not a
+// thread_local object: registering a thread_local's destructor takes the
+// dynamic loader's lock, so a thread that first touched its record while
+// another thread unloaded a library (and waited for it to end) would never get
+// on. This library is never unloaded, so the destructor outlives every thread.
+// The main thread's record is never destroyed, so static destructors may wait.
+pthread_key_t RecordKey() {
+    static const pthread_key_t key = [] {
+        pthread_key_t k;
+        pthread_key_create(&k, [](void* record) {
+            ReleaseMutexesOf(*static_cast<ThreadRecord*>(record));
+            delete static_cast<ThreadRecord*>(record);
+            t_recordGone = true;
+        });
+        return k;
+    }();
+    return key;
 }
 
 ThreadRecord& ThisThread() {
-    thread_local ThreadRecord record;
-    return record;
+    auto* record = static_cast<ThreadRecord*>(pthread_getspecific(RecordKey()));
+    if (record == nullptr) {
+        record = new ThreadRecord();
+        pthread_setspecific(RecordKey(), record);
+    }
+    return *record;
 }
 
 // What the calling thread sleeps on: its record's, or spare once that is gone.
@@ -131,8 +151,11 @@ public:
 
 ThreadKey CurrentThreadKey() { return ThisThread().key; }
 
-void ReleaseMutexesOfEndingThread() {
-    ThreadRecord& self = ThisThread();
+void ReleaseMutexesOfEndingThread() { ReleaseMutexesOf(ThisThread()); }
+
+namespace {
+
+void ReleaseMutexesOf(ThreadRecord& self) {
     auto owned = std::move(self.owned);
     self.owned.clear();
     for (auto& w : owned) {
@@ -147,6 +170,8 @@ void ReleaseMutexesOfEndingThread() {
         }
     }
 }
+
+}  // namespace
 
 }  // namespace detail
 

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "core/devicefile.h"
 #include "core/devicemonitor.h"
 #include "core/messagemanager.h"
+#include "core/mutexlock.h"
 #include "core/notice.h"
 #include "platform/devicefile/devicefile.h"
 #include "platform/fault/faultinjection.h"
@@ -71,6 +75,52 @@ class DeviceMonitorTestAccess {
 public:
     // True once the connection's detach thread waits for its device event.
     static bool DetachThreadWaiting() { return DeviceMonitor::Instance().m_disconnectEvent.BlockedWaiters() > 0; }
+    // How many threads wait for the connection's detach thread to end.
+    static size_t DetachThreadJoiners() {
+        DeviceMonitor& monitor = DeviceMonitor::Instance();
+        platform::Thread detach;
+        {
+            MutexLock lock(monitor.m_connectionMutex);
+            detach = monitor.m_detachThread;
+        }
+        return detach ? detach.BlockedWaiters() : 0;
+    }
+};
+
+// Holds the publishing thread in the first notice that satisfies the
+// predicate until Release (or the gate's end).
+class NoticeGate {
+public:
+    NoticeGate(NoticeCapture& capture, std::function<bool(const Notice&)> holds) : m_capture(capture) {
+        capture.SetHook([this, holds = std::move(holds)](const Notice& n) {
+            if (!holds(n)) return;
+            std::unique_lock l(m_lock);
+            if (m_used) return;
+            m_used = m_held = true;
+            m_changed.notify_all();
+            m_changed.wait(l, [this] { return m_released; });
+        });
+    }
+    ~NoticeGate() {
+        Release();
+        m_capture.SetHook(nullptr);
+    }
+    // Waits (bounded) until a publishing thread is held.
+    bool WaitHeld() {
+        std::unique_lock l(m_lock);
+        return m_changed.wait_for(l, std::chrono::seconds(10), [this] { return m_held; });
+    }
+    void Release() {
+        std::lock_guard l(m_lock);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    NoticeCapture& m_capture;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_used = false, m_held = false, m_released = false;
 };
 
 class ServiceTestAccess {

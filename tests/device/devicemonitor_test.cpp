@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "platform/registry/registry.h"
 #include "platform/sync/sync.h"
 #include "tests/device/devicefixture.h"
@@ -136,16 +139,25 @@ TEST_F(DeviceMonitorTest, MonitorThreadFailuresEndIt) {
     }
 }
 
-TEST_F(DeviceMonitorTest, ConnectPublishesTheConnectionOnce) {
+TEST_F(DeviceMonitorTest, ConnectPublishesTheConnectionAndAnswersARepeatedRequest) {
     StartAndSeeBoth();
     EXPECT_TRUE(Manager().EstablishDevice(MODEM));
     EXPECT_TRUE(Monitor().IsConnected());
     EXPECT_EQ(Monitor().GetDeviceName(), MODEM);
     EXPECT_TRUE(Manager().GetService(QMI_SERVICE_DMS).IsOpen());
+    // Asked again, the connected device answers again: every request gets its answer.
     EXPECT_TRUE(Monitor().Connect(MODEM, Manager().GetService(QMI_SERVICE_DMS)));
     EXPECT_EQ(DeviceEntries(m_capture),
-              (std::vector<DeviceEntry>{{"Connection established with Zelv QMI Modem.\n\n", DT_CONNECT, BOTH}}));
+              (std::vector<DeviceEntry>{{"Connection established with Zelv QMI Modem.\n\n", DT_CONNECT, BOTH},
+                                        {"Connection established with Zelv QMI Modem.\n\n", DT_CONNECT, BOTH}}));
     EXPECT_TRUE(m_capture.Statuses().empty());
+    // Still one connection, with one detach thread: one disconnection.
+    m_capture.Clear();
+    EXPECT_TRUE(Manager().TerminateDevice());
+    EXPECT_EQ(DeviceEntries(m_capture), (std::vector<DeviceEntry>{
+                                            {"Successful disconnection from Zelv QMI Modem.\n\n", DT_DISCONNECT, BOTH},
+                                            {AVAILABLE, DT_AVAILABLE, BOTH},
+                                        }));
 }
 
 TEST_F(DeviceMonitorTest, ConnectToAnotherNameIsRefusedAndTheConnectionStays) {
@@ -202,6 +214,95 @@ TEST_F(DeviceMonitorTest, TerminateDisconnectsAndListsTheAdaptersAgain) {
     ConnectModem();
     EXPECT_TRUE(Manager().TerminateDevice());
     EXPECT_EQ(DeviceEntries(m_capture).size(), 3u);
+}
+
+// A connection being torn down: its ending notice is held on the detach
+// thread, before the services are closed.
+class EndingConnectionTest : public DeviceMonitorTest {
+protected:
+    void SetUp() override {
+        DeviceMonitorTest::SetUp();
+        StartAndSeeBoth();
+        ConnectModem();
+        m_capture.Clear();
+        m_terminating = std::thread([this] { Manager().TerminateDevice(); });
+        ASSERT_TRUE(m_gate.WaitHeld());
+    }
+    void TearDown() override {
+        m_gate.Release();
+        if (m_terminating.joinable()) m_terminating.join();
+        DeviceMonitorTest::TearDown();
+    }
+
+    NoticeGate m_gate{m_capture, [](const Notice& n) { return IsDevice(n, DT_DISCONNECT); }};
+    std::thread m_terminating;
+};
+
+TEST_F(EndingConnectionTest, ARequestIsRefusedAndOpensNoService) {
+    uint16_t id = 9;
+    EXPECT_FALSE(Manager().SendMessage("QMI_WDS_ABORT_REQ\n{\n  TxId 1\n}", id));
+    EXPECT_EQ(id, 0);
+    EXPECT_FALSE(Manager().GetService(QMI_SERVICE_WDS).IsOpen());
+    EXPECT_EQ(m_capture.StatusTexts(), (std::vector<std::string>{"Error: Unable to send message:  \n"
+                                                                 "No device connection has been established.\n\n"}));
+    m_gate.Release();
+    m_terminating.join();
+    for (uint8_t t = 0; t < QMI_SERVICE_COUNT; ++t) EXPECT_FALSE(Manager().GetService(t).IsOpen()) << int(t);
+    EXPECT_EQ(Modem().TotalRequests(), 0u);
+}
+
+TEST_F(EndingConnectionTest, EstablishIsAnsweredOnceTheConnectionHasEnded) {
+    std::atomic<bool> returned{false};
+    std::thread establishing([&] {
+        Manager().EstablishDevice(MODEM);
+        returned = true;
+    });
+    // Either it answered at once or it waits for the ending connection.
+    EXPECT_TRUE(Eventually([&] { return returned || DeviceMonitorTestAccess::DetachThreadJoiners() >= 2; }));
+    m_gate.Release();
+    m_terminating.join();
+    establishing.join();
+    auto entries = DeviceEntries(m_capture);
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.front().type, DT_DISCONNECT);
+    EXPECT_EQ(entries.back(), (DeviceEntry{"Connection established with Zelv QMI Modem.\n\n", DT_CONNECT, BOTH}));
+    EXPECT_TRUE(Monitor().IsConnected());
+    EXPECT_TRUE(Manager().GetService(QMI_SERVICE_DMS).IsOpen());
+}
+
+// An adapter whose name cannot be read is listed with an empty name; that name
+// reaches no modem, and no second connection starts beside the first.
+class NamelessModemTest : public DeviceMonitorTest {
+protected:
+    void ConfigureModem(AdapterConfig& modem) override { modem.friendlyName.clear(); }
+};
+
+TEST_F(NamelessModemTest, TheEmptyNameConnectsNothing) {
+    const std::string listed = "Zelv QMI Network Adapter";  // its description
+    ASSERT_TRUE(Manager().Start());
+    ASSERT_TRUE(WaitDevice(DT_AVAILABLE));
+    m_capture.Clear();
+    EXPECT_TRUE(Manager().EstablishDevice(""));
+    EXPECT_FALSE(Monitor().IsConnected());
+    EXPECT_EQ(DeviceEntries(m_capture),
+              (std::vector<DeviceEntry>{{"Unable to establish a connection to the device, ''.\n"
+                                         "Make sure the device name is correct and the device is attched properly.\n\n",
+                                         DT_CONNECT_FAIL, {listed, ETHERNET}}}));
+    m_capture.Clear();
+    EXPECT_TRUE(Manager().EstablishDevice(listed));
+    ASSERT_TRUE(Monitor().IsConnected());
+    EXPECT_TRUE(Manager().EstablishDevice(""));
+    EXPECT_EQ(DeviceEntries(m_capture).back(),
+              (DeviceEntry{"Unable to establish a connection with ''.\nA connection is currently established with, '" +
+                               listed + "'.\n\n",
+                           DT_CONNECT_FAIL, {listed, ETHERNET}}));
+    m_capture.Clear();
+    EXPECT_TRUE(Manager().TerminateDevice());
+    EXPECT_EQ(DeviceEntries(m_capture), (std::vector<DeviceEntry>{
+                                            {"Successful disconnection from " + listed + ".\n\n", DT_DISCONNECT,
+                                             {listed, ETHERNET}},
+                                            {AVAILABLE, DT_AVAILABLE, {listed, ETHERNET}},
+                                        }));
 }
 
 TEST_F(DeviceMonitorTest, CancelFailureAtDisconnectIsPartOfTheNotice) {

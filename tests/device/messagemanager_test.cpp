@@ -167,6 +167,32 @@ TEST_F(MessageManagerTest, WriteFailureClosesOnlyThatServiceAndTheNextSendReopen
     EXPECT_EQ(Modem().RequestCount(QMI_SERVICE_WDS, 0x20), 1u);
 }
 
+// The DMS file also carries the connection's detach watch: its failed write
+// closes the service as any other, and the connection goes on, watched.
+TEST_F(MessageManagerTest, WriteFailureOnDmsKeepsTheConnectionAndItsDetachWatch) {
+    const std::string PIN_STATUS = "QMI_DMS_UIM_GET_PIN_STATUS_REQ\n{}\n";
+    constexpr MessageKey PIN_STATUS_RSP = 0x0202002B;
+    StartAndConnect();
+    platform::fault::FailOnce(FaultPoint(platform::FAULT_DEVICEFILE_WRITE, QMI_SERVICE_DMS));
+    uint16_t id = 9;
+    EXPECT_FALSE(Manager().SendMessage(PIN_STATUS, id));
+    EXPECT_EQ(id, 0);
+    EXPECT_FALSE(Manager().GetService(QMI_SERVICE_DMS).IsOpen());
+    EXPECT_TRUE(DeviceMonitor::Instance().IsConnected());
+
+    // The next request reopens the service and is answered.
+    ASSERT_TRUE(Manager().SendMessage(PIN_STATUS, id));
+    EXPECT_TRUE(WaitMsg({PIN_STATUS_RSP, id}));
+    EXPECT_TRUE(DeviceMonitor::Instance().IsConnected());
+    EXPECT_TRUE(DeviceMonitorTestAccess::DetachThreadWaiting());
+    for (const auto& e : DeviceEntries(m_capture)) ADD_FAILURE() << e;
+
+    // The removal is still seen.
+    World::Instance().Unplug(m_modemId);
+    EXPECT_EQ(WaitEndedThenListed(m_capture, DT_DETACH).front().type, DT_DETACH);
+    for (uint8_t t = 0; t < QMI_SERVICE_COUNT; ++t) EXPECT_FALSE(Manager().GetService(t).IsOpen()) << int(t);
+}
+
 TEST_F(MessageManagerTest, RequestsAndTheirResponsesArePublished) {
     StartAndConnect();
     uint16_t start = 0, stop = 0, abort = 0;

@@ -1,17 +1,22 @@
 // The callback's life: CmdApi_Unregister excludes running callbacks (and does
 // not deadlock when called from one), notices without a callback are dropped,
-// status notices never reach the client, and the start request's wait.
+// status notices never reach the client, and the start request's wait (which
+// ends only for its own request's notice).
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <condition_variable>
+#include <mutex>
 #include <future>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/devicefile/devicefile.h"
+#include "platform/fault/faultinjection.h"
 #include "platform/sync/sync.h"
 #include "tests/library/libraryfixture.h"
 
@@ -177,6 +182,49 @@ TEST_F(HeldBurst, UnregisterFromTheHeldCallbackReturns) {
     auto result = unregistered.get_future();
     ASSERT_EQ(result.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_TRUE(result.get());
+}
+
+class StartWait : public Callbacks {};
+
+TEST_F(StartWait, AnEarlierStartSeenLateNeitherEndsTheWaitNorGivesItsId) {
+    Connect();
+    // A slow callback holds the dispatcher until the test lets it go.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool held = false, letGo = false;
+    Events().SetHook([&](const CmdApiEvent& e) {
+        if (e.category != CATEGORY_MESSAGE || e.eventCode != MT_GET_SIGNAL_STRENGTH_RSP) return;
+        std::unique_lock l(lock);
+        held = true;
+        changed.notify_all();
+        changed.wait(l, [&] { return letGo; });
+    });
+    ASSERT_TRUE(CmdApi_GetSignalStrengthReq());
+    {
+        std::unique_lock l(lock);
+        ASSERT_TRUE(changed.wait_for(l, std::chrono::seconds(10), [&] { return held; }));
+    }
+    // Its notice is queued behind the held callback: the wait times out.
+    EXPECT_EQ(CmdApi_StartConnectionReq(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr), 0);
+
+    // The next start cannot be written, so no notice of its own comes. The
+    // dispatcher goes on once its write was tried: the first start's notice
+    // arrives while the second one waits.
+    const std::string write = platform::FAULT_DEVICEFILE_WRITE;
+    platform::fault::FailOnce(write);
+    std::thread lettingGo([&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (platform::fault::Calls(write) == 0 && std::chrono::steady_clock::now() < end) platform::Sleep(1);
+        std::lock_guard l(lock);
+        letGo = true;
+        changed.notify_all();
+    });
+    m_capture.Clear();
+    EXPECT_EQ(CmdApi_StartConnectionReq(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr), 0);
+    lettingGo.join();
+    EXPECT_EQ(platform::fault::Calls(write), 1u);
+    EXPECT_TRUE(WaitForLine(m_capture, Logged("CmdApi: Process_WDSStartNetworkInterfaceReqUID()")));
+    EXPECT_TRUE(WaitForLine(m_capture, Logged("CmdApi: CmdApi_StartConnectionReq() Timeout")));
 }
 
 }  // namespace

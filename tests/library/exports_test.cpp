@@ -3,8 +3,6 @@
 // dispatcher's semaphore or thread cannot be created.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,10 +16,10 @@
 #include <vector>
 
 #include "library/ZelvDll.h"
+#include "tests/library/childprocess.h"
 
 extern "C" size_t ZelvDllHeaderOffsetsC(size_t* out, size_t capacity);
 extern "C" int ZelvDllExportsBoundC(void);
-extern char** environ;
 
 namespace {
 
@@ -131,41 +129,11 @@ TEST(ZelvDllHeader, RecordLayoutIsNaturallyAlignedAndTheSameInC) {
     EXPECT_EQ(c, cxx);
 }
 
-struct Child {
-    int status = 0;
-    std::string output;  // standard output and standard error
-};
-
 // Runs this test program again with one more environment entry.
 Child RunSelf(const std::string& environmentEntry) {
-    // One file per run: ctest runs the tests of this program side by side.
-    static int runs = 0;
-    const std::string out = testing::TempDir() + "zelvdll_load_child_" + std::to_string(::getpid()) + "_" +
-                            std::to_string(++runs) + ".txt";
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-    env.push_back(environmentEntry);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string self = "/proc/self/exe";
-    std::string filter = "--gtest_list_tests";
-    char* argv[] = {self.data(), filter.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    Child child;
-    EXPECT_EQ(posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(waitpid(pid, &child.status, 0), pid);
-    std::ifstream in(out);
-    std::ostringstream text;
-    text << in.rdbuf();
-    child.output = text.str();
-    std::remove(out.c_str());
-    return child;
+    std::vector<std::string> environment = Environment();
+    environment.push_back(environmentEntry);
+    return RunChild({"/proc/self/exe", "--gtest_list_tests"}, environment);
 }
 
 TEST(ZelvDllLoad, ProgramDoesNotStartWhenTheLoadFails) {
@@ -175,6 +143,8 @@ TEST(ZelvDllLoad, ProgramDoesNotStartWhenTheLoadFails) {
     } cases[] = {
         {"ZELV_FAULTS=sync.CreateSemaphore",
          "ZelvDll: the library cannot be loaded: the notice semaphore cannot be created (error 31).\n"},
+        {"ZELV_FAULTS=sync.CreateEvent",
+         "ZelvDll: the library cannot be loaded: the start event cannot be created (error 31).\n"},
         {"ZELV_FAULTS=threads.CreateThread",
          "ZelvDll: the library cannot be loaded: the dispatcher thread cannot be created (error 31).\n"},
     };

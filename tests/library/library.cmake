@@ -6,3 +6,10 @@ target_sources(test_library PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/library/zelvdllh
   ${PROJECT_SOURCE_DIR}/library/requestbuilders.cpp)
 target_compile_definitions(test_library PRIVATE ZELVDLL_FILE="$<TARGET_FILE:ZelvDll>"
   ZELV_SOURCE_ROOT="${PROJECT_SOURCE_DIR}")
+# A plain C program that loads the library with dlopen(), run by the lifecycle tests.
+add_executable(lifecycleclient ${CMAKE_CURRENT_SOURCE_DIR}/library/lifecycleclient.c)
+zelv_warnings(lifecycleclient)
+target_include_directories(lifecycleclient PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(lifecycleclient PRIVATE ${CMAKE_DL_LIBS} pthread)
+add_dependencies(test_library lifecycleclient ZelvDll)
+target_compile_definitions(test_library PRIVATE LIFECYCLE_CLIENT="$<TARGET_FILE:lifecycleclient>")

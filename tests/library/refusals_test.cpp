@@ -118,6 +118,23 @@ std::vector<Call> BadArguments() {
         {"VerifyPinId3", [] { return CmdApi_VerifyPinReq(3, PIN1); }, VERIFY},
         {"VerifyLongPin", [] { return CmdApi_VerifyPinReq(2, LONG_TEXT.get()); }, VERIFY},
         {"VerifyPinWithATrailingLineFeed", [] { return CmdApi_VerifyPinReq(1, "7391\n"); }, VERIFY},
+        // The text form's word for an empty value would arrive as nothing.
+        {"StartApnNULL", [] { return StartWith(4, "NULL"); }, START},
+        {"StartDnsNULLWithBlanks", [] { return StartWith(0, " NULL "); }, START},
+        {"StartPasswordNULLWithBlanks", [] { return StartWith(7, " NULL"); }, START},
+        {"SetProtectionPinNULL", [] { return CmdApi_SetPinProtectionReq(1, true, "NULL"); }, SET_PROTECTION},
+        {"VerifyPinNULL", [] { return CmdApi_VerifyPinReq(2, "NULL"); }, VERIFY},
+        // Control characters, anywhere; the logged name shows them escaped.
+        {"EstablishWithALineFeed", [] { return CmdApi_EstablishDevice("Zelv QMI Modem\nZelvDll.cpp(1) : INF: x"); },
+         "CmdApi: CmdApi_EstablishDevice(\"Zelv QMI Modem\\x0AZelvDll.cpp(1) : INF: x\")", ESTABLISH},
+        {"EstablishWithAnEscape", [] { return CmdApi_EstablishDevice("Zelv\x1bQMI"); },
+         "CmdApi: CmdApi_EstablishDevice(\"Zelv\\x1BQMI\")", ESTABLISH},
+        {"StartUsernameWithAnEscape", [] { return StartWith(6, "us\x1b" "er"); }, START},
+        {"StartApnWithATrailingTab", [] { return StartWith(4, "internet\t"); }, START},
+        {"SetProtectionPinWithADelete", [] { return CmdApi_SetPinProtectionReq(1, true, "73\x7f" "91"); },
+         SET_PROTECTION},
+        // Transaction ids are 16 bits: 65541 is no id (it is not 5).
+        {"AbortAbove65535", [] { return CmdApi_AbortConnectionReq(65541); }, "CmdApi: CmdApi_AbortConnectionReq()"},
     };
 }
 

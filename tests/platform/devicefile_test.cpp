@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -338,6 +339,47 @@ TEST_F(DeviceFileTest, RemovalEndsPendingRequestsAndLaterOnes) {
     EXPECT_FALSE(DeviceFile::Open(PATH, FileFlags::Overlapped));
     EXPECT_EQ(LastError(), ERROR_FILE_NOT_FOUND);
     EXPECT_TRUE(f.Close());
+}
+
+// Requests racing the device's removal either fail at once or are ended by
+// it: none is left pending for ever.
+TEST_F(DeviceFileTest, RequestsRacingTheRemovalAreNeverLeftPending) {
+    constexpr const char* RACING = "ZelvRacingDevice";
+    constexpr int ROUNDS = 150;
+    for (int round = 0; round < ROUNDS; ++round) {
+        ASSERT_TRUE(devicenamespace::Register(RACING, std::make_shared<ScriptedDevice>()));
+        DeviceFile f = DeviceFile::Open("\\\\.\\ZelvRacingDevice", FileFlags::Overlapped);
+        ASSERT_TRUE(f);
+        std::atomic<bool> removed{false};
+        // Keeps the file's own lock busy, as other users of the file do, so
+        // that the requests and the removal often meet at it.
+        std::thread asking([&] {
+            while (!removed) (void)f.IsValid();
+        });
+        std::thread removing([&] {
+            std::this_thread::yield();
+            devicenamespace::Remove(RACING);
+            removed = true;
+        });
+        // Reads (each pending, each with its own record) until one is refused.
+        std::deque<Overlapped> records;
+        uint8_t buffer[4];
+        uint32_t count = 0;
+        for (;;) {
+            Overlapped& ov = records.emplace_back(Event::Create(true, false));
+            if (f.Read(buffer, &count, &ov)) continue;
+            if (LastError() != ERROR_IO_PENDING) break;
+        }
+        EXPECT_EQ(LastError(), ERROR_DEVICE_NOT_CONNECTED);
+        removing.join();
+        asking.join();
+        records.pop_back();
+        for (auto& ov : records) {
+            ASSERT_EQ(Wait(ov.event, 10000), WaitStatus::Signalled) << "round " << round;
+            EXPECT_FALSE(f.GetResult(ov, count, true));
+            EXPECT_EQ(LastError(), ERROR_DEVICE_NOT_CONNECTED);
+        }
+    }
 }
 
 TEST_F(DeviceFileTest, RemovalCanLeavePendingRequestsToTheirCancel) {

@@ -7,11 +7,19 @@ NoticeCapture::NoticeCapture() { Subscribe(MessageManager::Instance()); }
 NoticeCapture::~NoticeCapture() { Unsubscribe(MessageManager::Instance()); }
 
 void NoticeCapture::Update(Publisher<TRCPointer<Notice>>&, const TRCPointer<Notice>& notice) {
+    std::function<void(const Notice&)> hook;
     {
         std::lock_guard g(m_lock);
         m_notices.push_back(notice);
+        hook = m_hook;
     }
     m_changed.notify_all();
+    if (hook) hook(*notice);
+}
+
+void NoticeCapture::SetHook(std::function<void(const Notice&)> hook) {
+    std::lock_guard g(m_lock);
+    m_hook = std::move(hook);
 }
 
 std::vector<TRCPointer<Notice>> NoticeCapture::Notices() const {

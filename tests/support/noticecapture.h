@@ -31,6 +31,9 @@ public:
     std::vector<std::string> StatusTexts() const;
     void Clear();
 
+    // Runs on the publishing thread for every notice, after it is recorded (null: nothing).
+    void SetHook(std::function<void(const Notice&)> hook);
+
     // Waits (up to the time-out) until a recorded notice satisfies the predicate.
     bool WaitFor(const std::function<bool(const Notice&)>& predicate,
                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
@@ -39,6 +42,7 @@ private:
     mutable std::mutex m_lock;
     std::condition_variable m_changed;
     std::vector<TRCPointer<Notice>> m_notices;
+    std::function<void(const Notice&)> m_hook;
 };
 
 // The status texts published while the capture exists, one whole text each.

@@ -1,0 +1,17 @@
+// Runs another program (or this one again) and collects what it wrote.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct Child {
+    int status = 0;       // as waitpid reports it
+    std::string output;   // standard output and standard error
+};
+
+// The environment of this process, one "NAME=value" entry each.
+std::vector<std::string> Environment();
+
+// Runs the program with the arguments (the first is the program's path) and
+// the environment, and waits for its end.
+Child RunChild(std::vector<std::string> arguments, std::vector<std::string> environment = Environment());

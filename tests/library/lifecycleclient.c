@@ -1,0 +1,132 @@
+/* A plain C client that loads the library at run time, as a program would:
+ * dlopen(), register, connect to the modem of the default device world, send
+ * requests, and then leave while answers are still on their way.
+ *
+ *   lifecycleclient LIBRARY cycles N   N sessions in one process, each ended by
+ *                                      dlclose() (every other one without
+ *                                      unregistering first)
+ *   lifecycleclient LIBRARY exit       one session ended by exit() while
+ *                                      registered
+ *
+ * Exits with 0 when every session got its device events and answers. */
+#include <dlfcn.h>
+#include <errno.h>
+#include <pthread.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include "library/ZelvDll.h"
+
+#define MODEM_NAME "Zelv QMI Modem"
+#define WAIT_SECONDS 20
+
+typedef struct Exports {
+    bool (*reg)(CmdApiCallback);
+    bool (*unreg)(void);
+    bool (*establish)(const char*);
+    int32_t (*start)(const char*, const char*, const char*, const char*, const char*, const char*, uint32_t,
+                     const char*, const char*);
+    bool (*signal)(void);
+    bool (*eventReport)(bool, uint32_t, const int8_t*);
+    bool (*serving)(void);
+    bool (*pinStatus)(void);
+} Exports;
+
+static pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
+static pthread_cond_t g_changed = PTHREAD_COND_INITIALIZER;
+static int g_modemListed; /* a DT_AVAILABLE record named the modem */
+static int g_connected;   /* DT_CONNECT */
+static int g_answers;     /* message records */
+
+static void Callback(const CmdApiEvent* event) {
+    pthread_mutex_lock(&g_lock);
+    if (event->category == CATEGORY_DEVICE && event->eventCode == DT_AVAILABLE) {
+        for (const char* name = event->u.Device.DeviceNames; *name != '\0'; name += strlen(name) + 1) {
+            if (strcmp(name, MODEM_NAME) == 0) g_modemListed = 1;
+        }
+    } else if (event->category == CATEGORY_DEVICE && event->eventCode == DT_CONNECT) {
+        g_connected = 1;
+    } else if (event->category == CATEGORY_MESSAGE) {
+        ++g_answers;
+    }
+    pthread_cond_broadcast(&g_changed);
+    pthread_mutex_unlock(&g_lock);
+}
+
+static void Fail(const char* what) {
+    fprintf(stderr, "lifecycleclient: %s\n", what);
+    exit(2);
+}
+
+/* Waits until *flag reaches at least value; fails the run after WAIT_SECONDS. */
+static void WaitFor(const int* flag, int value, const char* what) {
+    struct timespec until;
+    clock_gettime(CLOCK_REALTIME, &until);
+    until.tv_sec += WAIT_SECONDS;
+    pthread_mutex_lock(&g_lock);
+    while (*flag < value) {
+        if (pthread_cond_timedwait(&g_changed, &g_lock, &until) == ETIMEDOUT) {
+            pthread_mutex_unlock(&g_lock);
+            Fail(what);
+        }
+    }
+    pthread_mutex_unlock(&g_lock);
+}
+
+static void* Bind(void* library, const char* name) {
+    void* symbol = dlsym(library, name);
+    if (symbol == NULL) Fail(name);
+    return symbol;
+}
+
+/* Loads the library, connects and leaves requests in flight; returns the handle. */
+static void* Session(const char* path, Exports* e) {
+    void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (library == NULL) Fail(dlerror());
+    *(void**)&e->reg = Bind(library, "CmdApi_Register");
+    *(void**)&e->unreg = Bind(library, "CmdApi_Unregister");
+    *(void**)&e->establish = Bind(library, "CmdApi_EstablishDevice");
+    *(void**)&e->start = Bind(library, "CmdApi_StartConnectionReq");
+    *(void**)&e->signal = Bind(library, "CmdApi_GetSignalStrengthReq");
+    *(void**)&e->eventReport = Bind(library, "CmdApi_SetEventReportReq");
+    *(void**)&e->serving = Bind(library, "CmdApi_GetServingSystemReq");
+    *(void**)&e->pinStatus = Bind(library, "CmdApi_GetPinStatusReq");
+
+    pthread_mutex_lock(&g_lock);
+    g_modemListed = g_connected = g_answers = 0;
+    pthread_mutex_unlock(&g_lock);
+
+    if (!e->reg(Callback)) Fail("CmdApi_Register refused");
+    WaitFor(&g_modemListed, 1, "the modem was not listed");
+    if (!e->establish(MODEM_NAME)) Fail("CmdApi_EstablishDevice refused");
+    WaitFor(&g_connected, 1, "no DT_CONNECT");
+
+    const int8_t thresholds[] = {-106, -100, -93, -86, -80};
+    if (e->start(NULL, NULL, NULL, NULL, "internet", NULL, 0, NULL, NULL) == 0) Fail("the start returned 0");
+    if (!e->eventReport(true, 5, thresholds)) Fail("CmdApi_SetEventReportReq refused");
+    WaitFor(&g_answers, 2, "no answers");
+    /* These are still being answered when the session ends. */
+    for (int i = 0; i < 8; ++i) {
+        if (!e->signal() || !e->serving() || !e->pinStatus()) Fail("a request was refused");
+    }
+    return library;
+}
+
+int main(int argc, char** argv) {
+    if (argc < 3) Fail("usage: lifecycleclient LIBRARY cycles N | exit");
+    Exports e;
+    if (strcmp(argv[2], "exit") == 0) {
+        Session(argv[1], &e);
+        exit(0);
+    }
+    if (strcmp(argv[2], "cycles") != 0 || argc < 4) Fail("unknown mode");
+    const int cycles = atoi(argv[3]);
+    for (int i = 0; i < cycles; ++i) {
+        void* library = Session(argv[1], &e);
+        if (i % 2 == 0) e.unreg();
+        if (dlclose(library) != 0) Fail(dlerror());
+    }
+    return 0;
+}
