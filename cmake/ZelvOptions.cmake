@@ -9,10 +9,15 @@ if(ZELV_SANITIZE)
   add_link_options(-fsanitize=${ZELV_SANITIZE})
 endif()
 
-# Warnings are errors for our own code. Call on each target the project defines.
+# ZELV_WERROR: warnings are errors (scripts/test.sh turns it on; a user's build
+# with another compiler version only warns).
+option(ZELV_WERROR "Treat the project's warnings as errors" OFF)
+
+# Our warning set. Call on each target the project defines.
 function(zelv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow
-    $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor> -Wcast-align -Wformat=2 -Wimplicit-fallthrough -Werror)
+    $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor> -Wcast-align -Wformat=2 -Wimplicit-fallthrough
+    $<$<BOOL:${ZELV_WERROR}>:-Werror>)
 endfunction()
 
 # Adds a GoogleTest executable made of every source file of a tests/ folder.
