@@ -1,7 +1,7 @@
 # test_library: the library holds the core, so its tests link it alone, never
 # zelvcore beside it (one copy of the core per process). The request builders,
 # which need no core, are also compiled in for their own tests.
-zelv_test_suite(test_library ${CMAKE_CURRENT_SOURCE_DIR}/library ZelvDll)
+zelv_test_suite(test_library ${CMAKE_CURRENT_SOURCE_DIR}/library ZelvDll zelvsim)
 target_sources(test_library PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/library/zelvdllheader.c
   ${PROJECT_SOURCE_DIR}/library/requestbuilders.cpp)
 target_compile_definitions(test_library PRIVATE ZELVDLL_FILE="$<TARGET_FILE:ZelvDll>"
