@@ -4,5 +4,7 @@
 zelv_test_suite(test_library ${CMAKE_CURRENT_SOURCE_DIR}/library ZelvDll zelvsim)
 target_sources(test_library PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/library/zelvdllheader.c
   ${PROJECT_SOURCE_DIR}/library/requestbuilders.cpp)
+# The library's own headers of the builders and the log stream.
+zelv_publish(test_library PRIVATE library/requestbuilders.h library/debuglogstream.h)
 target_compile_definitions(test_library PRIVATE ZELVDLL_FILE="$<TARGET_FILE:ZelvDll>"
   ZELV_SOURCE_ROOT="${PROJECT_SOURCE_DIR}")
