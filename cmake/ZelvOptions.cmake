@@ -27,6 +27,10 @@ function(zelv_test_suite name dir)
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   add_executable(${name} ${sources})
   zelv_warnings(${name})
+  # In a Debug build (the sanitizer builds of scripts/test.sh are Debug at
+  # -O1) a suite's own files are not optimised: most of their compile time is
+  # GoogleTest's templates, and the code under test keeps its level.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
   target_link_libraries(${name} PRIVATE ${ARGN} zelvtestsupport GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${name} TIMEOUT 300)
