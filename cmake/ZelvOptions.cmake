@@ -9,10 +9,15 @@ if(ZELV_SANITIZE)
   add_link_options(-fsanitize=${ZELV_SANITIZE})
 endif()
 
-# Warnings are errors for our own code. Call on each target the project defines.
+# ZELV_WERROR: warnings are errors (scripts/test.sh turns it on; a user's build
+# with another compiler version only warns).
+option(ZELV_WERROR "Treat the project's warnings as errors" OFF)
+
+# Our warning set. Call on each target the project defines.
 function(zelv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow
-    $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor> -Wcast-align -Wformat=2 -Wimplicit-fallthrough -Werror)
+    $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor> -Wcast-align -Wformat=2 -Wimplicit-fallthrough
+    $<$<BOOL:${ZELV_WERROR}>:-Werror>)
 endfunction()
 
 # Adds a GoogleTest executable made of every source file of a tests/ folder.
@@ -22,6 +27,10 @@ function(zelv_test_suite name dir)
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   add_executable(${name} ${sources})
   zelv_warnings(${name})
+  # In a Debug build (the sanitizer builds of scripts/test.sh are Debug at
+  # -O1) a suite's own files are not optimised: most of their compile time is
+  # GoogleTest's templates, and the code under test keeps its level.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
   target_link_libraries(${name} PRIVATE ${ARGN} zelvtestsupport GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${name} TIMEOUT 300)

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Set-up, build and every test suite, in one command:
-#   1. a plain build, all suites;
+# Set-up, the include walls (scripts/checkincludes.sh), build and every test
+# suite, in one command:
+#   1. a plain optimised build (-O2, as a user's Release build), all suites;
 #   2. AddressSanitizer + UndefinedBehaviorSanitizer, all suites (any report fails);
-#   3. ThreadSanitizer, the threaded suites.
+#   3. ThreadSanitizer, built with clang (so that both compilers see the code
+#      with warnings as errors), the threaded suites.
 # Usage: scripts/test.sh [plain|asan|tsan ...]   (default: all three)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+bash scripts/checkincludes.sh
 
 jobs=$(nproc)
 # Most tests spend their time waiting on the simulated modem: run more at once
@@ -21,9 +24,11 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
 for cfg in "${configs[@]}"; do
   dir="build/$cfg"
-  # The sanitizer builds trade optimisation for build time: -O1 keeps them fast
-  # enough to run and quick to compile.
-  args=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 -DCMAKE_C_FLAGS_RELEASE=-O1
+  # Warnings are errors here (a user's build only warns). The sanitizer builds
+  # trade optimisation for build time: -O1 keeps them fast enough to run and
+  # quick to compile (the suites' own files build at -O0 there: see
+  # zelv_test_suite).
+  args=(-G Ninja -DZELV_WERROR=ON -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2 -DCMAKE_C_FLAGS_RELEASE=-O2
     -DZELV_FAULT_INJECTION=ON)
   sanitized=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" -DZELV_BENCH=OFF)
   labels=""
@@ -32,7 +37,7 @@ for cfg in "${configs[@]}"; do
     plain) ;;
     asan) args+=("${sanitized[@]}" -DZELV_SANITIZE=address,undefined) ;;
     tsan)
-      args+=("${sanitized[@]}" -DZELV_SANITIZE=thread)
+      args+=("${sanitized[@]}" -DZELV_SANITIZE=thread -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
       labels="test_platform|test_core|test_device|test_library"
       ;;
     *) echo "unknown configuration: $cfg" >&2; exit 2 ;;

@@ -2,8 +2,9 @@
 
 #include <cstring>
 
+#include <atomic>
+
 #include "platform/fault/faultinjection.h"
-#include "platform/sim/world.h"
 
 namespace platform::devenum {
 namespace {
@@ -22,14 +23,20 @@ void AppendText(std::vector<uint8_t>& out, std::string_view text) {
     out.push_back(0);
 }
 
+std::atomic<AdapterTable> g_adapterTable{nullptr};
+
 }  // namespace
 
+void SetAdapterTable(AdapterTable table) { g_adapterTable.store(table, std::memory_order_release); }
+
 DeviceSet DeviceSet::GetPresent(std::string_view classGuid) {
-    sim::World::Instance().EnsureBuilt();
+    const AdapterTable table = g_adapterTable.load(std::memory_order_acquire);
+    std::vector<DeviceRecord> present;
+    if (table) present = table();
     if (fault::ShouldFail(FAULT_GET_DEVICES)) return DeviceSet();
     DeviceSet set;
     set.m_valid = true;
-    for (auto& d : sim::World::Instance().PresentDevices()) {
+    for (auto& d : present) {
         if (SameClass(d.classGuid, classGuid)) set.m_devices.push_back(std::move(d));
     }
     return set;

@@ -37,6 +37,12 @@ struct DeviceRecord {
     std::string description;   // empty: the device has none
 };
 
+// The adapter table: the devices present right now, from whoever plays the
+// machine's hardware (the device world), which sets it at start-up. None by
+// default: no device is present.
+using AdapterTable = std::vector<DeviceRecord> (*)();
+void SetAdapterTable(AdapterTable table);
+
 class DeviceSet {
 public:
     DeviceSet() = default;

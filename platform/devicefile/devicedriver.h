@@ -79,6 +79,13 @@ bool Register(std::string_view name, std::shared_ptr<Device> device);
 bool Remove(std::string_view name, bool abortPending = true);
 
 bool Exists(std::string_view name);
+
+// Loads the drivers: whoever plays the machine's hardware (the device world)
+// sets it at start-up, and every open calls it first, so that the drivers
+// register their files before the first open. It must return at once once they
+// are loaded and on a call made while it loads. None by default.
+using DriverLoader = void (*)();
+void SetDriverLoader(DriverLoader loader);
 // How many files of the device are open right now (0 for an unknown name).
 size_t OpenCount(std::string_view name);
 

@@ -1,6 +1,7 @@
 #include "platform/devicefile/devicefile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <map>
@@ -8,7 +9,6 @@
 #include <thread>
 
 #include "platform/fault/faultinjection.h"
-#include "platform/sim/world.h"
 #include "platform/sync/waitableobject.h"
 
 namespace platform {
@@ -248,6 +248,8 @@ bool IoRequestState::Complete(uint32_t status, std::span<const uint8_t> bytes, u
     return true;
 }
 
+std::atomic<devicenamespace::DriverLoader> g_driverLoader{nullptr};
+
 }  // namespace detail
 
 using detail::IoRequestState;
@@ -323,7 +325,7 @@ std::string DeviceFile::DeviceName() const {
 }
 
 DeviceFile DeviceFile::Open(std::string_view path, FileFlags flags) {
-    sim::World::Instance().EnsureBuilt();
+    if (devicenamespace::DriverLoader load = detail::g_driverLoader.load(std::memory_order_acquire)) load();
     const std::string_view prefix(DEVICE_PATH_PREFIX);
     std::string_view name;
     if (path.size() > prefix.size() && path.substr(0, prefix.size()) == prefix) name = path.substr(prefix.size());
@@ -529,6 +531,8 @@ size_t OpenCount(std::string_view name) {
     }
     return n;
 }
+
+void SetDriverLoader(DriverLoader loader) { detail::g_driverLoader.store(loader, std::memory_order_release); }
 
 }  // namespace devicenamespace
 

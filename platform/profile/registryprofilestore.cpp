@@ -12,7 +12,7 @@ using registry::ValueType;
 
 RegistryProfileStore::RegistryProfileStore(std::shared_ptr<UserRegistryFile> file) : m_file(std::move(file)) {}
 
-std::optional<ui::ProfileValue> RegistryProfileStore::Read(const std::string& keyPath, const std::string& name) {
+std::optional<ProfileValue> RegistryProfileStore::Read(const std::string& keyPath, const std::string& name) {
     Key key;
     if (Key::Open(Root::CurrentUser, keyPath, key) != ERROR_SUCCESS) return std::nullopt;
     uint32_t size = 0;
@@ -39,7 +39,7 @@ std::optional<ui::ProfileValue> RegistryProfileStore::Read(const std::string& ke
     return std::nullopt;
 }
 
-bool RegistryProfileStore::Write(const std::string& keyPath, const std::string& name, const ui::ProfileValue& value) {
+bool RegistryProfileStore::Write(const std::string& keyPath, const std::string& name, const ProfileValue& value) {
     if (keyPath.empty()) return false;
     Key key;
     if (Key::Create(Root::CurrentUser, keyPath, key) != ERROR_SUCCESS) return false;

@@ -16,21 +16,21 @@
 #include <string>
 
 #include "platform/profile/userregistryfile.h"
-#include "platform/ui/profilestore.h"
+#include "platform/profile/profilestore.h"
 
 namespace platform::profile {
 
-class RegistryProfileStore : public ui::ProfileStore {
+class RegistryProfileStore : public ProfileStore {
 public:
     explicit RegistryProfileStore(std::shared_ptr<UserRegistryFile> file = nullptr);
 
     // A string (without its terminating zero), a dword or binary bytes; none for
     // a missing value or key and for a value of another type.
-    std::optional<ui::ProfileValue> Read(const std::string& keyPath, const std::string& name) override;
+    std::optional<ProfileValue> Read(const std::string& keyPath, const std::string& name) override;
     // Sets the value and saves the file. False when the registry refuses it or
     // the file cannot be saved (the reason goes to standard error and to
     // LastError; the value stays set in the registry).
-    bool Write(const std::string& keyPath, const std::string& name, const ui::ProfileValue& value) override;
+    bool Write(const std::string& keyPath, const std::string& name, const ProfileValue& value) override;
 
     std::string LastSaveError() const;
 

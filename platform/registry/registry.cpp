@@ -6,7 +6,6 @@
 #include <mutex>
 
 #include "platform/fault/faultinjection.h"
-#include "platform/sim/world.h"
 
 namespace platform::registry {
 namespace detail {
@@ -77,8 +76,11 @@ uint32_t FaultStatus([[maybe_unused]] const char* point, [[maybe_unused]] std::s
     return error == ERROR_SUCCESS ? ERROR_GEN_FAILURE : error;
 }
 
+std::atomic<LocalMachineFiller> g_localMachineFiller{nullptr};
+
 void BuildWorldFor(Root root) {
-    if (root == Root::LocalMachine) sim::World::Instance().EnsureBuilt();
+    if (root != Root::LocalMachine) return;
+    if (LocalMachineFiller fill = g_localMachineFiller.load(std::memory_order_acquire)) fill();
 }
 
 // Splits a path into names; false for an empty or over-long name.
@@ -467,6 +469,10 @@ void ClearTree(Root root) {
         if (hadValues) Changed(&top, NOTIFY_VALUES, fire);
     }
     SetAll(fire);
+}
+
+void SetLocalMachineFiller(LocalMachineFiller filler) {
+    g_localMachineFiller.store(filler, std::memory_order_release);
 }
 
 }  // namespace platform::registry

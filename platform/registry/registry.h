@@ -141,4 +141,12 @@ uint32_t ImportTree(Root root, const std::vector<KeyRecord>& keys);
 // Deletes everything under a root (for tests and before an import).
 void ClearTree(Root root);
 
+// The local machine's tree describes the hardware, so whoever plays it (the
+// device world) fills it: the filler set here is called before every use of
+// that root and fills the tree on its first call (it must return at once on
+// later calls and on a call made while it fills). None by default: the tree
+// then holds only what is written to it.
+using LocalMachineFiller = void (*)();
+void SetLocalMachineFiller(LocalMachineFiller filler);
+
 }  // namespace platform::registry

@@ -163,6 +163,11 @@ public:
         m_queued.push_back(sdu);
     }
 
+    size_t PendingEvents() {
+        std::lock_guard g(m_mutex);
+        return m_events.size();
+    }
+
     void CompleteEvents(uint32_t mask) {
         std::lock_guard g(m_mutex);
         const auto bytes = MaskBytes(mask);
@@ -263,6 +268,12 @@ void QmiDriver::Unplug() {
 
 void QmiDriver::SignalDeviceEvent(uint32_t mask) {
     for (auto& f : OpenFiles(-1)) f->CompleteEvents(mask);
+}
+
+size_t QmiDriver::PendingDeviceEvents() const {
+    size_t count = 0;
+    for (auto& f : OpenFiles(-1)) count += f->PendingEvents();
+    return count;
 }
 
 void QmiDriver::SetKnobs(const Knobs& knobs) {

@@ -48,6 +48,8 @@ public:
     void Unplug();
     // Completes the pending device-event requests with the mask.
     void SignalDeviceEvent(uint32_t mask);
+    // How many device-event requests wait on the open service files.
+    size_t PendingDeviceEvents() const;
     void SetKnobs(const Knobs& knobs);
     Knobs GetKnobs() const;
 

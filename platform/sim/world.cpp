@@ -8,6 +8,8 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/devenum/devenum.h"
+#include "platform/devicefile/devicedriver.h"
 #include "platform/registry/registry.h"
 #include "platform/sim/modem/qmimodem.h"
 #include "platform/sim/qmidriver.h"
@@ -201,7 +203,16 @@ World& World::Instance() {
     return *world;
 }
 
-World::World() : m_impl(std::make_unique<Impl>()) {}
+void UseAsDeviceWorld() { World::Instance(); }
+
+World::World() : m_impl(std::make_unique<Impl>()) {
+    registry::SetLocalMachineFiller([] { World::Instance().EnsureBuilt(); });
+    devicenamespace::SetDriverLoader([] { World::Instance().EnsureBuilt(); });
+    devenum::SetAdapterTable([] {
+        World::Instance().EnsureBuilt();
+        return World::Instance().PresentDevices();
+    });
+}
 World::~World() = default;
 
 // Runs a change of the world with the registry's first-use building turned off
@@ -347,6 +358,11 @@ bool World::SignalDeviceEvent(AdapterId id, uint32_t mask) {
     if (!a || !a->driver) return false;
     a->driver->SignalDeviceEvent(mask);
     return true;
+}
+
+size_t World::PendingDeviceEvents(AdapterId id) const {
+    auto a = m_impl->Find(id);
+    return a && a->driver ? a->driver->PendingDeviceEvents() : 0;
 }
 
 bool World::SetDelays(AdapterId id, uint32_t readDelayMs, uint32_t writeDelayMs, uint32_t cancelDelayMs) {

@@ -22,10 +22,13 @@
 // the files (pending reads and writes complete with ERROR_DEVICE_NOT_CONNECTED),
 // detaches the modem, then deletes the SERIALCOMM value.
 //
-// The world is built on first use by the registry's local-machine root, the
-// device files or device enumeration: from the file that ZELV_DEVICE_WORLD
-// names (worldfile.h), else the default world (one QMI modem, one USB network
-// adapter that is not a modem). Tests call Reset() to start from an empty world.
+// The platform services reach the world only through the three hooks it sets
+// when it is made (UseAsDeviceWorld, or the first World::Instance()): the
+// registry's local-machine filler, the device namespace's driver loader and
+// device enumeration's adapter table. The world is built on first use of any
+// of them: from the file that ZELV_DEVICE_WORLD names (worldfile.h), else the
+// default world (one QMI modem, one USB network adapter that is not a modem).
+// Tests call Reset() to start from an empty world.
 #pragma once
 
 #include <cstdint>
@@ -80,8 +83,13 @@ struct AdapterConfig {
 
 using AdapterId = uint32_t;
 
+// Makes the simulated world the process's device world (the program's start,
+// or a test in a fresh process); it is built on first use.
+void UseAsDeviceWorld();
+
 class World {
 public:
+    // The one world; making it makes it the device world.
     static World& Instance();
 
     // Builds the world once, from ZELV_DEVICE_WORLD or the default; later calls
@@ -109,6 +117,9 @@ public:
     // Completes the pending device-event requests on the adapter's service
     // files with this mask, without removing anything.
     bool SignalDeviceEvent(AdapterId id, uint32_t mask);
+    // How many device-event requests wait on the adapter's service files (0
+    // for an unknown adapter or one without service files).
+    size_t PendingDeviceEvents(AdapterId id) const;
     // Changes the delay knobs of a plugged or unplugged adapter.
     bool SetDelays(AdapterId id, uint32_t readDelayMs, uint32_t writeDelayMs, uint32_t cancelDelayMs);
 

@@ -210,7 +210,11 @@ void DescribeInto(WindowHandle h, int depth, std::string& out) {
     if (s == nullptr) return;
     out += std::string(static_cast<size_t>(depth) * 2, ' ');
     out += detail::KindName(s->kind);
-    out += " " + std::to_string(s->id);
+    // Numbers are appended after their prefix, not added to it: a prefix added
+    // to the number's temporary makes GCC 12 at -O3 warn of an overlapping copy
+    // that cannot happen.
+    out += ' ';
+    out += std::to_string(s->id);
     out += " \"" + VisibleText(h) + "\"";
     if (!s->enabled) out += " disabled";
     if (!s->visible) out += " hidden";
@@ -225,8 +229,8 @@ void DescribeInto(WindowHandle h, int depth, std::string& out) {
         }
         out += "]";
     }
-    if (s->kind == WindowKind::Progress) out += " " + std::to_string(s->position);
-    if (s->kind == WindowKind::Icon) out += " icon " + std::to_string(IconShown(h));
+    if (s->kind == WindowKind::Progress) (out += ' ') += std::to_string(s->position);
+    if (s->kind == WindowKind::Icon) (out += " icon ") += std::to_string(IconShown(h));
     out += "\n";
     for (WindowHandle c : s->children) DescribeInto(c, depth + 1, out);
 }

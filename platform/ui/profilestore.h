@@ -1,6 +1,6 @@
-// Where the application's profile values live: a key path below the current
-// user's tree ("Software\<company>\<application>\<section>") and a value name.
-// Key paths and names compare without regard to case, as in the registry.
+// The application's profile store (the interface lives with the profile
+// services: platform/profile/profilestore.h), and one that keeps the values in
+// memory.
 #pragma once
 
 #include <cstdint>
@@ -8,20 +8,14 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
+
+#include "platform/profile/profilestore.h"
 
 namespace platform::ui {
 
-using ProfileValue = std::variant<std::string, uint32_t, std::vector<uint8_t>>;
-
-class ProfileStore {
-public:
-    virtual ~ProfileStore() = default;
-    virtual std::optional<ProfileValue> Read(const std::string& keyPath, const std::string& name) = 0;
-    // Creates the key path as needed. False when the value cannot be stored.
-    virtual bool Write(const std::string& keyPath, const std::string& name, const ProfileValue& value) = 0;
-};
+using profile::ProfileStore;
+using profile::ProfileValue;
 
 // Keeps the values in memory for the life of the object.
 class MemoryProfileStore : public ProfileStore {

@@ -168,11 +168,14 @@ std::string ResolveModuleFile(const std::string& name) {
         base.resize(base.size() - 4);
         candidates.push_back(base);
     }
-    candidates.push_back("lib" + base + ".so");
+    const std::string library = "lib" + base + ".so";
+    candidates.push_back(library);
     for (const std::string& loaded : LoadedModulePaths()) {
         std::string file = BaseNameOf(loaded);
-        for (const std::string& c : candidates)
-            if (file == c && IsRegularFile(loaded)) return loaded;
+        // A versioned library is loaded from its real file: libname.so.1.5.0.
+        bool match = file.rfind(library + ".", 0) == 0;
+        for (const std::string& c : candidates) match |= file == c;
+        if (match && IsRegularFile(loaded)) return loaded;
     }
     std::string program = ProgramPath();
     for (const std::string& folder : {program.empty() ? std::string() : FolderOf(program), std::string(".")}) {

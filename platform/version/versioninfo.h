@@ -23,8 +23,9 @@ inline constexpr uint32_t ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
 
 // The file a name stands for. A name with a '/' is taken as it is. A bare name
 // is looked for, as it is, without a ".dll" or ".exe" ending, and as
-// "lib<name>.so": among the libraries loaded into the process, then in the
-// program's folder, then in the current folder. Empty when none is found.
+// "lib<name>.so" (among loaded libraries also as a versioned
+// "lib<name>.so.<version>"): among the libraries loaded into the process, then
+// in the program's folder, then in the current folder. Empty when none is found.
 std::string ResolveModuleFile(const std::string& name);
 
 // The size of the file's version information; 0 when the name is empty, the

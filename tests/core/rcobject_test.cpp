@@ -139,7 +139,8 @@ TEST(Publisher, StatusFromSeveralThreadsReachesTheSubscriber) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([t] {
-            for (int i = 0; i < 50; ++i) MessageManager::Instance().PublishStatus("t" + std::to_string(t) + "\n", 0);
+            const std::string text = 't' + std::to_string(t) + '\n';
+            for (int i = 0; i < 50; ++i) MessageManager::Instance().PublishStatus(text, 0);
         });
     }
     for (auto& t : threads) t.join();

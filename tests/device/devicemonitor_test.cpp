@@ -7,6 +7,8 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/devenum/devenum.h"
+#include "platform/fault/faultinjection.h"
 #include "platform/registry/registry.h"
 #include "platform/sync/sync.h"
 #include "tests/device/devicefixture.h"
@@ -68,13 +70,11 @@ TEST_F(DeviceMonitorTest, PublishesTheUsbAdaptersWhenTheyChange) {
     virtualAdapter.hardwareId = "ROOT\\ZELVNET";
     World::Instance().Add(virtualAdapter);
     ASSERT_TRUE(Manager().Start());
-    // Let the monitor enumerate once: nothing to publish with no USB adapter.
-    ASSERT_TRUE(Eventually([] {
-        platform::registry::Key key;
-        return platform::registry::Key::Open(platform::registry::Root::LocalMachine,
-                                             DeviceMonitor::SERIAL_PORT_MAP, key) == platform::ERROR_SUCCESS;
-    }));
-    platform::Sleep(50);
+    // Once the monitor has enumerated: nothing to publish with no USB adapter.
+    // It holds the enumeration lock until it has published, so an enumeration
+    // of our own (which finds the same list) returns only after the monitor's.
+    ASSERT_TRUE(Eventually([] { return platform::fault::Calls(platform::devenum::FAULT_GET_DEVICES) > 0; }));
+    DeviceMonitor::Instance().UpdateAttachedDevices();
     EXPECT_TRUE(DeviceEntries(m_capture).empty());
 
     AdapterConfig described;  // no friendly name: listed by its description

@@ -3,6 +3,7 @@
 // simulated modem.
 #include "core/messagemanager.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -240,8 +241,12 @@ TEST_F(MessageManagerTest, UnmatchedSduGivesOnlyTheFactoryWarning) {
     ASSERT_TRUE(WaitMsg({ABORT_RSP, id}));
     m_capture.Clear();
     Modem().SendRaw(QMI_SERVICE_WDS, {0x02, 0x01, 0x00, 0x77, 0x00, 0x00, 0x00});
-    ASSERT_TRUE(Eventually([&] { return !m_capture.Statuses().empty(); }));
-    platform::Sleep(20);
+    // The received-message thread takes SDUs in order: once a later answer is
+    // through, everything the stray SDU gives has been published. (The
+    // request's own notice may come after its answer.)
+    ASSERT_TRUE(Manager().SendMessage(ABORT, id));
+    ASSERT_TRUE(WaitMsg({ABORT_RSP, id}));
+    ASSERT_TRUE(WaitMsg({ABORT_REQ, id}));
     EXPECT_EQ(m_capture.StatusTexts(), (std::vector<std::string>{
                                            "Warning: unable to create message from MsgBuf:\n"
                                            "Buffer (7 bytes): \n0000: 02 01 00 77 00 00 00 \n\n"
@@ -249,7 +254,7 @@ TEST_F(MessageManagerTest, UnmatchedSduGivesOnlyTheFactoryWarning) {
                                            "  Service Type: WDS\n  Control Type: 2\n  Transaction Id: 1\n"
                                            "  Message Type: 77\nMessage buffer disregarded.\n\n",
                                        }));
-    EXPECT_TRUE(MsgEntries(m_capture).empty());
+    EXPECT_THAT(MsgEntries(m_capture), ::testing::UnorderedElementsAre(MsgEntry{ABORT_REQ, id}, MsgEntry{ABORT_RSP, id}));
 }
 
 TEST_F(MessageManagerTest, StopThenStartRunsBothThreadsAgain) {

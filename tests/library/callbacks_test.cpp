@@ -60,7 +60,7 @@ TEST_F(Callbacks, UnregisterReturnsOnlyAfterTheRunningCallbackReturned) {
         callbackDone = true;
     });
     ASSERT_TRUE(CmdApi_GetSignalStrengthReq());
-    while (!inCallback) platform::Sleep(1);
+    ASSERT_TRUE(WaitUntil([&] { return inCallback.load(); }));
 
     std::atomic<bool> returned{false};
     std::thread unregistering([&] {

@@ -235,10 +235,8 @@ TEST_F(EndToEnd, UnplugDetachesAndTheAdapterListFollows) {
     Connect();
     // DT_CONNECT comes before the connection's detach thread has asked the
     // driver for the removal; a removal before that ends the connection with
-    // DT_CONNECT_FAIL instead. A round trip and a pause let it ask first.
-    ASSERT_TRUE(CmdApi_GetPinStatusReq());
-    ASSERT_TRUE(Events().WaitForMessage(MT_GET_PIN_STATUS_RSP));
-    platform::Sleep(50);
+    // DT_CONNECT_FAIL instead. Unplug once the request waits in the driver.
+    ASSERT_TRUE(WaitUntil([&] { return platform::sim::World::Instance().PendingDeviceEvents(m_modemId) > 0; }));
     ASSERT_TRUE(platform::sim::World::Instance().Unplug(m_modemId));
     RecordedEvent detached;
     ASSERT_TRUE(Events().WaitForDevice(DT_DETACH, &detached)) << ::testing::PrintToString(Events().Events());

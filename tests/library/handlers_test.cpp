@@ -142,10 +142,7 @@ TEST_P(Dispatched, HandlerLinesAndRecord) {
 
     SendRaw(GetParam().service, GetParam().sdu);
     // The lines are written before the record (if any) is passed on.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (LibraryLines(m_capture).size() < GetParam().lines.size() && std::chrono::steady_clock::now() < end) {
-        platform::Sleep(1);
-    }
+    ASSERT_TRUE(WaitUntil([&] { return LibraryLines(m_capture).size() >= GetParam().lines.size(); }));
     if (GetParam().check) {
         RecordedEvent record;
         ASSERT_TRUE(Events().WaitFor([](const RecordedEvent&) { return true; }, &record));

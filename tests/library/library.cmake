@@ -1,9 +1,11 @@
 # test_library: the library holds the core, so its tests link it alone, never
 # zelvcore beside it (one copy of the core per process). The request builders,
 # which need no core, are also compiled in for their own tests.
-zelv_test_suite(test_library ${CMAKE_CURRENT_SOURCE_DIR}/library ZelvDll)
+zelv_test_suite(test_library ${CMAKE_CURRENT_SOURCE_DIR}/library ZelvDll zelvsim)
 target_sources(test_library PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/library/zelvdllheader.c
   ${PROJECT_SOURCE_DIR}/library/requestbuilders.cpp)
+# The library's own headers of the builders and the log stream.
+zelv_publish(test_library PRIVATE library/requestbuilders.h library/debuglogstream.h)
 target_compile_definitions(test_library PRIVATE ZELVDLL_FILE="$<TARGET_FILE:ZelvDll>"
   ZELV_SOURCE_ROOT="${PROJECT_SOURCE_DIR}")
 # A plain C program that loads the library with dlopen(), run by the lifecycle tests.

@@ -58,15 +58,22 @@ std::vector<std::string> LibraryLines(const platform::DebugCapture& capture) {
     return out;
 }
 
-bool WaitForLine(const platform::DebugCapture& capture, const std::string& line) {
+bool WaitUntil(const std::function<bool()>& condition) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
-        for (const auto& l : LibraryLines(capture)) {
-            if (l == line) return true;
-        }
+        if (condition()) return true;
         if (std::chrono::steady_clock::now() > end) return false;
         platform::Sleep(1);
     }
+}
+
+bool WaitForLine(const platform::DebugCapture& capture, const std::string& line) {
+    return WaitUntil([&] {
+        for (const auto& l : LibraryLines(capture)) {
+            if (l == line) return true;
+        }
+        return false;
+    });
 }
 
 void LibraryTest::SetUp() {
@@ -98,7 +105,6 @@ void LibraryTest::SetUp() {
 
 void LibraryTest::Register() {
     ASSERT_TRUE(CmdApi_Register(&EventRecorder::Callback));
-    m_registered = true;
     RecordedEvent available;
     ASSERT_TRUE(Events().WaitForDevice(DT_AVAILABLE, &available));
     ASSERT_EQ(available.names, (std::vector<std::string>{MODEM, ETHERNET}));
@@ -122,16 +128,10 @@ void LibraryTest::TearDown() {
     EXPECT_TRUE(CmdApi_Unregister());
     const std::vector<RecordedEvent> events = Events().Events();
 
-    // Leaves the device monitor with an empty adapter list, so that the next
-    // test's registration publishes its adapters again: the monitor, started
-    // on an empty world, publishes the empty list (if its list was not empty).
+    // Unregistering stops the device monitor, which forgets its adapter list:
+    // the next test's registration publishes its adapters again (Register
+    // asserts that it does).
     platform::sim::World::Instance().Reset();
-    Events().Clear();
-    if (m_registered && CmdApi_Register(&EventRecorder::Callback)) {
-        Events().WaitFor([](const RecordedEvent& e) { return e.IsDevice(DT_AVAILABLE) && e.names.empty(); },
-                         nullptr, std::chrono::seconds(2));
-        CmdApi_Unregister();
-    }
     Events().Clear();
     m_modem.reset();
     platform::fault::ClearAll();

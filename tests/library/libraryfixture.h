@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,8 @@ std::string NotProcessed(const std::string& keyText);
 // The library's debugger lines only (other lines, if any, are left out).
 std::vector<std::string> LibraryLines(const platform::DebugCapture& capture);
 
+// Polls a condition for a bounded time; false if it never held.
+bool WaitUntil(const std::function<bool()>& condition);
 // Waits (bounded) until the library has written this whole debugger line.
 bool WaitForLine(const platform::DebugCapture& capture, const std::string& line);
 
@@ -72,5 +75,4 @@ protected:
     platform::DebugCapture m_capture;
     std::shared_ptr<platform::sim::QmiModem> m_modem;
     platform::sim::AdapterId m_modemId = 0;
-    bool m_registered = false;
 };

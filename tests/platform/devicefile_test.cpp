@@ -154,8 +154,9 @@ TEST_F(DeviceFileTest, PendingReadCompletesLaterAndSignalsItsEvent) {
     EXPECT_EQ(LastError(), ERROR_IO_INCOMPLETE);
     EXPECT_EQ(Wait(event, 0), WaitStatus::Timeout);
 
+    // The read is pending (above); GetResult waits for it to complete, whether
+    // the completion comes before or while it waits.
     Thread completer = Thread::Create([this] {
-        Sleep(20);
         device->Offer({0x01, 0x0C, 0x00, 0x00});
         return 0u;
     });
@@ -245,7 +246,8 @@ TEST_F(DeviceFileTest, RequestsNeedARecordOnAnOverlappedFileAndOneRequestPerReco
 TEST_F(DeviceFileTest, FileWithoutOverlappedWaitsForEachRequest) {
     DeviceFile f = DeviceFile::Open(PATH, FileFlags::None);
     Thread completer = Thread::Create([this] {
-        while (!device->CompleteControl(ERROR_SUCCESS, {'D', 'M', 'S', 0})) Sleep(1);
+        for (int waited = 0; !device->CompleteControl(ERROR_SUCCESS, {'D', 'M', 'S', 0}) && waited < 10000; ++waited)
+            Sleep(1);
         return 0u;
     });
     uint8_t out[8] = {};

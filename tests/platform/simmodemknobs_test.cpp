@@ -200,7 +200,7 @@ TEST(SimModemThreads, RequestsKnobsAndUnplugFromManyThreads) {
                 modem.DropCall(3);
             }
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_TRUE(port->WaitFor(1)) << "cycle " << cycle;
         modem.Detached();  // while the threads are still at it
         const size_t afterDetach = port->Count();
         stop = true;

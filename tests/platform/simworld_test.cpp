@@ -531,6 +531,7 @@ TEST_F(SimWorldTest, PlugCyclesWithTrafficLoseNoSduAndEndEveryRequest) {
         // Unplug once every answer was read and the device-event request waits
         // (the next read may or may not have started: it ends either way).
         for (int spins = 0; spins < 10000 && (receivedCount < SENDS || !asked); ++spins) Sleep(1);
+        ASSERT_TRUE(receivedCount == SENDS && asked);
         ASSERT_TRUE(World::Instance().Unplug(id));
         ASSERT_EQ(reader.Join(INFINITE), WaitStatus::Signalled);
         ASSERT_EQ(detach.Join(INFINITE), WaitStatus::Signalled);
@@ -631,7 +632,23 @@ TEST_F(SimWorldTest, LoadFileBuildsItsAdaptersAndABadFileLeavesTheWorldEmpty) {
     EXPECT_EQ(error, path + ": cannot be read");
 }
 
-// The first use of a device service in a fresh process builds the world.
+// Until a device world is set, the platform services see a machine without
+// devices: nothing present, no device file, an empty local-machine tree.
+TEST(WorldFirstUse, WithoutADeviceWorldThereIsNoDevice) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Key key;
+            const bool none = PresentUsbAdapters().empty() &&
+                              !DeviceFile::Open("\\\\.\\ZelvQmiControl0", FileFlags::None) &&
+                              Key::Open(Root::LocalMachine, SERIAL_PORT_MAP_KEY, key) == ERROR_FILE_NOT_FOUND;
+            std::exit(none ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// The first use of a device service in a fresh process whose device world is
+// the simulated one builds the world.
 TEST(WorldFirstUse, BuildsFromTheFileThatTheVariableNamesOrTheDefault) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string good = ::testing::TempDir() + "zelv_world_first_use.txt";
@@ -642,6 +659,7 @@ TEST(WorldFirstUse, BuildsFromTheFileThatTheVariableNamesOrTheDefault) {
     EXPECT_EXIT(
         {
             setenv(WORLD_FILE_VARIABLE, good.c_str(), 1);
+            UseAsDeviceWorld();
             const auto names = PresentUsbAdapters();
             std::fprintf(stderr, "adapters: %zu %s\n", names.size(), names.empty() ? "" : names[0].c_str());
             std::exit(0);
@@ -650,6 +668,7 @@ TEST(WorldFirstUse, BuildsFromTheFileThatTheVariableNamesOrTheDefault) {
     EXPECT_EXIT(
         {
             setenv(WORLD_FILE_VARIABLE, bad.c_str(), 1);
+            UseAsDeviceWorld();
             Key key;
             const uint32_t status = Key::Open(Root::LocalMachine, SERIAL_PORT_MAP_KEY, key);
             std::exit(status == ERROR_SUCCESS && World::Instance().Adapters().empty() ? 0 : 1);
@@ -660,6 +679,7 @@ TEST(WorldFirstUse, BuildsFromTheFileThatTheVariableNamesOrTheDefault) {
     EXPECT_EXIT(
         {
             unsetenv(WORLD_FILE_VARIABLE);
+            UseAsDeviceWorld();
             DeviceFile control = DeviceFile::Open("\\\\.\\ZelvQmiControl0", FileFlags::None);
             std::fprintf(stderr, "%s\n", control ? ServiceFileOf("ZelvQmiControl0", 3).c_str() : "none");
             std::exit(0);

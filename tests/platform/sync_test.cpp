@@ -14,16 +14,22 @@ using namespace platform;
 
 namespace {
 
-// Returns once n threads sleep in a wait that includes h. Tests use it to make
-// sure a signal or a close reaches waiters that are really blocked; no time is
-// measured.
-void AwaitBlocked(const WaitHandle& h, size_t n) {
-    while (h.BlockedWaiters() < n) Sleep(1);
-}
-
 // Guards against a lost wake-up turning into a hung run: a thread that does not
 // end within this long has missed its signal.
 constexpr uint32_t kHang = 60000;
+
+// Returns once n threads sleep in a wait that includes h (a failure if they do
+// not within kHang). Tests use it to make sure a signal or a close reaches
+// waiters that are really blocked; no time is measured.
+void AwaitBlocked(const WaitHandle& h, size_t n) {
+    for (uint32_t waited = 0; h.BlockedWaiters() < n; ++waited) {
+        if (waited == kHang) {
+            ADD_FAILURE() << "fewer than " << n << " threads ever blocked";
+            return;
+        }
+        Sleep(1);
+    }
+}
 
 void JoinAll(std::vector<Thread>& threads) {
     for (auto& t : threads) ASSERT_EQ(t.Join(kHang), WaitStatus::Signalled);

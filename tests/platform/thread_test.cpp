@@ -81,7 +81,10 @@ TEST(Thread, ClosingTheHandleFailsItsWaitersButTheThreadRunsOn) {
     });
     Thread copy = t;
     Thread waiter = Thread::Create([&] { return static_cast<uint32_t>(copy.Join(kHang)); });
-    while (t.BlockedWaiters() < 1) Sleep(1);
+    for (uint32_t waited = 0; t.BlockedWaiters() < 1; ++waited) {
+        ASSERT_LT(waited, kHang) << "the waiter never blocked";
+        Sleep(1);
+    }
     ASSERT_TRUE(t.Close());
     ASSERT_EQ(waiter.Join(kHang), WaitStatus::Signalled);
     uint32_t code = 0;

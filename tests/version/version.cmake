@@ -5,6 +5,8 @@ zelv_test_suite(test_version ${CMAKE_CURRENT_LIST_DIR} zelvplatform)
 zelv_add_resources(test_version ${CMAKE_CURRENT_LIST_DIR}/fixture/program.rc)
 
 add_library(ZelvVerLinked SHARED ${CMAKE_CURRENT_LIST_DIR}/fixture/linked.cpp)
+# Versioned as the product's library is: loaded from libZelvVerLinked.so.<version>.
+set_target_properties(ZelvVerLinked PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
 zelv_add_resources(ZelvVerLinked ${PROJECT_SOURCE_DIR}/library/ZelvDll.rc)
 add_library(ZelvVerBeside SHARED ${CMAKE_CURRENT_LIST_DIR}/fixture/linked.cpp)
 zelv_add_resources(ZelvVerBeside ${CMAKE_CURRENT_LIST_DIR}/fixture/beside.rc)

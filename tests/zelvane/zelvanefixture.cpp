@@ -1,27 +1,13 @@
 #include "tests/zelvane/zelvanefixture.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
 
-#include "library/ZelvDll.h"
 #include "platform/ui/backend.h"
 #include "platform/ui/controls.h"
 
 using namespace platform::ui;
-
-namespace {
-
-std::atomic<bool> g_emptyListSeen{false};
-
-void WatchForEmptyList(const CmdApiEvent* e) {
-    if (e->category == CATEGORY_DEVICE && e->eventCode == DT_AVAILABLE && e->u.Device.DeviceNames != nullptr &&
-        e->u.Device.DeviceNames[0] == '\0')
-        g_emptyListSeen = true;
-}
-
-}  // namespace
 
 void ZelvaneTest::SetUp() {
     ASSERT_TRUE(SelectBackend(BackendKind::Headless));
@@ -66,16 +52,10 @@ void ZelvaneTest::TearDown() {
 }
 
 void ZelvaneTest::EmptyTheLibrarysList() {
-    // Leaves the library's device monitor with an empty list, so that the next
-    // test's registration lists the adapters again.
+    // The dialog unregistered when it closed, which stopped the library's
+    // device monitor and emptied its list: with the world emptied too, the next
+    // registration lists the adapters again (Open asserts that it does).
     platform::sim::World::Instance().Reset();
-    g_emptyListSeen = false;
-    if (CmdApi_Register(&WatchForEmptyList)) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-        while (!g_emptyListSeen && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        CmdApi_Unregister();
-    }
 }
 
 bool ZelvaneTest::WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
