@@ -1,4 +1,5 @@
 #include "platform/sim/world.h"
+#include "platform/sim/deviceworld.h"
 
 #include <atomic>
 #include <cstdio>
@@ -426,3 +427,5 @@ std::vector<devenum::DeviceRecord> World::PresentDevices() const {
 }
 
 }  // namespace platform::sim
+
+extern "C" void zelvsim_UseAsDeviceWorld(void) { platform::sim::UseAsDeviceWorld(); }

@@ -11,7 +11,8 @@ target_compile_definitions(test_library PRIVATE ZELVDLL_FILE="$<TARGET_FILE:Zelv
 # A plain C program that loads the library with dlopen(), run by the lifecycle tests.
 add_executable(lifecycleclient ${CMAKE_CURRENT_SOURCE_DIR}/library/lifecycleclient.c)
 zelv_warnings(lifecycleclient)
-target_include_directories(lifecycleclient PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(lifecycleclient PRIVATE ${CMAKE_DL_LIBS} pthread)
+# The library's header only: the client loads the library itself.
+target_include_directories(lifecycleclient PRIVATE $<TARGET_PROPERTY:ZelvDll,INTERFACE_INCLUDE_DIRECTORIES>)
+target_link_libraries(lifecycleclient PRIVATE zelvsim ${CMAKE_DL_LIBS} pthread)
 add_dependencies(test_library lifecycleclient ZelvDll)
 target_compile_definitions(test_library PRIVATE LIFECYCLE_CLIENT="$<TARGET_FILE:lifecycleclient>")

@@ -18,6 +18,7 @@
 #include <time.h>
 
 #include "library/ZelvDll.h"
+#include "platform/sim/deviceworld.h"
 
 #define MODEM_NAME "Zelv QMI Modem"
 #define WAIT_SECONDS 20
@@ -116,6 +117,9 @@ static void* Session(const char* path, Exports* e) {
 
 int main(int argc, char** argv) {
     if (argc < 3) Fail("usage: lifecycleclient LIBRARY cycles N | exit");
+    /* The client is the process's composition root: the simulated world is its
+     * device world, and stays loaded while the library comes and goes. */
+    zelvsim_UseAsDeviceWorld();
     Exports e;
     if (strcmp(argv[2], "exit") == 0) {
         Session(argv[1], &e);

@@ -1,0 +1,14 @@
+/* The simulated world for a composition root written in C (a test client that
+ * loads the library at run time): makes it the process's device world, as
+ * platform::sim::UseAsDeviceWorld() does for C++ callers. */
+#pragma once
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+void zelvsim_UseAsDeviceWorld(void);
+
+#ifdef __cplusplus
+}
+#endif
