@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
 # Checks that a build for use carries no fault injection: builds the library
-# and the program without the tests (so without ZELV_FAULT_INJECTION) in
-# build/ship and fails when any of their files names the fault variable or
-# holds a fault function. The same look at a test build, when one is given,
-# must find both, so the check is known to see what it looks for.
+# and the program without the tests (so without ZELV_FAULT_INJECTION) and fails
+# when any of their files names the fault variable or holds a fault function.
+# The same look at a test build, when one is given, must find both, so the
+# check is known to see what it looks for.
 # Usage: scripts/shipcheck.sh [test build folder, e.g. build/plain]
+# ZELV_SHIP_BUILD names an existing build tree configured without the tests
+# (the test script passes the fuzz build's, which already holds most of the
+# objects); otherwise build/ship is configured.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-dir=build/ship
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 \
-  -DCMAKE_C_FLAGS_RELEASE=-O1 -DZELV_TESTS=OFF -DZELV_BENCH=OFF >/dev/null
+dir=${ZELV_SHIP_BUILD:-build/ship}
+if [ -z "${ZELV_SHIP_BUILD:-}" ]; then
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 \
+    -DCMAKE_C_FLAGS_RELEASE=-O1 -DZELV_TESTS=OFF -DZELV_BENCH=OFF >/dev/null
+fi
+if grep -q '^ZELV_FAULT_INJECTION:BOOL=ON' "$dir/CMakeCache.txt"; then
+  echo "shipcheck: $dir is configured with fault injection; it is no build for use" >&2
+  exit 1
+fi
 cmake --build "$dir" -j "$(nproc)" --target ZelvDll Zelvane
 
 files=(libZelvDll.so libzelvplatform.so Zelvane)

@@ -60,12 +60,19 @@ for cfg in "${configs[@]}"; do
     ctest --test-dir "$dir" --output-on-failure -j "$testjobs"
   fi
 done
-if [[ " ${configs[*]} " == *" plain "* ]]; then
-  echo "=== shipped build: no fault hooks"
-  bash scripts/shipcheck.sh build/plain
-fi
-if [ -x scripts/fuzz.sh ] && [[ " ${configs[*]} " == *" asan "* ]]; then
+fuzzed=""
+if [[ " ${configs[*]} " == *" asan "* ]]; then
   echo "=== fuzz"
   bash scripts/fuzz.sh
+  fuzzed=1
+fi
+if [[ " ${configs[*]} " == *" plain "* ]]; then
+  echo "=== shipped build: no fault hooks"
+  # The fuzz build is configured without the tests, so without fault injection.
+  if [ -n "$fuzzed" ]; then
+    ZELV_SHIP_BUILD=build/fuzz bash scripts/shipcheck.sh build/plain
+  else
+    bash scripts/shipcheck.sh build/plain
+  fi
 fi
 echo "=== all passed"
