@@ -51,8 +51,9 @@ bool ScanUnsigned(std::string_view text, size_t& pos, unsigned& value) {
 
 }  // namespace
 
-// Never destroyed: builds may run on any thread up to the end of the process.
-platform::CriticalSection* Message::s_transactionIdLock = new platform::CriticalSection();
+// Destroyed with the library: after its load handler has stopped the threads
+// that build messages (the core is linked before it), and freed at every unload.
+platform::CriticalSection Message::s_transactionIdLock;
 uint16_t Message::s_transactionId = 0;
 
 Message::Message(uint8_t serviceType, uint16_t messageId, uint8_t controlFlags)
@@ -65,7 +66,7 @@ Message::~Message() {
 void Message::Warn(const std::string& text) { status::Publish(text, 1); }
 
 void Message::TakeTransactionId() {
-    platform::CriticalSectionLock lock(*s_transactionIdLock);
+    platform::CriticalSectionLock lock(s_transactionIdLock);
     if (++s_transactionId == 0) s_transactionId = 1;
     m_transactionId = s_transactionId;
 }

@@ -85,7 +85,7 @@ public:
     std::string MaskedText(std::string_view text);
 
     // Guards the transaction-id counter.
-    static platform::CriticalSection* s_transactionIdLock;
+    static platform::CriticalSection s_transactionIdLock;
 
 protected:
     Message(uint8_t serviceType, uint16_t messageId, uint8_t controlFlags = QMI_MSG_REQUEST);

@@ -16,7 +16,7 @@ class MessageTestAccess {
 public:
     static void SetCounter(uint16_t v) {
         MessageManager::Instance();
-        platform::CriticalSectionLock lock(*Message::s_transactionIdLock);
+        platform::CriticalSectionLock lock(Message::s_transactionIdLock);
         Message::s_transactionId = v;
     }
 };
