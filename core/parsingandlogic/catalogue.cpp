@@ -76,7 +76,7 @@ bool ConvertValue(Message& m, std::string_view text, std::string& field) {
 bool ConvertValue(Message& m, std::string_view text, Secret& field) { return ConvertValue(m, text, field.value); }
 
 AttributeMap MakeAttributeMap(std::span<const std::pair<const char*, AttributeHandler>> entries,
-                              std::source_location where) {
+                              SourceLocation where) {
     AttributeMap map;
     for (const auto& [name, handler] : entries) {
         const bool bSuccess = map.emplace(std::string(name), handler).second;
@@ -86,11 +86,11 @@ AttributeMap MakeAttributeMap(std::span<const std::pair<const char*, AttributeHa
 }
 
 AttributeMap MakeAttributeMap(std::initializer_list<std::pair<const char*, AttributeHandler>> entries,
-                              std::source_location where) {
+                              SourceLocation where) {
     return MakeAttributeMap(std::span(entries.begin(), entries.size()), where);
 }
 
-TlvMap MakeTlvMap(std::span<const std::pair<uint8_t, TlvReader>> entries, std::source_location where) {
+TlvMap MakeTlvMap(std::span<const std::pair<uint8_t, TlvReader>> entries, SourceLocation where) {
     TlvMap map;
     for (const auto& [type, reader] : entries) {
         const bool bSuccess = map.emplace(type, reader).second;
@@ -99,7 +99,7 @@ TlvMap MakeTlvMap(std::span<const std::pair<uint8_t, TlvReader>> entries, std::s
     return map;
 }
 
-TlvMap MakeTlvMap(std::initializer_list<std::pair<uint8_t, TlvReader>> entries, std::source_location where) {
+TlvMap MakeTlvMap(std::initializer_list<std::pair<uint8_t, TlvReader>> entries, SourceLocation where) {
     return MakeTlvMap(std::span(entries.begin(), entries.size()), where);
 }
 

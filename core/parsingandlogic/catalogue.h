@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include <ostream>
-#include <source_location>
 #include <span>
 #include <string>
 #include <string_view>
@@ -147,20 +146,20 @@ std::pair<uint8_t, TlvReader> Reader() {
 // Fills a map once, one insert per entry in the order given; an insert that
 // fails is a defect of the message file that calls (where).
 AttributeMap MakeAttributeMap(std::span<const std::pair<const char*, AttributeHandler>> entries,
-                              std::source_location where = std::source_location::current());
+                              SourceLocation where = SourceLocation::current());
 AttributeMap MakeAttributeMap(std::initializer_list<std::pair<const char*, AttributeHandler>> entries,
-                              std::source_location where = std::source_location::current());
+                              SourceLocation where = SourceLocation::current());
 TlvMap MakeTlvMap(std::span<const std::pair<uint8_t, TlvReader>> entries,
-                  std::source_location where = std::source_location::current());
+                  SourceLocation where = SourceLocation::current());
 TlvMap MakeTlvMap(std::initializer_list<std::pair<uint8_t, TlvReader>> entries,
-                  std::source_location where = std::source_location::current());
+                  SourceLocation where = SourceLocation::current());
 
 // The message a Pack writes, with the place of the Pack that writes it.
 struct PackedAt {
-    PackedAt(Message& message, std::source_location at = std::source_location::current())
+    PackedAt(Message& message, SourceLocation at = SourceLocation::current())
         : m(message), where(at) {}
     Message& m;
-    std::source_location where;
+    SourceLocation where;
 };
 
 // Packs the header and every present TLV in the order given.

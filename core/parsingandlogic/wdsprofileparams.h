@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include <ostream>
-#include <source_location>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -344,7 +343,7 @@ void AddRecordAttributes(AttributeEntries& entries, T C::*member) {
 // forty-seven profile attributes.
 template <class C>
 AttributeMap MakeProfileAttributeMap(std::initializer_list<std::pair<const char*, AttributeHandler>> identifier,
-                                     std::source_location where = std::source_location::current()) {
+                                     SourceLocation where = SourceLocation::current()) {
     using catalogue::Attribute;
     using P = ProfileParams;
     AttributeEntries e(identifier.begin(), identifier.end());
@@ -381,7 +380,7 @@ std::pair<const char*, AttributeHandler> LongFormIndex(ProfileIdentifierTlvType 
 
 // Writes the header, the identifier TLV and every present profile TLV.
 template <class C, class Id>
-bool PackProfile(C& m, const Id& identifier, std::source_location where = std::source_location::current()) {
+bool PackProfile(C& m, const Id& identifier, SourceLocation where = SourceLocation::current()) {
     return std::apply([&](const auto&... t) { return catalogue::PackTlvs({m, where}, identifier, t...); },
                       m.ProfileTlvs());
 }
@@ -397,7 +396,7 @@ void PrintProfile(std::ostream& os, C& m, const char* title, const First& first)
 // The TLV map of a settings response C: the result reader, then one reader per
 // profile TLV in print order.
 template <class C>
-TlvMap MakeSettingsTlvMap(std::source_location where = std::source_location::current()) {
+TlvMap MakeSettingsTlvMap(SourceLocation where = SourceLocation::current()) {
     using catalogue::Reader;
     using P = ProfileSettings;
     return catalogue::MakeTlvMap(ReaderEntries{

@@ -26,7 +26,7 @@ public:
     struct ValueTlvType : Tlv<0x10> {
         uint8_t Value = 0;
         auto Fields() { return std::tie(Value); }
-        static constexpr const char* LABELS[] = {"  ValueTlv", "    Value "};
+        [[maybe_unused]] static constexpr const char* LABELS[] = {"  ValueTlv", "    Value "};
     } ValueTlv;
     MiscountedReq() : Message(QMI_SERVICE_QOS, 0x0066) {}
     void Print(std::ostream&) override {}
