@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <iomanip>
+#include <new>
 #include <sstream>
 
 #include "core/secrettext.h"
@@ -62,8 +63,14 @@ bool ScanUnsigned(std::string_view text, size_t& pos, unsigned& value) {
 
 }  // namespace
 
+namespace {
 // Never destroyed: builds may run on any thread up to the end of the process.
-platform::CriticalSection* Message::s_transactionIdLock = new platform::CriticalSection();
+// It lives in the library's own storage, not on the heap, so that unloading
+// the library leaves nothing behind.
+alignas(platform::CriticalSection) unsigned char s_transactionIdLockStorage[sizeof(platform::CriticalSection)];
+}  // namespace
+platform::CriticalSection* Message::s_transactionIdLock =
+    ::new (static_cast<void*>(s_transactionIdLockStorage)) platform::CriticalSection();
 uint16_t Message::s_transactionId = 0;
 
 Message::Message(uint8_t serviceType, uint16_t messageId, uint8_t controlFlags)
