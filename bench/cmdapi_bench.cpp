@@ -4,8 +4,9 @@
 //    by mutex and condition variable (caller -> A -> B -> C -> caller), the
 //    same number of thread changes the request makes (caller writes, read
 //    thread, received-message thread, dispatcher, back to the caller); reports
-//    both medians, their ratio, allocations (all, and those of the simulated
-//    modem's answer among them) and context switches per round trip;
+//    both medians, their ratio, allocations (all, those of the simulated
+//    modem's answer among them, and the library's: the rest) and context
+//    switches per round trip;
 //  - the time the start request takes to return its transaction id;
 //  - a burst of indications while the client's callback is held: the heap that
 //    each queued indication takes at the peak, and how many of them were lost.
@@ -296,6 +297,8 @@ void BM_SignalStrengthRoundTrip(benchmark::State& state) {
     const double runs = static_cast<double>(std::max<size_t>(samples.size(), 1));
     state.counters["allocs_per_trip"] = static_cast<double>(allocations) / runs;
     state.counters["modem_allocs_per_trip"] = static_cast<double>(modemAllocations) / runs;
+    // The library's own: all of them less the simulated modem's answer.
+    state.counters["library_allocs_per_trip"] = static_cast<double>(allocations - modemAllocations) / runs;
     state.counters["ctx_switches_per_trip"] = static_cast<double>(switches) / runs;
     state.counters["floor_ctx_switches"] = static_cast<double>(floorSwitches) / runs;
 }

@@ -1,7 +1,9 @@
 #include "core/message.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <iomanip>
+#include <new>
 #include <sstream>
 
 #include "core/secrettext.h"
@@ -23,6 +25,16 @@ inline std::string_view NextToken(std::string_view text, size_t& pos) {
     const size_t start = pos;
     while (pos < size && !IsSpace(data[pos])) ++pos;
     return std::string_view(data + start, pos - start);
+}
+
+// The pieces of a warning text in one string.
+std::string Join(std::initializer_list<std::string_view> pieces) {
+    size_t size = 0;
+    for (std::string_view piece : pieces) size += piece.size();
+    std::string text;
+    text.reserve(size);
+    for (std::string_view piece : pieces) text.append(piece);
+    return text;
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -82,37 +94,37 @@ bool Message::Build(std::string_view attributes) {
     std::string_view name = NextToken(attributes, pos);
     if (name.empty()) {
         if (m_expectedAttribute.empty()) return Pack();
-        Warn(std::string(BUILD_WARNING) + "Expected attribute '" + m_expectedAttribute + "'.\n\n");
+        Warn(Join({BUILD_WARNING, "Expected attribute '", m_expectedAttribute, "'.\n\n"}));
         return false;
     }
 
     const AttributeMap& handlers = GetAttributeMap();
     for (; !name.empty(); name = NextToken(attributes, pos)) {
-        m_currentAttribute.assign(name);
         const std::string_view value = NextToken(attributes, pos);
         if (value.empty()) {
-            Warn(std::string(BUILD_WARNING) + "The message string attribute, " + Quoted(name) +
-                 ", has no associated value.\n\n");
+            Warn(Join({BUILD_WARNING, "The message string attribute, ", Quoted(name), ", has no associated value.\n\n"}));
             return false;
         }
         if (!m_expectedAttribute.empty() && m_expectedAttribute != name) {
-            std::string text = std::string(BUILD_WARNING) + "Expected attribute '" + m_expectedAttribute;
-            if (!m_previousAttribute.empty()) text += "' to follow attribute '" + m_previousAttribute;
-            text += "'.\nAttribute found was '" + Quoted(name) + "'.\n\n";
+            std::string text = Join({BUILD_WARNING, "Expected attribute '", m_expectedAttribute});
+            if (!m_previousAttribute.empty()) text += Join({"' to follow attribute '", m_previousAttribute});
+            text += Join({"'.\nAttribute found was '", Quoted(name), "'.\n\n"});
             Warn(text);
             return false;
         }
         auto handler = handlers.find(name);
         if (handler == handlers.end()) {
-            Warn(std::string(BUILD_WARNING) + "Unknown attribute '" + Quoted(name) + "' found.\n\n");
+            Warn(Join({BUILD_WARNING, "Unknown attribute '", Quoted(name), "' found.\n\n"}));
             return false;
         }
+        // The map's own copy of the name: it outlives the text under build.
+        m_currentAttribute = std::string_view(handler->first);
         if (!handler->second(*this, value)) return false;
     }
 
     if (!m_expectedAttribute.empty()) {
-        Warn(std::string(BUILD_WARNING) + "Expected attribute '" + m_expectedAttribute + "' to follow attribute '" +
-             m_previousAttribute + "'.\nReached end of message string.\n\n");
+        Warn(Join({BUILD_WARNING, "Expected attribute '", m_expectedAttribute, "' to follow attribute '",
+                   m_previousAttribute, "'.\nReached end of message string.\n\n"}));
         return false;
     }
     return Pack();
@@ -151,8 +163,8 @@ const TlvMap& Message::GetTlvMap() {
 }
 
 void Message::ReportAttributeOrderError(std::string_view requiredAttribute) {
-    Warn(std::string(BUILD_WARNING) + "Expected attribute '" + m_currentAttribute + "' to follow attribute '" +
-         std::string(requiredAttribute) + "'.\nPrevious attribute was '" + m_previousAttribute + "'.\n\n");
+    Warn(Join({BUILD_WARNING, "Expected attribute '", m_currentAttribute, "' to follow attribute '", requiredAttribute,
+               "'.\nPrevious attribute was '", m_previousAttribute, "'.\n\n"}));
 }
 
 bool Message::Unpack(MsgBuf& buffer) {

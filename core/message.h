@@ -8,10 +8,11 @@
 
 #include <concepts>
 #include <cstdint>
-#include <functional>
+#include <new>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -24,24 +25,51 @@
 class Message;
 
 // Attribute handler: takes the value text of its attribute, true to go on. A
-// handler written for a std::string value gets one made from the text.
+// handler written for a std::string value gets one made from the text. The
+// callable (a lambda capturing member pointers and names) is held in place and
+// called through one function pointer: a build calls a handler per attribute.
 class AttributeHandler {
 public:
     AttributeHandler() = default;
     template <class F>
         requires std::invocable<const F&, Message&, std::string_view>
-    AttributeHandler(F f) : m_call(std::move(f)) {}
+    AttributeHandler(F f) {
+        Store(f);
+    }
     template <class F>
         requires(!std::invocable<const F&, Message&, std::string_view> &&
                  std::invocable<const F&, Message&, const std::string&>)
-    AttributeHandler(F f)
-        : m_call([f = std::move(f)](Message& m, std::string_view value) { return f(m, std::string(value)); }) {}
+    AttributeHandler(F f) {
+        Store([f](Message& m, std::string_view value) { return f(m, std::string(value)); });
+    }
 
-    bool operator()(Message& m, std::string_view value) const { return m_call(m, value); }
+    bool operator()(Message& m, std::string_view value) const { return m_call(m_data, m, value); }
 
 private:
-    std::function<bool(Message&, std::string_view)> m_call;
+    template <class F>
+    void Store(const F& f) {
+        static_assert(sizeof(F) <= sizeof(m_data) && alignof(F) <= alignof(void*) && std::is_trivially_copyable_v<F>,
+                      "an attribute handler holds a small, trivially copyable callable");
+        ::new (static_cast<void*>(m_data)) F(f);
+        m_call = [](const unsigned char* data, Message& m, std::string_view value) -> bool {
+            return (*std::launder(reinterpret_cast<const F*>(data)))(m, value);
+        };
+    }
+
+    bool (*m_call)(const unsigned char*, Message&, std::string_view) = nullptr;
+    alignas(void*) unsigned char m_data[4 * sizeof(void*)] = {};
 };
+
+// The name of an attribute a build looks at: a view of a name that outlives
+// every build (a key of the class's attribute map or a literal).
+class AttributeName : public std::string_view {
+public:
+    constexpr AttributeName() = default;
+    constexpr AttributeName(std::string_view name) : std::string_view(name) {}
+    constexpr AttributeName(const char* name) : std::string_view(name) {}
+    void clear() { *this = AttributeName(); }
+};
+
 using AttributeMap = SortedTable<std::string, AttributeHandler>;
 // TLV reader: takes the buffer positioned just after the TLV's type byte.
 using TlvReader = bool (*)(Message&, MsgBuf&);
@@ -106,9 +134,9 @@ protected:
     uint16_t m_transactionId = 0;
     uint16_t m_length = 0;
     MsgBuf* m_pMsgBuf = nullptr;
-    std::string m_previousAttribute;
-    std::string m_currentAttribute;
-    std::string m_expectedAttribute;
+    AttributeName m_previousAttribute;
+    AttributeName m_currentAttribute;
+    AttributeName m_expectedAttribute;
 
 private:
     // The bytes m_pMsgBuf points to when the message packed or unpacked them.

@@ -1,31 +1,48 @@
 #include "library/requestbuilders.h"
 
+#include <charconv>
 #include <string_view>
 
 namespace {
 
-// Collects the attribute lines of one request.
+// Collects the attribute lines of one request in one string: the name line,
+// then, with the first attribute line, the opening brace.
 class RequestText {
 public:
-    explicit RequestText(std::string_view name) : m_text(name) { m_text += '\n'; }
+    explicit RequestText(std::string_view name) {
+        m_text.reserve(name.size() + 64);
+        m_text.append(name).append(1, '\n');
+    }
 
     void Add(std::string_view attribute, std::string_view value) {
-        m_body += "  ";
-        m_body += attribute;
-        m_body += ' ';
-        m_body += value;
-        m_body += '\n';
+        if (!m_open) Open();
+        m_text.append("  ").append(attribute).append(1, ' ').append(value).append(1, '\n');
     }
-    void Add(std::string_view attribute, int64_t value) { Add(attribute, std::to_string(value)); }
+    void Add(std::string_view attribute, int64_t value) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        Add(attribute, std::string_view(digits, static_cast<size_t>(end - digits)));
+    }
 
     // "{}" and a line feed when there are no attribute lines.
-    std::string Take() const { return m_body.empty() ? m_text + "{}\n" : TakeBraced(); }
+    std::string Take() {
+        if (!m_open) return std::move(m_text.append("{}\n"));
+        return TakeBraced();
+    }
     // The braces on lines of their own, also around no attribute lines.
-    std::string TakeBraced() const { return m_text + "{\n" + m_body + "}"; }
+    std::string TakeBraced() {
+        if (!m_open) Open();
+        return std::move(m_text.append(1, '}'));
+    }
 
 private:
+    void Open() {
+        m_text.append("{\n");
+        m_open = true;
+    }
+
     std::string m_text;
-    std::string m_body;
+    bool m_open = false;
 };
 
 // Trimmed, or "NULL" when nothing is left.

@@ -27,17 +27,15 @@ class CatalogueAccess {
 public:
     static uint16_t& Length(Message& m) { return m.m_length; }
     static MsgBuf& NewBuffer(Message& m, uint32_t size) { return m.NewMsgBuf(size); }
-    static const std::string& Current(const Message& m) { return m.m_currentAttribute; }
-    static const std::string& Previous(const Message& m) { return m.m_previousAttribute; }
-    static std::string& Expected(Message& m) { return m.m_expectedAttribute; }
+    static std::string_view Current(const Message& m) { return m.m_currentAttribute; }
+    static std::string_view Previous(const Message& m) { return m.m_previousAttribute; }
+    static AttributeName& Expected(Message& m) { return m.m_expectedAttribute; }
 
     // The handler accepted its attribute: it becomes the previous one, and
     // next (empty: any) must come after it.
     static void Accept(Message& m, const char* next = "") {
-        // The build reads the next name into m_currentAttribute before anyone
-        // looks at it again, so its text moves instead of being copied.
-        m.m_previousAttribute.swap(m.m_currentAttribute);
-        if (*next != '\0' || !m.m_expectedAttribute.empty()) m.m_expectedAttribute = next;
+        m.m_previousAttribute = m.m_currentAttribute;
+        m.m_expectedAttribute = next;
     }
     // The chain demands that required came just before; reports the order
     // warning when it did not.
@@ -47,9 +45,10 @@ public:
         return false;
     }
     // Refuses the attribute under build with a warning naming it and the reason.
-    static bool Refuse(Message& m, const std::string& reason) {
-        Message::Warn("Warning: unable to build message:\nAttribute '" + m.m_currentAttribute + "' " + reason +
-                      "\n\n");
+    static bool Refuse(Message& m, std::string_view reason) {
+        std::string text = "Warning: unable to build message:\nAttribute '";
+        text.append(m.m_currentAttribute).append("' ").append(reason).append("\n\n");
+        Message::Warn(text);
         return false;
     }
     // Adds bytes to the TLV area, refusing what would pass its 65535 bytes.

@@ -164,7 +164,8 @@ bool ArmFromList(std::string_view list, std::string& error) {
             const auto [end, ec] = std::from_chars(entry.data(), entry.data() + entry.size(), nth);
             if (at == std::string_view::npos || ec != std::errc() || end != entry.data() + at || nth == 0 ||
                 at + 1 == entry.size()) {
-                error = "\"" + std::string(entry) + "\" is not a fault point nor <n>@<point> with n from 1";
+                // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) on the chain of '+'.
+                error.assign(1, '"').append(entry).append("\" is not a fault point nor <n>@<point> with n from 1");
                 return false;
             }
             entry.remove_prefix(at + 1);
