@@ -2,9 +2,11 @@
 # Set-up, the include walls (scripts/checkincludes.sh), build and every test
 # suite, in one command:
 #   1. a plain optimised build (-O2, as a user's Release build), all suites;
-#   2. AddressSanitizer + UndefinedBehaviorSanitizer, all suites (any report fails);
-#   3. ThreadSanitizer, built with clang (so that both compilers see the code
-#      with warnings as errors), the threaded suites.
+#   2. AddressSanitizer + UndefinedBehaviorSanitizer, all suites (any report
+#      fails), and
+#   3. ThreadSanitizer, the threaded suites: both built with clang, so that both
+#      compilers see the code with warnings as errors (and clang compiles the
+#      sanitizer builds faster).
 # Usage: scripts/test.sh [plain|asan|tsan ...]   (default: all three)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,7 +37,7 @@ for cfg in "${configs[@]}"; do
   targets=()
   case "$cfg" in
     plain) ;;
-    asan) args+=("${sanitized[@]}" -DZELV_SANITIZE=address,undefined) ;;
+    asan) args+=("${sanitized[@]}" -DZELV_SANITIZE=address,undefined -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
     tsan)
       args+=("${sanitized[@]}" -DZELV_SANITIZE=thread -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
       labels="test_platform|test_core|test_device|test_library"

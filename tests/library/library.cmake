@@ -14,5 +14,8 @@ zelv_warnings(lifecycleclient)
 # The library's header only: the client loads the library itself.
 target_include_directories(lifecycleclient PRIVATE $<TARGET_PROPERTY:ZelvDll,INTERFACE_INCLUDE_DIRECTORIES>)
 target_link_libraries(lifecycleclient PRIVATE zelvsim ${CMAKE_DL_LIBS} pthread)
+# Linked as C++: the sanitizer builds' C++ runtime parts (clang's UBSan) come with
+# the libraries it links.
+set_target_properties(lifecycleclient PROPERTIES LINKER_LANGUAGE CXX)
 add_dependencies(test_library lifecycleclient ZelvDll)
 target_compile_definitions(test_library PRIVATE LIFECYCLE_CLIENT="$<TARGET_FILE:lifecycleclient>")
