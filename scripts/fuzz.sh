@@ -16,7 +16,7 @@ targets=("$@")
 ((${#targets[@]})) || targets=(msgbuf string regfile rc ini worldfile version sdu)
 
 export CC=clang CXX=clang++
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -g1" "-DCMAKE_C_FLAGS_RELEASE=-O1 -g1" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DZELV_FUZZ=ON -DZELV_TESTS=OFF -DZELV_BENCH=OFF -DZELV_SANITIZE=address,undefined >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target "${targets[@]/%/fuzzer}"
