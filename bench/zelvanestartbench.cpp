@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/ui/xvfb.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -29,27 +31,6 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* CAPTION = "Zelvane";
 constexpr auto WINDOW_WAIT = std::chrono::seconds(30);
 constexpr auto EXIT_WAIT = std::chrono::seconds(10);
-
-// Starts Xvfb on a display it picks itself; the display name, or "" on failure.
-std::string StartXvfb(pid_t& pid) {
-    int fds[2];
-    if (::pipe(fds) != 0) return "";
-    pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        std::string fd = std::to_string(fds[1]);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                 "-noreset", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string number;
-    char c;
-    pollfd p{fds[0], POLLIN, 0};
-    while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    return number.empty() ? "" : ":" + number;
-}
 
 bool NamedCaption(Display* d, Window w) {
     char* name = nullptr;
@@ -137,10 +118,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: zelvanestartbench [runs]\n");
         return 2;
     }
-    pid_t xvfb = 0;
+    zelvtest::VirtualDisplay xvfb;  // ended with main
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') {
-        const std::string name = StartXvfb(xvfb);
+        const std::string name = xvfb.Start();
         if (name.empty()) {
             std::fprintf(stderr, "zelvanestartbench: no display and Xvfb could not be started\n");
             return 1;
@@ -150,7 +131,6 @@ int main(int argc, char** argv) {
     Display* d = XOpenDisplay(nullptr);
     if (d == nullptr) {
         std::fprintf(stderr, "zelvanestartbench: cannot open the display\n");
-        if (xvfb > 0) ::kill(xvfb, SIGTERM);
         return 1;
     }
     XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
@@ -167,10 +147,7 @@ int main(int argc, char** argv) {
         times.push_back(ms);
     }
     XCloseDisplay(d);
-    if (xvfb > 0) {
-        ::kill(xvfb, SIGTERM);
-        ::waitpid(xvfb, nullptr, 0);
-    }
+    xvfb.Stop();
     if (times.empty()) {
         std::fprintf(stderr, "zelvanestartbench: the window never showed\n");
         return 1;
