@@ -7,7 +7,8 @@
 //    both medians, their ratio, allocations (all, those of the simulated
 //    modem's answer among them, and the library's: the rest) and context
 //    switches per round trip;
-//  - the time the start request takes to return its transaction id;
+//  - the time the start request takes to return its transaction id, the
+//    dispatcher idle (the modem answers once the measured part is over);
 //  - a burst of indications while the client's callback is held: the heap that
 //    each queued indication takes at the peak, and how many of them were lost.
 // Medians and 99th percentiles are in microseconds.
@@ -304,8 +305,13 @@ void BM_SignalStrengthRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_SignalStrengthRoundTrip)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
+// The dispatcher is idle when the start request goes out: the simulated modem
+// holds its answer until the measured part is over (a modem answers a start
+// only once the network has set the call up, long after the request's notice
+// has passed), so that the answer's notices do not overtake the request's.
 void BM_StartConnectionReturn(benchmark::State& state) {
     EnsureConnected();
+    g_modem->SetStartDelay(0xFFFFFFFF);  // held until released
     std::vector<double> samples;
     uint64_t started = g_records.Count(MT_START_CONNECTION_RSP);
     uint64_t stopped = g_records.Count(MT_STOP_CONNECTION_RSP);
@@ -317,6 +323,7 @@ void BM_StartConnectionReturn(benchmark::State& state) {
         benchmark::DoNotOptimize(id);
         // Ends the call again, outside the measured part.
         state.PauseTiming();
+        g_modem->ReleasePendingStarts();
         g_records.Wait(MT_START_CONNECTION_RSP, ++started);
         uint32_t handle;
         {
@@ -327,6 +334,7 @@ void BM_StartConnectionReturn(benchmark::State& state) {
         g_records.Wait(MT_STOP_CONNECTION_RSP, ++stopped);
         state.ResumeTiming();
     }
+    g_modem->SetStartDelay(0);
     ReportPercentiles(state, samples);
 }
 BENCHMARK(BM_StartConnectionReturn)->Unit(benchmark::kMicrosecond)->MinTime(1.0);

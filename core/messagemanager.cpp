@@ -25,8 +25,8 @@ void MessageManager::ReceiveQueue::Push(uint8_t serviceType, const uint8_t* byte
     if (count != 0) sdus.insert(sdus.end(), bytes, bytes + count);
 }
 
-std::unique_ptr<MsgBuf> MessageManager::ReceiveQueue::Take() {
-    if (sdus.size() < SDU_HEAD_BYTES) return nullptr;
+bool MessageManager::ReceiveQueue::Take(MsgBuf& buffer) {
+    if (sdus.size() < SDU_HEAD_BYTES) return false;
     uint8_t head[SDU_HEAD_BYTES];
     std::copy_n(sdus.begin(), SDU_HEAD_BYTES, head);
     const uint32_t count = static_cast<uint32_t>(head[0]) | static_cast<uint32_t>(head[1]) << 8 |
@@ -34,9 +34,9 @@ std::unique_ptr<MsgBuf> MessageManager::ReceiveQueue::Take() {
     const auto first = sdus.begin() + SDU_HEAD_BYTES;
     scratch.assign(first, first + count);
     sdus.erase(sdus.begin(), first + count);
-    auto buffer = std::make_unique<MsgBuf>(scratch.data(), count);
-    buffer->SetServiceType(head[4]);
-    return buffer;
+    buffer = MsgBuf(scratch.data(), count);
+    buffer.SetServiceType(head[4]);
+    return true;
 }
 
 MessageManager& MessageManager::Instance() {
@@ -180,20 +180,21 @@ uint32_t MessageManager::ReceivedMessageThread() {
             platform::WaitAny({&m_stopEvent, &m_messageAvailableEvent}, platform::INFINITE);
         if (woke.status != platform::WaitStatus::Signalled || woke.index == 0) break;
 
-        std::unique_ptr<MsgBuf> buffer;
+        MsgBuf buffer;
+        bool taken;
         {
             MutexLock lock(m_receiveQueue.mutex);
-            buffer = m_receiveQueue.Take();
+            taken = m_receiveQueue.Take(buffer);
         }
         TRCPointer<Message> message;
-        if (buffer) {
-            message = MessageFactory::Instance().CreateMessageFromMsgBuf(*buffer);
+        if (taken) {
+            message = MessageFactory::Instance().CreateMessageFromMsgBuf(buffer);
             if (message) {
                 TRCPointer<Notice> notice(MakeMsgNotice(message));
                 NotifySubscribers(GetSubscribers().begin(), GetSubscribers().end(), *this, notice);
                 notice.Reset();
             }
-            buffer.reset();
+            buffer = MsgBuf();
         }
         {
             MutexLock lock(m_receiveQueue.mutex);

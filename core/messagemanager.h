@@ -35,8 +35,8 @@ public:
         platform::Mutex mutex;  // guards everything below
         // Appends a copy of the bytes, of that service.
         void Push(uint8_t serviceType, const uint8_t* bytes, uint32_t count);
-        // The oldest SDU as a new buffer of its service; null when none is queued.
-        std::unique_ptr<MsgBuf> Take();
+        // Makes buffer the oldest SDU, of its service; false when none is queued.
+        bool Take(MsgBuf& buffer);
         bool Empty() const { return sdus.empty(); }
         void Clear() { sdus.clear(); }
 

@@ -58,6 +58,10 @@ thread_local bool t_onDispatcher = false;
 std::string g_loadFailure;
 
 constexpr uint32_t START_WAIT_MS = 2000;
+// How long the start request first watches for its id before it sleeps on the
+// start event: an idle dispatcher passes the request's notice on within a few
+// microseconds, sooner than a sleeping thread is woken again.
+constexpr auto START_SPIN = std::chrono::microseconds(50);
 constexpr long NOTICE_SEMAPHORE_MAXIMUM = 0x7FFFFFFF;
 
 // ---- Records ----
@@ -309,6 +313,9 @@ void Process_NASServingSystemIndUID(const TRCPointer<Message>& message) {
 
 // ---- Dispatcher ----
 
+constexpr const char* DEVICE_NOTICE_NAMES[] = {"DT_AVAILABLE", "DT_CONNECT", "DT_CONNECT_FAIL", "DT_DISCONNECT",
+                                               "DT_DETACH"};
+
 using MessageHandlerFn = void (*)(const TRCPointer<Message>&);
 
 struct Route {
@@ -334,6 +341,28 @@ constexpr Route ROUTES[] = {
     {NASServingSystemInd::KEY, Process_NASServingSystemIndUID},
 };
 
+// The route of the message's key; null when it has none.
+const Route* FindRoute(const Message& message) {
+    const MessageKey key = MakeMessageKey(message.GetServiceType(), message.GetControlFlags(), message.GetMessageId());
+    for (const Route& route : ROUTES) {
+        if (route.key == key) return &route;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool DispatcherActsOn(const Notice& notice) {
+    if (notice.GetKind() == NOTICE_DEVICE) {
+        return static_cast<const DeviceNotice&>(notice).GetDeviceNoticeType() < std::size(DEVICE_NOTICE_NAMES);
+    }
+    if (notice.GetKind() != NOTICE_MSG) return false;
+    const TRCPointer<Message>& message = static_cast<const MsgNotice&>(notice).GetMessage();
+    return message && FindRoute(*message) != nullptr;
+}
+
+namespace {
+
 // The requests the exports send, by their text names.
 constexpr const char* REQUEST_NAMES[] = {
     WDSStartNetworkInterfaceReq::NAME, WDSAbortReq::NAME,           WDSStopNetworkInterfaceReq::NAME,
@@ -346,21 +375,15 @@ void ProcessMsgNotice(const TRCPointer<Notice>& notice) {
     if (msgNotice == nullptr) return;
     const TRCPointer<Message> message = msgNotice->GetMessage();
     if (!message) return;
+    if (const Route* route = FindRoute(*message)) {
+        route->handler(message);
+        return;
+    }
     const uint8_t serviceType = message->GetServiceType();
     const uint8_t controlFlags = message->GetControlFlags();
     const uint16_t messageId = message->GetMessageId();
-    const MessageKey key = MakeMessageKey(serviceType, controlFlags, messageId);
-    for (const Route& route : ROUTES) {
-        if (route.key == key) {
-            route.handler(message);
-            return;
-        }
-    }
     CMDAPI_LOG << "CmdApi: ProcessMsgNotice()" << std::showbase << std::hex << " svc " << unsigned{serviceType} << " ctl " << unsigned{controlFlags} << " msg " << messageId << " not processed" << std::endl;
 }
-
-constexpr const char* DEVICE_NOTICE_NAMES[] = {"DT_AVAILABLE", "DT_CONNECT", "DT_CONNECT_FAIL", "DT_DISCONNECT",
-                                               "DT_DETACH"};
 
 void ProcessDeviceNotice(const TRCPointer<Notice>& notice) {
     TRCPointer<DeviceNotice> device(TRCPointerCast<DeviceNotice>(notice));
@@ -427,13 +450,31 @@ void SendRequest(const std::string& text) {
     MessageManager::Instance().SendMessage(text, transactionId);
 }
 
+// A pause in a busy wait: lets the other hardware thread of the core run.
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
 // Waits, START_WAIT_MS in all, until the dispatcher has seen the start request
 // with this transaction id go out. The notice of an earlier start that was seen
 // late (its export had given up) neither ends nor shortens the wait. False on
 // the time-out, and always for id 0 (nothing was sent).
 bool WaitUntilStartSeen(uint16_t transactionId) {
     CmdApiContext& context = TheCmdApiContext();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(START_WAIT_MS);
+    const auto now = std::chrono::steady_clock::now();
+    const auto deadline = now + std::chrono::milliseconds(START_WAIT_MS);
+    // The dispatcher writes the id before it sets the event; the event stays
+    // set for the next start request, which resets it first.
+    if (transactionId != 0) {
+        for (const auto spinEnd = now + START_SPIN; std::chrono::steady_clock::now() < spinEnd;) {
+            if (context.startTransactionId.load(std::memory_order_acquire) == transactionId) return true;
+            for (int i = 0; i < 64; ++i) CpuRelax();
+        }
+    }
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
                                                                                 std::chrono::steady_clock::now());

@@ -3,6 +3,7 @@
 #include "core/messagemanager.h"
 #include "core/qmitypes.h"
 #include "library/cmdapicontext.h"
+#include "platform/debug/debugoutput.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ MassageHandler::MassageHandler() { Subscribe(MessageManager::Instance()); }
 MassageHandler::~MassageHandler() { Unsubscribe(MessageManager::Instance()); }
 
 void MassageHandler::Update(Publisher<TRCPointer<Notice>>& /*publisher*/, const TRCPointer<Notice>& notice) {
+    if (!notice || (!platform::IsDebugOutputListened() && !DispatcherActsOn(*notice))) return;
     NoticeQueue& queue = TheNoticeQueue();
     const bool received = IsReceivedMessage(notice);
     if (received) {

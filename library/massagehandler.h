@@ -53,6 +53,11 @@ TRCPointer<Notice> TakeOldestNotice();
 // again (before it starts).
 void LimitReceivedNotices(bool limited);
 
+// Whether the dispatcher does more with the notice than write a log line: a
+// message it routes, a device notice of a known type. Written beside the
+// dispatcher's routes.
+bool DispatcherActsOn(const Notice& notice);
+
 class MassageHandler : public NoticeSubscriber {
 public:
     // Subscribes to the message manager, creating it if needed.
@@ -65,7 +70,10 @@ public:
 
     // Appends the notice to the queue and releases the notice semaphore once;
     // a received message's notice first waits for room. A notice is dropped
-    // when the queue's mutex cannot be taken.
+    // when the queue's mutex cannot be taken, and while nobody listens to the
+    // debugger output, a notice that the dispatcher would only log (a request
+    // other than the start request, a status notice) is not queued: it would
+    // wake the dispatcher for nothing.
     void Update(Publisher<TRCPointer<Notice>>& publisher, const TRCPointer<Notice>& notice) override;
 
     // The one instance, constructed on first use (by the load handler).

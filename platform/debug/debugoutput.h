@@ -39,10 +39,6 @@ public:
 private:
     friend void OutputDebugLine(std::string_view text);
 
-// Whether a line written now reaches anyone: the sink of the variable or a
-// DebugCapture. One atomic load once the variable was read, so that a caller
-// can leave a line unformatted that nobody would see.
-bool IsDebugOutputListened();
     std::vector<std::string> m_lines;  // under the output's lock
 };
 

@@ -224,11 +224,13 @@ private:
 };
 
 bool IoRequestState::Complete(uint32_t status, std::span<const uint8_t> bytes, uint32_t written) {
+    // The event is set before the lock goes, so that whoever sees the request
+    // done also sees its event set. Its waiters wake last, once the file has
+    // forgotten the request: a woken thread, which often runs at once on this
+    // very processor, starts its next request without running into a lock this
+    // thread still holds.
+    WakeList wake;
     {
-        // The event is set before the lock goes, so that whoever sees the
-        // request done also sees its event set; its waiters wake after the
-        // lock is left, so that they do not run into it.
-        WakeList wake;
         std::lock_guard g(m_mutex);
         if (m_done) return false;
         if (m_kind == IoKind::Write) {
@@ -243,8 +245,8 @@ bool IoRequestState::Complete(uint32_t status, std::span<const uint8_t> bytes, u
         m_done = true;
         if (m_event) SetEvent(m_event, wake);
     }
-    m_condition.notify_all();
     if (auto file = m_file.lock()) file->Forget(this);
+    m_condition.notify_all();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/sim/qmidriver.h"
 
 #include <algorithm>
+#include <array>
 #include <deque>
 
 #include "platform/base/errors.h"
@@ -152,15 +153,25 @@ public:
         if (auto driver = m_driver.lock()) driver->FileClosed(this);
     }
 
-    // One SDU from the modem: completes the oldest pending read, or waits for one.
+    // One SDU from the modem: completes the oldest pending read, or waits for
+    // one. Offers run one at a time, so SDUs complete reads in their order; the
+    // read completes outside m_mutex, so the reader it wakes can start its next
+    // read at once instead of running into the lock.
     void Offer(const Sdu& sdu) {
-        std::lock_guard g(m_mutex);
-        while (!m_reads.empty()) {
-            IoRequestPtr r = std::move(m_reads.front());
-            m_reads.pop_front();
+        std::lock_guard order(m_offerMutex);
+        for (;;) {
+            IoRequestPtr r;
+            {
+                std::lock_guard g(m_mutex);
+                if (m_reads.empty()) {
+                    m_queued.push_back(sdu);
+                    return;
+                }
+                r = std::move(m_reads.front());
+                m_reads.pop_front();
+            }
             if (r->Complete(ERROR_SUCCESS, sdu)) return;
         }
-        m_queued.push_back(sdu);
     }
 
     size_t PendingEvents() {
@@ -178,6 +189,7 @@ public:
 private:
     const std::weak_ptr<QmiDriver> m_driver;
     const uint8_t m_serviceType;
+    std::mutex m_offerMutex;  // held by Offer; taken before m_mutex
     std::mutex m_mutex;
     std::deque<Sdu> m_queued;
     std::deque<IoRequestPtr> m_reads;
@@ -304,11 +316,25 @@ void QmiDriver::Deliver(uint8_t serviceType, Sdu sdu) {
 }
 
 void QmiDriver::DeliverNow(uint8_t serviceType, const Sdu& sdu) {
+    // A service has one open file, seldom more: their references stay on the stack.
+    std::array<std::shared_ptr<ServiceFile>, 2> few;
+    size_t count = 0;
+    std::vector<std::shared_ptr<ServiceFile>> more;
     {
         std::lock_guard g(m_mutex);
         if (!m_plugged) return;
+        for (auto& w : m_files) {
+            auto p = w.lock();
+            if (!p || p->ServiceType() != serviceType) continue;
+            if (count < few.size()) {
+                few[count++] = std::move(p);
+            } else {
+                more.push_back(std::move(p));
+            }
+        }
     }
-    for (auto& f : OpenFiles(serviceType)) f->Offer(sdu);
+    for (size_t i = 0; i < count; ++i) few[i]->Offer(sdu);
+    for (auto& f : more) f->Offer(sdu);
 }
 
 void QmiDriver::FileOpened(const std::shared_ptr<ServiceFile>& file) {

@@ -158,6 +158,33 @@ TEST_F(SimModem, ServingSystemKnobSendsTheIndication) {
               (std::vector<Delivered>{{NAS, Bytes("02 02 01 24 00 0F 00 02 04 00 00 00 00 00 01 05 00 02 02 02 00 00")}}));
 }
 
+// Values longer than a TLV value holds in place: every byte, in order, whether
+// the value grows past that size in one piece or field by field.
+TEST_F(SimModem, LongServingSystemValuesArriveWhole) {
+    ServingSystem s = FullServingSystem();
+    s.radioIfs.clear();
+    for (uint8_t i = 0; i < 40; ++i) s.radioIfs.push_back(i);  // 5 + 40 bytes
+    s.dataServiceCaps.clear();
+    for (uint8_t i = 0; i < 33; ++i) s.dataServiceCaps.push_back(static_cast<uint8_t>(0x80 + i));  // 1 + 33 bytes
+    s.plmn->description = std::string(60, 'x') + "yz";
+    modem.SetServingSystem(s);
+    port.Take();
+    const std::vector<Delivered> answer = Send(NAS, "00 02 01 24 00 00 00");
+    ASSERT_EQ(answer.size(), 1u);
+    Sdu expected = Bytes("02 02 01 24 00 00 00 02 04 00 00 00 00 00 01 2D 00 01 01 02 02 28");
+    for (uint8_t i = 0; i < 40; ++i) expected.push_back(i);
+    const Sdu roamingAndCaps = Bytes("10 01 00 00 11 22 00 21");
+    expected.insert(expected.end(), roamingAndCaps.begin(), roamingAndCaps.end());
+    for (uint8_t i = 0; i < 33; ++i) expected.push_back(static_cast<uint8_t>(0x80 + i));
+    const Sdu plmn = Bytes("12 43 00 36 01 0A 00 3E");
+    expected.insert(expected.end(), plmn.begin(), plmn.end());
+    for (char c : s.plmn->description) expected.push_back(static_cast<uint8_t>(c));
+    const size_t length = expected.size() - 7;
+    expected[5] = static_cast<uint8_t>(length);
+    expected[6] = static_cast<uint8_t>(length >> 8);
+    EXPECT_EQ(answer[0].sdu, expected);
+}
+
 // ---- the packet-data call ----
 
 TEST_F(SimModem, StartThenStopWithTheHandle) {

@@ -8,7 +8,6 @@
 #include <list>
 #include <map>
 #include <mutex>
-#include <set>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -149,7 +148,7 @@ struct QmiModem::Impl {
     std::condition_variable wake;  // the worker: a new or changed schedule, or stop
     std::condition_variable idle;  // a delivery has ended
     ModemPort* port = nullptr;
-    std::multiset<std::thread::id> delivering;
+    std::vector<std::thread::id> delivering;  // a thread once per delivery it is in
     std::thread worker;
     bool workerRunning = false;
     bool stopWorker = false;
@@ -182,7 +181,8 @@ struct QmiModem::Impl {
 
     SimPin* PinById(uint8_t id) { return id == 1 ? &pin1 : id == 2 ? &pin2 : nullptr; }
 
-    void Emit(Outgoing o, Outbox& out) {
+    // Adds the unknown TLV and the next malformation asked for, if any.
+    void ApplyFaults(Outgoing& o) {
         if (unknownTlvs) {
             AddUnknownTlv(o.sdu);
         }
@@ -190,13 +190,19 @@ struct QmiModem::Impl {
             Spoil(o.sdu, malform.front());
             malform.pop_front();
         }
+    }
+
+    void Emit(Outgoing o, Outbox& out) {
+        ApplyFaults(o);
         out.push_back(std::move(o));
     }
 
     void Schedule(Clock::time_point due, bool held, bool isStart, uint16_t startTxId,
                   std::function<void(Outbox&)> action) {
         scheduled.push_back({due, held, isStart, startTxId, std::move(action)});
-        wake.notify_all();
+        if (!held) {
+            wake.notify_all();  // a held entry waits for its release, not for the worker
+        }
     }
 
     // Sends the answers of one request (its response first, then the
@@ -218,6 +224,13 @@ struct QmiModem::Impl {
                      });
             return;
         }
+        if (out.empty()) {
+            for (auto& a : answers) {
+                ApplyFaults(a);
+            }
+            out = std::move(answers);
+            return;
+        }
         for (auto& a : answers) {
             Emit(std::move(a), out);
         }
@@ -237,15 +250,16 @@ struct QmiModem::Impl {
         return true;
     }
 
-    // A copy of the request with the PIN, PUK and password bytes hidden.
-    static Sdu Masked(uint8_t service, const SduReader& r, const Sdu& sdu) {
-        Sdu copy = sdu;
+    // Makes copy the request with the PIN, PUK and password bytes hidden (its
+    // storage is reused from one request to the next).
+    static void CopyMasked(uint8_t service, const SduReader& r, const Sdu& sdu, Sdu& copy) {
+        copy.assign(sdu.begin(), sdu.end());
         const uint16_t id = r.header().messageId;
         const bool pinMessage =
             service == SERVICE_DMS && id >= DMS_UIM_SET_PIN_PROTECTION && id <= DMS_UIM_CHANGE_PIN;
         const bool startMessage = service == SERVICE_WDS && id == WDS_START_NETWORK_INTERFACE;
         if (!r.HasMessageId() || (!pinMessage && !startMessage)) {
-            return copy;
+            return;
         }
         auto mask = [&](size_t from, size_t count) {
             for (size_t i = from; i < copy.size() && i < from + count; ++i) {
@@ -279,7 +293,6 @@ struct QmiModem::Impl {
         if (r.fault() == SduFault::TlvPastEnd) {
             mask(end, copy.size());  // the part of a TLV cut off by the end
         }
-        return copy;
     }
 
     void Handle(uint8_t service, const Sdu& sdu, Outbox& out) {
@@ -288,7 +301,7 @@ struct QmiModem::Impl {
         if (r.HasMessageId()) {
             ++counts[{service, r.header().messageId}];
         }
-        last = Masked(service, r, sdu);
+        CopyMasked(service, r, sdu, last);
         if (r.fault() == SduFault::TruncatedHeader) {
             return;  // no header to answer
         }
@@ -604,14 +617,14 @@ struct QmiModem::Impl {
                 return;
             }
             target = port;
-            delivering.insert(self);
+            delivering.push_back(self);
         }
         for (auto& o : out) {
             target->Deliver(o.service, std::move(o.sdu));
         }
         {
             std::lock_guard lock(mutex);
-            delivering.erase(delivering.find(self));
+            delivering.erase(std::find(delivering.begin(), delivering.end(), self));
         }
         idle.notify_all();
     }

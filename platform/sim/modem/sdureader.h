@@ -102,6 +102,8 @@ public:
         m_header.messageId = r.U16();
         m_header.length = r.U16();
         size_t pos = SDU_HEADER_BYTES;
+        // Room for the TLVs of the longest request (the start request's 13) at once.
+        if (sdu.size() > pos) m_tlvs.reserve(16);
         while (pos < sdu.size()) {
             if (sdu.size() - pos < 3) {
                 m_fault = SduFault::TlvPastEnd;

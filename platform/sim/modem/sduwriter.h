@@ -3,6 +3,8 @@
 // u8 type, u16 length and value. Every multi-byte field is little-endian.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -19,35 +21,51 @@ inline constexpr uint8_t CONTROL_REQUEST = 0;
 inline constexpr uint8_t CONTROL_RESPONSE = 2;
 inline constexpr uint8_t CONTROL_INDICATION = 4;
 
-// The value of one TLV, filled field by field.
+// The value of one TLV, filled field by field. Short values (all the modem's
+// fixed-size fields) stay in the object; longer ones move to the heap.
 class TlvValue {
 public:
-    TlvValue& U8(uint8_t v) {
-        m_bytes.push_back(v);
-        return *this;
-    }
+    TlvValue() = default;
+    TlvValue(const TlvValue&) = delete;
+    TlvValue& operator=(const TlvValue&) = delete;
+
+    TlvValue& U8(uint8_t v) { return Append(&v, 1); }
     TlvValue& S8(int8_t v) { return U8(static_cast<uint8_t>(v)); }
     TlvValue& U16(uint16_t v) {
-        m_bytes.push_back(static_cast<uint8_t>(v));
-        m_bytes.push_back(static_cast<uint8_t>(v >> 8));
-        return *this;
+        const uint8_t bytes[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+        return Append(bytes, 2);
     }
     TlvValue& U32(uint32_t v) {
         U16(static_cast<uint16_t>(v));
         return U16(static_cast<uint16_t>(v >> 16));
     }
-    TlvValue& Bytes(std::span<const uint8_t> bytes) {
-        m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
-        return *this;
-    }
+    TlvValue& Bytes(std::span<const uint8_t> bytes) { return Append(bytes.data(), bytes.size()); }
     TlvValue& Text(std::string_view text) {
-        m_bytes.insert(m_bytes.end(), text.begin(), text.end());
-        return *this;
+        return Append(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     }
-    const std::vector<uint8_t>& bytes() const { return m_bytes; }
+    std::span<const uint8_t> bytes() const {
+        return m_heap.empty() ? std::span<const uint8_t>(m_inline.data(), m_size) : std::span<const uint8_t>(m_heap);
+    }
 
 private:
-    std::vector<uint8_t> m_bytes;
+    static constexpr size_t INLINE_BYTES = 32;
+
+    TlvValue& Append(const uint8_t* bytes, size_t count) {
+        if (count == 0) return *this;
+        if (m_heap.empty() && m_size + count <= INLINE_BYTES) {
+            std::copy_n(bytes, count, m_inline.data() + m_size);
+            m_size += count;
+            return *this;
+        }
+        if (m_heap.empty()) m_heap.assign(m_inline.data(), m_inline.data() + m_size);
+        m_heap.insert(m_heap.end(), bytes, bytes + count);
+        m_size = m_heap.size();
+        return *this;
+    }
+
+    std::array<uint8_t, INLINE_BYTES> m_inline{};
+    size_t m_size = 0;
+    std::vector<uint8_t> m_heap;  // the whole value once it outgrew m_inline
 };
 
 class SduWriter {
@@ -63,7 +81,7 @@ public:
     // Appends one TLV. A value or TLV area beyond 65535 bytes cannot be framed
     // and is refused with std::length_error.
     SduWriter& Tlv(uint8_t type, const TlvValue& value) {
-        const auto& bytes = value.bytes();
+        const std::span<const uint8_t> bytes = value.bytes();
         if (bytes.size() > 0xFFFF || m_sdu.size() - SDU_HEADER_BYTES + 3 + bytes.size() > 0xFFFF) {
             throw std::length_error("TLV does not fit an SDU");
         }
