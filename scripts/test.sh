@@ -44,7 +44,7 @@ for cfg in "${configs[@]}"; do
       ;;
     *) echo "unknown configuration: $cfg" >&2; exit 2 ;;
   esac
-  echo "=== $cfg: configure and build"
+  echo "=== $cfg: configure and build [${SECONDS}s]"
   cmake -S . -B "$dir" "${args[@]}" >/dev/null
   if [ -n "$labels" ]; then
     # Only the suites this configuration runs.
@@ -55,7 +55,7 @@ for cfg in "${configs[@]}"; do
   else
     cmake --build "$dir" -j "$jobs"
   fi
-  echo "=== $cfg: tests"
+  echo "=== $cfg: tests [${SECONDS}s]"
   if [ -n "$labels" ]; then
     ctest --test-dir "$dir" --output-on-failure -j "$testjobs" -L "$labels"
   else
@@ -64,12 +64,12 @@ for cfg in "${configs[@]}"; do
 done
 fuzzed=""
 if [[ " ${configs[*]} " == *" asan "* ]]; then
-  echo "=== fuzz"
+  echo "=== fuzz [${SECONDS}s]"
   bash scripts/fuzz.sh
   fuzzed=1
 fi
 if [[ " ${configs[*]} " == *" plain "* ]]; then
-  echo "=== shipped build: no fault hooks"
+  echo "=== shipped build: no fault hooks [${SECONDS}s]"
   # The fuzz build is configured without the tests, so without fault injection.
   if [ -n "$fuzzed" ]; then
     ZELV_SHIP_BUILD=build/fuzz bash scripts/shipcheck.sh build/plain
@@ -77,4 +77,4 @@ if [[ " ${configs[*]} " == *" plain "* ]]; then
     bash scripts/shipcheck.sh build/plain
   fi
 fi
-echo "=== all passed"
+echo "=== all passed [${SECONDS}s]"
