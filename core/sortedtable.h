@@ -1,11 +1,13 @@
 // A lookup table that is filled once and then only read: its entries sit in
 // one array sorted by key. Text keys (a std::string_view finds a std::string
-// key) and integer keys are found through a hash index over that array, which
-// is rebuilt at every insert and holds a summary of each key, so a look-up
-// mostly touches one slot; other keys by binary search.
+// key) and wider integer keys are found through a hash index over that array,
+// which is rebuilt at every insert and holds a summary of each key, so a
+// look-up mostly touches one slot; byte keys through a table of all 256
+// values; other keys by binary search.
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -97,7 +99,10 @@ public:
 
     template <class K>
     const_iterator find(const K& key) const {
-        if constexpr (HASHED) {
+        if constexpr (DIRECT) {
+            const uint16_t entry = m_direct[static_cast<uint8_t>(Key(key))];
+            return entry != 0 ? begin() + (entry - 1) : end();
+        } else if constexpr (HASHED) {
             if (m_slots.empty()) return end();
             const Compared wanted(key);
             const sortedtable::Summary summary = sortedtable::Summarise(wanted);
@@ -147,9 +152,15 @@ private:
         size_t entry = 0;
     };
     static constexpr bool LONG_KEYS = TEXT;
+    // Byte keys (TLV types) index a table of all 256 values directly.
+    static constexpr bool DIRECT = std::is_integral_v<Key> && sizeof(Key) == 1;
 
     void Reindex() {
-        if constexpr (HASHED) {
+        if constexpr (DIRECT) {
+            m_direct.fill(0);
+            for (size_t e = 0; e < m_entries.size(); ++e)
+                m_direct[static_cast<uint8_t>(m_entries[e].first)] = static_cast<uint16_t>(e + 1);
+        } else if constexpr (HASHED) {
             size_t size = 8;
             while (size < 2 * m_entries.size()) size *= 2;
             m_slots.assign(size, Slot());
@@ -172,4 +183,6 @@ private:
 
     std::vector<value_type> m_entries;
     std::vector<Slot> m_slots;
+    // The entry index + 1 of each byte key, 0 for none (byte keys only).
+    std::conditional_t<DIRECT, std::array<uint16_t, 256>, std::array<uint16_t, 0>> m_direct{};
 };
