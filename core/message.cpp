@@ -21,55 +21,48 @@ const char* const BUILD_WARNING = "Warning: unable to build message:\n";
 constexpr bool IsSpace(char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t'; }
 
 // The tokens of an attribute text: maximal runs of non-white-space
-// characters. The text is classified 64 bytes at a time into a bit mask of its
-// white space, so that finding where a token starts and ends takes a bit scan
-// rather than a branch per character.
+// characters. The text is classified 64 bytes at a time into bit masks of the
+// bytes where a token starts and of those where one has just ended, so that
+// the next token takes two bit scans rather than a branch per character.
 class Tokens {
 public:
-    explicit Tokens(std::string_view text) : m_data(text.data()), m_size(text.size()) {}
+    explicit Tokens(std::string_view text) : m_data(text.data()), m_size(text.size()) { LoadBlock(0); }
 
     // The next token; empty at the end of the text.
     std::string_view Next() {
-        for (;;) {
-            if (m_pos >= m_size) return {};
-            const uint64_t text = ~Space() >> (m_pos % 64);
-            if (text != 0) {
-                m_pos += static_cast<size_t>(__builtin_ctzll(text));
-                break;
-            }
-            m_pos += 64 - m_pos % 64;
+        while (m_starts == 0) {
+            if (m_begin + 64 >= m_size) return {};
+            LoadBlock(m_begin + 64);
         }
-        const size_t start = m_pos;
-        for (;;) {
-            // Past the end every byte counts as white space, so this ends there.
-            const uint64_t space = Space() >> (m_pos % 64);
-            if (space != 0) {
-                m_pos += static_cast<size_t>(__builtin_ctzll(space));
-                break;
-            }
-            m_pos += 64 - m_pos % 64;
-        }
-        return std::string_view(m_data + start, m_pos - start);
+        const size_t start = m_begin + static_cast<size_t>(__builtin_ctzll(m_starts));
+        m_starts &= m_starts - 1;
+        // A token that runs on into the next block ends there: past the end of
+        // the text every byte counts as white space, so every token ends.
+        while (m_ends == 0) LoadBlock(m_begin + 64);
+        const size_t end = m_begin + static_cast<size_t>(__builtin_ctzll(m_ends));
+        m_ends &= m_ends - 1;
+        return std::string_view(m_data + start, end - start);
     }
 
 private:
-    // The white-space mask of the block that holds m_pos: bit i for the byte
-    // at the block's start + i, set for white space and for bytes past the end.
-    uint64_t Space() {
-        const size_t block = m_pos / 64;
-        if (block != m_block) {
-            m_block = block;
-            const size_t begin = block * 64;
-            if (begin + 64 <= m_size) {
-                m_space = SpaceMask(m_data + begin);
-            } else {
-                char tail[64];
-                std::memset(tail, ' ', sizeof tail);
-                if (begin < m_size) std::memcpy(tail, m_data + begin, m_size - begin);
-                m_space = SpaceMask(tail);
-            }
+    // Classifies the 64 bytes from begin on (white space past the end).
+    void LoadBlock(size_t begin) {
+        m_begin = begin;
+        uint64_t space;
+        if (begin + 64 <= m_size) {
+            space = SpaceMask(m_data + begin);
+        } else {
+            char tail[64];
+            std::memset(tail, ' ', sizeof tail);
+            if (begin < m_size) std::memcpy(tail, m_data + begin, m_size - begin);
+            space = SpaceMask(tail);
         }
-        return m_space;
+        const uint64_t text = ~space;
+        // Bit i: whether the byte before byte i is part of a token.
+        const uint64_t before = text << 1 | m_lastIsText;
+        m_starts = text & ~before;
+        m_ends = space & before;
+        m_lastIsText = text >> 63;
     }
 
     // Bit i set when bytes[i] is white space.
@@ -95,9 +88,12 @@ private:
 
     const char* m_data;
     size_t m_size;
-    size_t m_pos = 0;
-    size_t m_block = ~size_t{0};
-    uint64_t m_space = 0;
+    // The block under way: its first byte and the bits of the starts and
+    // ends not yet taken.
+    size_t m_begin = 0;
+    uint64_t m_starts = 0;
+    uint64_t m_ends = 0;
+    uint64_t m_lastIsText = 0;
 };
 
 // The pieces of a warning text in one string.
