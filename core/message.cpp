@@ -161,9 +161,6 @@ bool ScanPlainIpv4(std::string_view text, uint32_t& result) {
 platform::CriticalSection Message::s_transactionIdLock;
 uint16_t Message::s_transactionId = 0;
 
-Message::Message(uint8_t serviceType, uint16_t messageId, uint8_t controlFlags)
-    : m_serviceType(serviceType), m_messageId(messageId), m_controlFlags(controlFlags) {}
-
 Message::~Message() {
     if (m_pMsgBuf != &m_buffer) delete m_pMsgBuf;
 }

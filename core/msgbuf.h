@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <ostream>
+#include <utility>
 
 #include "core/qmitypes.h"
 
@@ -20,8 +21,19 @@ public:
     MsgBuf(const MsgBuf& other);
     MsgBuf& operator=(const MsgBuf&) = delete;
     // Takes the bytes, index and service type over and leaves other without bytes.
-    MsgBuf(MsgBuf&& other) noexcept;
-    MsgBuf& operator=(MsgBuf&& other) noexcept;
+    // Inline: every unpacked message takes its received buffer over so.
+    MsgBuf(MsgBuf&& other) noexcept { *this = std::move(other); }
+    MsgBuf& operator=(MsgBuf&& other) noexcept {
+        if (this != &other) {
+            m_data = std::move(other.m_data);
+            m_size = std::exchange(other.m_size, 0);
+            m_index = std::exchange(other.m_index, 0);
+            m_serviceType = other.m_serviceType;
+            m_secretBegin = std::exchange(other.m_secretBegin, 0);
+            m_secretEnd = std::exchange(other.m_secretEnd, 0);
+        }
+        return *this;
+    }
     ~MsgBuf() = default;
 
     // Reads and writes are inline: packing and unpacking are made of them.
