@@ -110,7 +110,9 @@ public:
             for (size_t i = sortedtable::Hash(summary) & mask;; i = (i + 1) & mask) {
                 const Slot& slot = m_slots[i];
                 if (slot.entry == 0) return end();
-                if (slot.key == summary && (!LONG_KEYS || summary.size <= 16 || m_entries[slot.entry - 1].first == wanted))
+                // An integer's summary is its value alone.
+                const bool same = TEXT ? slot.key == summary : slot.key.head == summary.head;
+                if (same && (!LONG_KEYS || summary.size <= 16 || m_entries[slot.entry - 1].first == wanted))
                     return begin() + (slot.entry - 1);
             }
         } else {
