@@ -2,10 +2,10 @@
 // attributes built and packed from its text form, and a serving-system response
 // with two radio interfaces and a PLMN unpacked from its SDU and read field by
 // field, both through the factory. Allocations are counted by this program's
-// own global operator new.
+// own global operator new, per thread: a benchmark counts those of the thread
+// that runs it, and the count adds no locked instruction to each allocation.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -17,16 +17,16 @@
 
 namespace {
 
-std::atomic<uint64_t> g_allocations{0};
+thread_local uint64_t g_allocations = 0;
 
 // Reports the allocations per message made while the benchmark ran, less
 // those of its set-up steps (Exclude).
 class AllocationCounter {
 public:
-    explicit AllocationCounter(benchmark::State& state) : m_state(state), m_start(g_allocations.load()) {}
+    explicit AllocationCounter(benchmark::State& state) : m_state(state), m_start(g_allocations) {}
     ~AllocationCounter() {
         m_state.counters["allocs_per_msg"] = benchmark::Counter(
-            static_cast<double>(g_allocations.load() - m_start - m_excluded), benchmark::Counter::kAvgIterations);
+            static_cast<double>(g_allocations - m_start - m_excluded), benchmark::Counter::kAvgIterations);
         m_state.SetItemsProcessed(m_state.iterations());
     }
     AllocationCounter(const AllocationCounter&) = delete;
@@ -34,9 +34,9 @@ public:
 
     template <class Step>
     void Exclude(Step step) {
-        const uint64_t before = g_allocations.load();
+        const uint64_t before = g_allocations;
         step();
-        m_excluded += g_allocations.load() - before;
+        m_excluded += g_allocations - before;
     }
 
 private:
@@ -128,12 +128,12 @@ BENCHMARK(BM_UnpackServingSystemResponse);
 }  // namespace
 
 void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    ++g_allocations;
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    ++g_allocations;
     return std::malloc(size ? size : 1);
 }
 void operator delete(void* p) noexcept { std::free(p); }

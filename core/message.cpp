@@ -1,6 +1,10 @@
 #include "core/message.h"
 
 #include <cstdio>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <initializer_list>
 #include <iomanip>
 #include <new>
@@ -16,16 +20,81 @@ const char* const BUILD_WARNING = "Warning: unable to build message:\n";
 // White space as a stream extraction of strings skips it (the "C" locale's).
 constexpr bool IsSpace(char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t'; }
 
-// The next token of an attribute text from pos on, a maximal run of
-// non-white-space characters; empty at the end of the text.
-inline std::string_view NextToken(std::string_view text, size_t& pos) {
-    const char* const data = text.data();
-    const size_t size = text.size();
-    while (pos < size && IsSpace(data[pos])) ++pos;
-    const size_t start = pos;
-    while (pos < size && !IsSpace(data[pos])) ++pos;
-    return std::string_view(data + start, pos - start);
-}
+// The tokens of an attribute text: maximal runs of non-white-space
+// characters. The text is classified 64 bytes at a time into bit masks of the
+// bytes where a token starts and of those where one has just ended, so that
+// the next token takes two bit scans rather than a branch per character.
+class Tokens {
+public:
+    explicit Tokens(std::string_view text) : m_data(text.data()), m_size(text.size()) { LoadBlock(0); }
+
+    // The next token; empty at the end of the text.
+    std::string_view Next() {
+        while (m_starts == 0) {
+            if (m_begin + 64 >= m_size) return {};
+            LoadBlock(m_begin + 64);
+        }
+        const size_t start = m_begin + static_cast<size_t>(__builtin_ctzll(m_starts));
+        m_starts &= m_starts - 1;
+        // A token that runs on into the next block ends there: past the end of
+        // the text every byte counts as white space, so every token ends.
+        while (m_ends == 0) LoadBlock(m_begin + 64);
+        const size_t end = m_begin + static_cast<size_t>(__builtin_ctzll(m_ends));
+        m_ends &= m_ends - 1;
+        return std::string_view(m_data + start, end - start);
+    }
+
+private:
+    // Classifies the 64 bytes from begin on (white space past the end).
+    void LoadBlock(size_t begin) {
+        m_begin = begin;
+        uint64_t space;
+        if (begin + 64 <= m_size) {
+            space = SpaceMask(m_data + begin);
+        } else {
+            char tail[64];
+            std::memset(tail, ' ', sizeof tail);
+            if (begin < m_size) std::memcpy(tail, m_data + begin, m_size - begin);
+            space = SpaceMask(tail);
+        }
+        const uint64_t text = ~space;
+        // Bit i: whether the byte before byte i is part of a token.
+        const uint64_t before = text << 1 | m_lastIsText;
+        m_starts = text & ~before;
+        m_ends = space & before;
+        m_lastIsText = text >> 63;
+    }
+
+    // Bit i set when bytes[i] is white space.
+    static uint64_t SpaceMask(const char* bytes) {
+        uint64_t mask = 0;
+#if defined(__SSE2__)
+        const __m128i blank = _mm_set1_epi8(' ');
+        const __m128i tab = _mm_set1_epi8('\t');
+        const __m128i controls = _mm_set1_epi8('\r' - '\t');
+        for (int i = 0; i < 4; ++i) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
+            // '\t' to '\r': v - '\t' is at most 4 as an unsigned byte.
+            const __m128i offset = _mm_sub_epi8(v, tab);
+            const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(offset, controls), offset);
+            const __m128i space = _mm_or_si128(_mm_cmpeq_epi8(v, blank), control);
+            mask |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(space))) << (16 * i);
+        }
+#else
+        for (int i = 0; i < 64; ++i) mask |= static_cast<uint64_t>(IsSpace(bytes[i])) << i;
+#endif
+        return mask;
+    }
+
+    const char* m_data;
+    size_t m_size;
+    // The block under way: its first byte and the bits of the starts and
+    // ends not yet taken.
+    size_t m_begin = 0;
+    uint64_t m_starts = 0;
+    uint64_t m_ends = 0;
+    uint64_t m_lastIsText = 0;
+};
 
 // The pieces of a warning text in one string.
 std::string Join(std::initializer_list<std::string_view> pieces) {
@@ -61,15 +130,36 @@ bool ScanUnsigned(std::string_view text, size_t& pos, unsigned& value) {
     return true;
 }
 
+// The common form of an IPv4 address, four octets of one to three decimal
+// digits with no sign or white space, read as the general scanner reads it.
+// False (result untouched) for any other text: the general scanner decides.
+// After the fourth octet the text may go on with anything but a digit.
+bool ScanPlainIpv4(std::string_view text, uint32_t& result) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    uint32_t address = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) {
+            if (p == end || *p != '.') return false;
+            ++p;
+        }
+        unsigned octet = 0;
+        int digits = 0;
+        for (; digits < 3 && p != end && IsDigit(*p); ++digits, ++p) octet = octet * 10 + static_cast<unsigned>(*p - '0');
+        if (digits == 0 || octet > 255) return false;
+        address = address << 8 | octet;
+    }
+    if (p != end && IsDigit(*p)) return false;
+    result = address;
+    return true;
+}
+
 }  // namespace
 
 // Destroyed with the library: after its load handler has stopped the threads
 // that build messages (the core is linked before it), and freed at every unload.
 platform::CriticalSection Message::s_transactionIdLock;
 uint16_t Message::s_transactionId = 0;
-
-Message::Message(uint8_t serviceType, uint16_t messageId, uint8_t controlFlags)
-    : m_serviceType(serviceType), m_messageId(messageId), m_controlFlags(controlFlags) {}
 
 Message::~Message() {
     if (m_pMsgBuf != &m_buffer) delete m_pMsgBuf;
@@ -90,8 +180,8 @@ void Message::PrintMsgBuf(std::ostream& os) {
 bool Message::Build(std::string_view attributes) {
     TakeTransactionId();
 
-    size_t pos = 0;
-    std::string_view name = NextToken(attributes, pos);
+    Tokens tokens(attributes);
+    std::string_view name = tokens.Next();
     if (name.empty()) {
         if (m_expectedAttribute.empty()) return Pack();
         Warn(Join({BUILD_WARNING, "Expected attribute '", m_expectedAttribute, "'.\n\n"}));
@@ -99,8 +189,8 @@ bool Message::Build(std::string_view attributes) {
     }
 
     const AttributeMap& handlers = GetAttributeMap();
-    for (; !name.empty(); name = NextToken(attributes, pos)) {
-        const std::string_view value = NextToken(attributes, pos);
+    for (; !name.empty(); name = tokens.Next()) {
+        const std::string_view value = tokens.Next();
         if (value.empty()) {
             Warn(Join({BUILD_WARNING, "The message string attribute, ", Quoted(name), ", has no associated value.\n\n"}));
             return false;
@@ -201,6 +291,7 @@ bool Message::Unpack(MsgBuf& buffer) {
 }
 
 bool Message::ExtractIPv4Address(std::string_view text, uint32_t& result) {
+    if (ScanPlainIpv4(text, result)) return true;
     // As the pattern "%u.%u.%u.%u" scans it: parts that were not read stay 256.
     unsigned octets[4] = {256, 256, 256, 256};
     size_t pos = 0;

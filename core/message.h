@@ -116,7 +116,9 @@ public:
     static platform::CriticalSection s_transactionIdLock;
 
 protected:
-    Message(uint8_t serviceType, uint16_t messageId, uint8_t controlFlags = QMI_MSG_REQUEST);
+    // Inline: every received SDU constructs a message.
+    Message(uint8_t serviceType, uint16_t messageId, uint8_t controlFlags = QMI_MSG_REQUEST)
+        : m_serviceType(serviceType), m_messageId(messageId), m_controlFlags(controlFlags) {}
 
     // Publishes a level-1 status text to the status sink.
     static void Warn(const std::string& text);

@@ -22,20 +22,6 @@ MsgBuf::MsgBuf(const MsgBuf& other)
     if (m_size) std::memcpy(m_data.get(), other.m_data.get(), m_size);
 }
 
-MsgBuf::MsgBuf(MsgBuf&& other) noexcept { *this = std::move(other); }
-
-MsgBuf& MsgBuf::operator=(MsgBuf&& other) noexcept {
-    if (this != &other) {
-        m_data = std::move(other.m_data);
-        m_size = std::exchange(other.m_size, 0);
-        m_index = std::exchange(other.m_index, 0);
-        m_serviceType = other.m_serviceType;
-        m_secretBegin = std::exchange(other.m_secretBegin, 0);
-        m_secretEnd = std::exchange(other.m_secretEnd, 0);
-    }
-    return *this;
-}
-
 bool MsgBuf::CopyRead(void* destination, uint32_t n) {
     if (n == 0) return true;
     if (!Fits(n)) {

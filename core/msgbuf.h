@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <ostream>
+#include <utility>
 
 #include "core/qmitypes.h"
 
@@ -20,8 +21,19 @@ public:
     MsgBuf(const MsgBuf& other);
     MsgBuf& operator=(const MsgBuf&) = delete;
     // Takes the bytes, index and service type over and leaves other without bytes.
-    MsgBuf(MsgBuf&& other) noexcept;
-    MsgBuf& operator=(MsgBuf&& other) noexcept;
+    // Inline: every unpacked message takes its received buffer over so.
+    MsgBuf(MsgBuf&& other) noexcept { *this = std::move(other); }
+    MsgBuf& operator=(MsgBuf&& other) noexcept {
+        if (this != &other) {
+            m_data = std::move(other.m_data);
+            m_size = std::exchange(other.m_size, 0);
+            m_index = std::exchange(other.m_index, 0);
+            m_serviceType = other.m_serviceType;
+            m_secretBegin = std::exchange(other.m_secretBegin, 0);
+            m_secretEnd = std::exchange(other.m_secretEnd, 0);
+        }
+        return *this;
+    }
     ~MsgBuf() = default;
 
     // Reads and writes are inline: packing and unpacking are made of them.
@@ -58,18 +70,29 @@ public:
         return fits;
     }
 
+    // Each write stores its bytes before the new index: the bytes may alias
+    // any field, the index store may not, so a run of writes keeps the index
+    // in a register.
     void WriteByte(uint8_t value) {
         if (!Fits(1)) return EndOfBufferWarning("byte write");
-        m_data[m_index++] = value;
+        const uint32_t i = m_index;
+        m_data[i] = value;
+        m_index = i + 1;
     }
     void WriteWord(uint16_t value) {
         if (!Fits(2)) return EndOfBufferWarning("word write");
-        m_data[m_index++] = static_cast<uint8_t>(value);
-        m_data[m_index++] = static_cast<uint8_t>(value >> 8);
+        const uint32_t i = m_index;
+        uint8_t* const d = m_data.get() + i;
+        d[0] = static_cast<uint8_t>(value);
+        d[1] = static_cast<uint8_t>(value >> 8);
+        m_index = i + 2;
     }
     void WriteDword(uint32_t value) {
         if (!Fits(4)) return EndOfBufferWarning("dword write");
-        for (int i = 0; i < 4; ++i) m_data[m_index++] = static_cast<uint8_t>(value >> (8 * i));
+        const uint32_t i = m_index;
+        uint8_t* const d = m_data.get() + i;
+        for (int k = 0; k < 4; ++k) d[k] = static_cast<uint8_t>(value >> (8 * k));
+        m_index = i + 4;
     }
     void CopyWrite(const void* source, uint32_t n);
 

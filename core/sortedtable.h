@@ -1,11 +1,13 @@
 // A lookup table that is filled once and then only read: its entries sit in
 // one array sorted by key. Text keys (a std::string_view finds a std::string
-// key) are found through a hash index over that array, which is rebuilt at
-// every insert, so a look-up compares one key in most cases; other keys by
-// binary search.
+// key) and wider integer keys are found through a hash index over that array,
+// which is rebuilt at every insert and holds a summary of each key, so a
+// look-up mostly touches one slot; byte keys through a table of all 256
+// values; other keys by binary search.
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -25,33 +27,49 @@ bool Less(const K& a, const K& b) {
 }
 inline bool Less(std::string_view a, std::string_view b) { return a < b; }
 
-// Key equality without a library call: keys are short.
-inline bool Equal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    size_t i = 0;
-    for (; i + 8 <= a.size(); i += 8) {
-        uint64_t x, y;
-        std::memcpy(&x, a.data() + i, 8);
-        std::memcpy(&y, b.data() + i, 8);
-        if (x != y) return false;
+// What the hash index holds of a key, so that a look-up settles most
+// comparisons without reaching the entry: a text's length with its first and
+// last eight bytes (shorter texts packed whole), an integer's value. Two texts
+// of at most 16 bytes are equal exactly when their summaries are.
+struct Summary {
+    uint64_t head = 0;
+    uint64_t tail = 0;
+    uint64_t size = 0;
+    bool operator==(const Summary&) const = default;
+};
+
+inline Summary Summarise(std::string_view text) {
+    const char* p = text.data();
+    const size_t n = text.size();
+    Summary s;
+    s.size = n;
+    if (n >= 8) {
+        std::memcpy(&s.head, p, 8);
+        std::memcpy(&s.tail, p + n - 8, 8);
+    } else if (n >= 4) {
+        uint32_t first, last;
+        std::memcpy(&first, p, 4);
+        std::memcpy(&last, p + n - 4, 4);
+        s.head = static_cast<uint64_t>(last) << 32 | first;
+    } else {
+        for (size_t i = 0; i < n; ++i) s.head |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
     }
-    for (; i < a.size(); ++i)
-        if (a[i] != b[i]) return false;
-    return true;
+    return s;
 }
 
-// Mixes the length with the first and the last four characters: names of one
-// table rarely agree in all three, and a clash costs one more probe only.
-inline uint32_t Hash(std::string_view text) {
-    uint32_t head = 0, tail = 0;
-    if (text.size() >= 4) {
-        std::memcpy(&head, text.data(), 4);
-        std::memcpy(&tail, text.data() + text.size() - 4, 4);
-    } else {
-        for (char c : text) head = head << 8 | static_cast<unsigned char>(c);
-    }
-    const uint32_t h = (head * 0x9E3779B1u) ^ (tail * 0x85EBCA77u) ^ static_cast<uint32_t>(text.size());
-    return h ^ h >> 15;
+template <class K>
+    requires std::is_integral_v<K>
+Summary Summarise(K key) {
+    Summary s;
+    s.head = static_cast<uint64_t>(key);
+    return s;
+}
+
+// Mixes the whole summary: keys of one table rarely agree in it, and a clash
+// costs one more probe only.
+inline uint32_t Hash(const Summary& s) {
+    const uint64_t h = (s.head * 0x9E3779B97F4A7C15ull) ^ (s.tail * 0xC2B2AE3D27D4EB4Full) ^ s.size;
+    return static_cast<uint32_t>(h >> 32 ^ h >> 7);
 }
 
 }  // namespace sortedtable
@@ -81,14 +99,21 @@ public:
 
     template <class K>
     const_iterator find(const K& key) const {
-        if constexpr (TEXT) {
+        if constexpr (DIRECT) {
+            const uint16_t entry = m_direct[static_cast<uint8_t>(Key(key))];
+            return entry != 0 ? begin() + (entry - 1) : end();
+        } else if constexpr (HASHED) {
             if (m_slots.empty()) return end();
-            const std::string_view wanted(key);
+            const Compared wanted(key);
+            const sortedtable::Summary summary = sortedtable::Summarise(wanted);
             const size_t mask = m_slots.size() - 1;
-            for (size_t i = sortedtable::Hash(wanted) & mask;; i = (i + 1) & mask) {
-                const uint32_t slot = m_slots[i];
-                if (slot == 0) return end();
-                if (sortedtable::Equal(m_entries[slot - 1].first, wanted)) return begin() + (slot - 1);
+            for (size_t i = sortedtable::Hash(summary) & mask;; i = (i + 1) & mask) {
+                const Slot& slot = m_slots[i];
+                if (slot.entry == 0) return end();
+                // An integer's summary is its value alone.
+                const bool same = TEXT ? slot.key == summary : slot.key.head == summary.head;
+                if (same && (!LONG_KEYS || summary.size <= 16 || m_entries[slot.entry - 1].first == wanted))
+                    return begin() + (slot.entry - 1);
             }
         } else {
             auto at = std::lower_bound(m_entries.begin(), m_entries.end(), key, Before());
@@ -117,19 +142,35 @@ public:
 
 private:
     static constexpr bool TEXT = std::is_same_v<Key, std::string>;
+    static constexpr bool HASHED = TEXT || std::is_integral_v<Key>;
     // Text keys of any string type compare as std::string_view.
     using Compared = std::conditional_t<TEXT, std::string_view, Key>;
 
-    // Open addressing, at most half full: entry index + 1, 0 for a free slot.
+    // Open addressing, at most half full: the key's summary and the entry's
+    // index + 1, 0 for a free slot. Keys longer than 16 bytes are compared
+    // whole once their summaries agree.
+    struct Slot {
+        sortedtable::Summary key;
+        size_t entry = 0;
+    };
+    static constexpr bool LONG_KEYS = TEXT;
+    // Byte keys (TLV types) index a table of all 256 values directly.
+    static constexpr bool DIRECT = std::is_integral_v<Key> && sizeof(Key) == 1;
+
     void Reindex() {
-        if constexpr (TEXT) {
+        if constexpr (DIRECT) {
+            m_direct.fill(0);
+            for (size_t e = 0; e < m_entries.size(); ++e)
+                m_direct[static_cast<uint8_t>(m_entries[e].first)] = static_cast<uint16_t>(e + 1);
+        } else if constexpr (HASHED) {
             size_t size = 8;
             while (size < 2 * m_entries.size()) size *= 2;
-            m_slots.assign(size, 0);
+            m_slots.assign(size, Slot());
             for (size_t e = 0; e < m_entries.size(); ++e) {
-                size_t i = sortedtable::Hash(m_entries[e].first) & (size - 1);
-                while (m_slots[i] != 0) i = (i + 1) & (size - 1);
-                m_slots[i] = static_cast<uint32_t>(e + 1);
+                const sortedtable::Summary key = sortedtable::Summarise(Compared(m_entries[e].first));
+                size_t i = sortedtable::Hash(key) & (size - 1);
+                while (m_slots[i].entry != 0) i = (i + 1) & (size - 1);
+                m_slots[i] = Slot{key, e + 1};
             }
         }
     }
@@ -143,5 +184,7 @@ private:
     };
 
     std::vector<value_type> m_entries;
-    std::vector<uint32_t> m_slots;
+    std::vector<Slot> m_slots;
+    // The entry index + 1 of each byte key, 0 for none (byte keys only).
+    std::conditional_t<DIRECT, std::array<uint16_t, 256>, std::array<uint16_t, 0>> m_direct{};
 };

@@ -8,13 +8,16 @@
 
 namespace {
 
-const char* const TRIM_SET = " \t\r\n\b\v";
+// The characters trimmed off the name and the attributes: " \t\r\n\b\v".
+constexpr bool IsTrimmed(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\b' || c == '\v';
+}
 
 std::string_view Trim(std::string_view s) {
-    const size_t first = s.find_first_not_of(TRIM_SET);
-    if (first == std::string_view::npos) return {};
-    const size_t last = s.find_last_not_of(TRIM_SET);
-    return s.substr(first, last - first + 1);
+    size_t first = 0, last = s.size();
+    while (first < last && IsTrimmed(s[first])) ++first;
+    while (last > first && IsTrimmed(s[last - 1])) --last;
+    return s.substr(first, last - first);
 }
 
 void Warn(const std::string& text) { status::Publish(text, 1); }

@@ -87,7 +87,8 @@ public:
         return Keep(new THeapObject<T>(), [&](Message& m) { return m.Build(attributes); });
     }
     Message* CreateFromMsgBuf(MsgBuf& buffer) override {
-        return Keep(new THeapObject<T>(), [&](Message& m) { return m.Unpack(buffer); });
+        // The class's own Unpack, named: no virtual dispatch.
+        return Keep(new THeapObject<T>(), [&](Message& m) { return static_cast<T&>(m).T::Unpack(buffer); });
     }
     std::string MaskedText(std::string_view text) override {
         TRCPointer<Message> probe(new THeapObject<T>());

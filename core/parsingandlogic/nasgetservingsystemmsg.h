@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/parsingandlogic/bytelist.h"
 #include "core/parsingandlogic/catalogue.h"
 
 class NASGetServingSystemReq : public Message {
@@ -31,7 +32,7 @@ public:
         uint8_t PsAttachState = 0xFF;
         uint8_t RegisteredNetwork = 0xFF;
         uint8_t NumRadioIfs = 0;
-        std::vector<uint8_t> RadioIfs;
+        ByteList RadioIfs;
         static constexpr const char* LABELS[] = {"  ServingSystemTlv ", "    RegistrationState ",
                                                  "    CsAttachState ",   "    PsAttachState ",
                                                  "    RegisteredNetwork ", "    NumRadioIfs ",
@@ -46,7 +47,7 @@ public:
     } RoamingIndicatorTlv;
     struct DataServiceCapTlvType : Tlv<0x11> {
         uint8_t NumDataServiceCaps = 0;
-        std::vector<uint8_t> DataServiceCaps;
+        ByteList DataServiceCaps;
         static constexpr const char* LABELS[] = {"  DataServiceCapTlv ", "    NumDataServiceCaps ",
                                                  "    DataServiceCap "};
         void Read(MsgBuf& b);

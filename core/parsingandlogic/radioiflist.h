@@ -10,6 +10,7 @@
 // Reads count codes and appends them, up to the first that is missing. The
 // list is not emptied first: a TLV that arrives twice adds its codes after
 // those of the first.
-inline void AppendRadioIfs(MsgBuf& b, uint8_t count, std::vector<uint8_t>& list) {
+template <class List>
+void AppendRadioIfs(MsgBuf& b, uint8_t count, List& list) {
     tlv::ReadCountedList(b, count, 1, list, [&](uint8_t& radioIf) { return b.Read(radioIf); });
 }

@@ -41,6 +41,12 @@ TEST(MessageFactory, CreatesFromTheTextForm) {
     auto trailing = FromString("QMI_TEST_REQ { Value 1 } Value 2 }");
     ASSERT_TRUE(trailing);
     EXPECT_EQ(static_cast<TestReq&>(*trailing).value, 1);
+
+    // Back-spaces are trimmed off both ends of the name and the attributes,
+    // though within the attributes they are no white space.
+    auto trimmed = FromString("\b\v \tQMI_TEST_REQ\r\n\b{\b\v Value 3\n\b}");
+    ASSERT_TRUE(trimmed);
+    EXPECT_EQ(static_cast<TestReq&>(*trimmed).value, 3);
     EXPECT_TRUE(capture.Statuses().empty());
 }
 
@@ -64,6 +70,10 @@ TEST(MessageFactory, TextFormRefusals) {
         {"QMI_TEST_REQ\n{\n  Bad 1\n}",
          {"Warning: unable to build message:\nUnknown attribute 'Bad' found.\n\n",
           "Unable to create message from string:\n\nQMI_TEST_REQ\n{\n  Bad 1\n}\nMessage string disregarded.\n\n"}},
+        // Only the six characters " \t\r\n\b\v" are trimmed: not a form feed.
+        {"\fQMI_TEST_REQ\f{}",
+         {FROM_STRING + "\fQMI_TEST_REQ\f{}\n\nThe message type, \fQMI_TEST_REQ\f, cannot be matched to a known "
+                        "message.\nMessage string disregarded.\n\n"}},
         // A "}" before the first "{" stays part of the name.
         {"QMI_TEST_REQ } { Value 1",
          {FROM_STRING + "QMI_TEST_REQ } { Value 1\n\nThe message type, QMI_TEST_REQ }, cannot be matched to a "

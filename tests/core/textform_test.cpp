@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
+#include <locale>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -61,6 +64,21 @@ TEST(TextFormScanners, Ipv4AsTheCLibraryReadsIt) {
         ExpectIpv4LikeScanf(text);
         if (HasFailure()) break;
     }
+
+    // And every dotted text of three or four parts near the plain form: one to
+    // five digits, leading zeros, values about 255, then what may follow.
+    const std::string parts[] = {"0", "9", "25", "255", "256", "099", "0255", "1000"};
+    const std::string follows[] = {"", ".", ".7", "x", "0", " 1", std::string("\0" "5", 2), "/"};
+    for (int count = 3; count <= 4 && !HasFailure(); ++count) {
+        size_t combinations = 1;
+        for (int i = 0; i < count; ++i) combinations *= std::size(parts);
+        for (size_t n = 0; n < combinations && !HasFailure(); ++n) {
+            std::string dotted;
+            for (size_t rest = n, i = 0; i < static_cast<size_t>(count); ++i, rest /= std::size(parts))
+                dotted += (i ? "." : "") + parts[rest % std::size(parts)];
+            for (const std::string& follow : follows) ExpectIpv4LikeScanf(dotted + follow);
+        }
+    }
 }
 
 TEST(TextFormScanners, IntegerSyntax) {
@@ -106,6 +124,79 @@ TEST(TextFormScanners, TokensEndAtEveryWhiteSpaceCharacter) {
     EXPECT_EQ(req->second, 8);
     EXPECT_EQ(req->value, 9);
     EXPECT_TRUE(capture.StatusTexts().empty());
+}
+
+namespace {
+
+// A request that records every attribute handed to a handler, with its value.
+class RecordingReq : public Message {
+public:
+    static constexpr const char* NAMES[] = {"A", "Bc", "Name7", "EightChr", "NineChars", "SixteenCharsName",
+                                            "SeventeenCharName", "AnAttributeNameLongerThanThirtyTwoBytes"};
+
+    RecordingReq() : Message(QMI_SERVICE_QOS, TEST_MESSAGE_ID) {}
+    void Print(std::ostream&) override {}
+    bool Pack() override { return true; }
+    bool Unpack(MsgBuf&) override { return false; }
+    const AttributeMap& GetAttributeMap() override {
+        static const AttributeMap map = [] {
+            AttributeMap m;
+            for (const char* name : NAMES)
+                m.emplace(std::string(name), AttributeHandler([](Message& message, std::string_view value) {
+                              auto& r = static_cast<RecordingReq&>(message);
+                              r.seen.emplace_back(std::string(r.m_currentAttribute), std::string(value));
+                              return true;
+                          }));
+            return m;
+        }();
+        return map;
+    }
+
+    std::vector<std::pair<std::string, std::string>> seen;
+};
+
+}  // namespace
+
+// A text of names, values and runs of white space of every length, split as a
+// stream extraction of strings splits it: tokens that end at the end of the
+// text, cross 64-byte boundaries, or hold bytes above 0x7F and NULs.
+TEST(TextFormScanners, TokensAsAStreamExtractionReadsThem) {
+    std::mt19937 random(21);
+    const std::string spaces = " \t\n\v\f\r";
+    std::string valueBytes = "0123456789abcXYZ.-_{}\x1f\x7f\x80\xa0\xff";
+    valueBytes += '\0';
+    auto run = [&](size_t length, const std::string& from) {
+        std::string text(length, ' ');
+        for (char& c : text) c = from[random() % from.size()];
+        return text;
+    };
+    // Lengths short and long: most runs are short, some span whole blocks.
+    auto length = [&](size_t longest) { return random() % 4 ? 1 + random() % 9 : 1 + random() % longest; };
+
+    for (int i = 0; i < 3000 && !HasFailure(); ++i) {
+        std::string text = random() % 2 ? run(length(70), spaces) : "";
+        const size_t attributes = random() % 12;
+        for (size_t a = 0; a < attributes; ++a) {
+            if (a) text += run(length(70), spaces);
+            text += RecordingReq::NAMES[random() % std::size(RecordingReq::NAMES)];
+            text += run(length(70), spaces);
+            text += run(length(100), valueBytes);
+        }
+        if (random() % 2) text += run(length(70), spaces);
+        SCOPED_TRACE(testing::PrintToString(text));
+
+        std::vector<std::pair<std::string, std::string>> expected;
+        std::istringstream stream(text);
+        stream.imbue(std::locale::classic());
+        for (std::string name, value; stream >> name >> value;) expected.emplace_back(name, value);
+        ASSERT_EQ(expected.size(), attributes);
+
+        TRCPointer<RecordingReq> req(new THeapObject<RecordingReq>());
+        NoticeCapture capture;
+        EXPECT_TRUE(req->Build(text));
+        EXPECT_EQ(req->seen, expected);
+        EXPECT_TRUE(capture.StatusTexts().empty());
+    }
 }
 
 namespace {
