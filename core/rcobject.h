@@ -26,6 +26,13 @@ public:
     int AddRef() override { return m_refCount.fetch_add(1, std::memory_order_relaxed) + 1; }
     int GetRefCount() override { return m_refCount.load(std::memory_order_acquire); }
     int Release() override {
+        // The only reference, the caller's: no other thread holds one, so none
+        // can take or drop one meanwhile, and the object goes without a locked
+        // instruction. The acquire orders the other holders' releases before it.
+        if (m_refCount.load(std::memory_order_acquire) == 1) {
+            delete this;
+            return 0;
+        }
         int count = m_refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
         if (count == 0) delete this;
         return count;
