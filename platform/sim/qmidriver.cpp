@@ -278,13 +278,37 @@ void QmiDriver::Unplug() {
     if (m_modem) m_modem->Detached();
 }
 
+template <class Fn>
+void QmiDriver::ForEachOpenFile(int serviceType, bool whilePlugged, Fn fn) const {
+    // A service has one open file, seldom more: their references stay on the
+    // stack, and the calls run after the lock is left.
+    std::array<std::shared_ptr<ServiceFile>, 2> few;
+    size_t count = 0;
+    std::vector<std::shared_ptr<ServiceFile>> more;
+    {
+        std::lock_guard g(m_mutex);
+        if (whilePlugged && !m_plugged) return;
+        for (auto& w : m_files) {
+            auto p = w.lock();
+            if (!p || (serviceType >= 0 && p->ServiceType() != serviceType)) continue;
+            if (count < few.size()) {
+                few[count++] = std::move(p);
+            } else {
+                more.push_back(std::move(p));
+            }
+        }
+    }
+    for (size_t i = 0; i < count; ++i) fn(*few[i]);
+    for (auto& f : more) fn(*f);
+}
+
 void QmiDriver::SignalDeviceEvent(uint32_t mask) {
-    for (auto& f : OpenFiles(-1)) f->CompleteEvents(mask);
+    ForEachOpenFile(-1, false, [&](ServiceFile& f) { f.CompleteEvents(mask); });
 }
 
 size_t QmiDriver::PendingDeviceEvents() const {
     size_t count = 0;
-    for (auto& f : OpenFiles(-1)) count += f->PendingEvents();
+    ForEachOpenFile(-1, false, [&](ServiceFile& f) { count += f.PendingEvents(); });
     return count;
 }
 
@@ -316,25 +340,7 @@ void QmiDriver::Deliver(uint8_t serviceType, Sdu sdu) {
 }
 
 void QmiDriver::DeliverNow(uint8_t serviceType, const Sdu& sdu) {
-    // A service has one open file, seldom more: their references stay on the stack.
-    std::array<std::shared_ptr<ServiceFile>, 2> few;
-    size_t count = 0;
-    std::vector<std::shared_ptr<ServiceFile>> more;
-    {
-        std::lock_guard g(m_mutex);
-        if (!m_plugged) return;
-        for (auto& w : m_files) {
-            auto p = w.lock();
-            if (!p || p->ServiceType() != serviceType) continue;
-            if (count < few.size()) {
-                few[count++] = std::move(p);
-            } else {
-                more.push_back(std::move(p));
-            }
-        }
-    }
-    for (size_t i = 0; i < count; ++i) few[i]->Offer(sdu);
-    for (auto& f : more) f->Offer(sdu);
+    ForEachOpenFile(serviceType, true, [&](ServiceFile& f) { f.Offer(sdu); });
 }
 
 void QmiDriver::FileOpened(const std::shared_ptr<ServiceFile>& file) {
@@ -360,16 +366,6 @@ void QmiDriver::FileClosed(const ServiceFile* file) {
 
 void QmiDriver::Request(uint8_t serviceType, const Sdu& sdu) {
     if (m_modem) m_modem->OnRequest(serviceType, sdu);
-}
-
-std::vector<std::shared_ptr<ServiceFile>> QmiDriver::OpenFiles(int serviceType) const {
-    std::lock_guard g(m_mutex);
-    std::vector<std::shared_ptr<ServiceFile>> files;
-    for (auto& w : m_files) {
-        auto p = w.lock();
-        if (p && (serviceType < 0 || p->ServiceType() == serviceType)) files.push_back(std::move(p));
-    }
-    return files;
 }
 
 }  // namespace platform::sim

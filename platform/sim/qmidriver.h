@@ -63,7 +63,10 @@ public:
 
 private:
     void DeliverNow(uint8_t serviceType, const Sdu& sdu);
-    std::vector<std::shared_ptr<ServiceFile>> OpenFiles(int serviceType) const;  // -1: all
+    // Calls fn with each open file of the service (-1: all), outside the lock.
+    // Nothing is called when whilePlugged is set and the device is unplugged.
+    template <class Fn>
+    void ForEachOpenFile(int serviceType, bool whilePlugged, Fn fn) const;
 
     const uint32_t m_ordinal;
     const ControlFileMode m_mode;
