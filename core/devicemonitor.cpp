@@ -102,13 +102,15 @@ void DeviceMonitor::Stop() {
 void DeviceMonitor::Disconnect() {
     platform::Thread detach;
     {
+        // Asked under the mutex, of the connection's own detach thread: the
+        // request stays set until the next connection begins (Connect resets
+        // it), so it can never reach a connection made after this one.
         MutexLock lock(m_connectionMutex);
         detach = m_detachThread;
+        if (!detach) return;
+        m_disconnectEvent.Set();
     }
-    if (!detach) return;
-    m_disconnectEvent.Set();
     detach.Join(platform::INFINITE);
-    m_disconnectEvent.Reset();
 }
 
 uint32_t DeviceMonitor::MonitorThreadProc(DeviceMonitor* monitor) { return monitor->MonitorThread(); }
@@ -205,6 +207,8 @@ bool DeviceMonitor::Connect(const std::string& deviceName, Service& dmsService) 
     {
         MutexLock lock(m_connectionMutex);
         m_dmsFile = std::move(dmsFile);
+        // A disconnect asked of the connection before ends with it.
+        m_disconnectEvent.Reset();
         m_detachThread = platform::Thread::Create([this] { return DetachThreadProc(this); });
         if (m_detachThread) {
             m_deviceName = deviceName;

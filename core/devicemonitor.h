@@ -87,7 +87,7 @@ private:
     std::string m_deviceName;
     platform::Thread m_detachThread;
     platform::DeviceFile m_dmsFile;
-    platform::Event m_disconnectEvent;  // manual-reset
+    platform::Event m_disconnectEvent;  // manual-reset; set by Disconnect, reset as a connection begins
     platform::Mutex m_connectionMutex;
     bool m_connected = false;
     // The number of the live connection; 0 when none, and from the moment a
