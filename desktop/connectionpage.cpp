@@ -8,6 +8,7 @@
 #include "desktop/zelvanedlg.h"
 #include "library/ZelvDll.h"
 #include "platform/debug/debugoutput.h"
+#include "platform/protect/dataprotection.h"
 #include "platform/ui/winapp.h"
 
 using namespace platform::ui;
@@ -52,6 +53,13 @@ constexpr int8_t SIGNAL_THRESHOLDS[] = {-106, -100, -93, -86, -80};
 const char* AUTH_PREFERENCES[] = {"PAP", "CHAP", "PAP and CHAP"};
 
 const char* OrNull(const std::string& s) { return s.empty() ? nullptr : s.c_str(); }
+
+std::string PasswordNotSealedText(const std::string& error) {
+    const std::string key = platform::protect::DataProtection::DefaultKeyPath();
+    return "The password was not saved: the key file that protects it cannot be used.\n\n" + error +
+           "\n\nMake " + key + " a file of your own that only you may read and write (chmod 600 " + key +
+           "), or remove it to have a new key made; then enter the password again.";
+}
 
 }  // namespace
 
@@ -359,10 +367,13 @@ void ConnectionPage::SaveSettings() {
                 const std::string password = GetDlgItem(p.field)->GetWindowText();
                 if (m_passwordUnread && password.empty()) break;
                 std::string error;
-                if (WriteProfileProtectedString(*app, OVERRIDE_SECTION, p.valueEntry, password, &error))
+                if (WriteProfileProtectedString(*app, OVERRIDE_SECTION, p.valueEntry, password, &error)) {
                     m_passwordUnread = false;
-                else
-                    platform::OutputDebugLine("ConnectionPage: the password was not saved: " + error + "\n");
+                    break;
+                }
+                platform::OutputDebugLine("ConnectionPage: the password was not saved: " + error + "\n");
+                // Never kept in clear instead; the person learns what to mend.
+                if (!password.empty()) ReportSettingsProblem(PasswordNotSealedText(error));
                 break;
             }
         }

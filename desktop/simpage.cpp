@@ -7,6 +7,7 @@
 #include "desktop/resource.h"
 #include "library/ZelvDll.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/winapp.h"
 
 using namespace platform::ui;
 
@@ -23,6 +24,17 @@ constexpr int ACTION_SET_PIN_PROTECTION = 0;
 constexpr int ACTION_VERIFY_PIN = 1;
 
 const char* OrNull(const std::string& s) { return s.empty() ? nullptr : s.c_str(); }
+
+// The PINs a SIM takes: 4 to 8 digits. Anything else sent would only use up
+// one of its attempts.
+constexpr size_t PIN_MIN_DIGITS = 4;
+constexpr size_t PIN_MAX_DIGITS = 8;
+constexpr const char* PIN_FORM_TEXT = "Enter a PIN of 4 to 8 digits.";
+
+bool IsPinForm(const std::string& pin) {
+    return pin.size() >= PIN_MIN_DIGITS && pin.size() <= PIN_MAX_DIGITS &&
+           pin.find_first_not_of("0123456789") == std::string::npos;
+}
 
 CComboBox* Combo(const CWnd& page, int id) { return static_cast<CComboBox*>(page.GetDlgItem(id)); }
 
@@ -99,11 +111,19 @@ void SimPage::OnBnClickedSubmit() {
     switch (Combo(*this, IDC_ACTION_COMBO)->GetCurSel()) {
         case ACTION_SET_PIN_PROTECTION: {
             SetPinProtectionParams p = GetSetPinProtectionParams();
+            if (!IsPinForm(p.pinValue)) {
+                AppMessageBox(PIN_FORM_TEXT, MB_OK);
+                return;
+            }
             CmdApi_SetPinProtectionReq(p.pinId, p.enable, OrNull(p.pinValue));
             break;
         }
         case ACTION_VERIFY_PIN: {
             VerifyPinParams p = GetVerifyPinParams();
+            if (!IsPinForm(p.pinValue)) {
+                AppMessageBox(PIN_FORM_TEXT, MB_OK);
+                return;
+            }
             CmdApi_VerifyPinReq(p.pinId, OrNull(p.pinValue));
             break;
         }
@@ -123,8 +143,9 @@ void SimPage::OnDeviceLost() { EnableControls(false); }
 
 void SimPage::ShowPinStatus(int statusId, int verifyId, int unblockId, uint8_t state, uint8_t verify,
                             uint8_t unblock) {
-    // The states from "Pin Permanently Blocked" on leave the status line as it was.
-    if (state < 5) GetDlgItem(statusId)->SetWindowText(std::string("Status: ") + PinStatusNames[state]);
+    // A state beyond the names leaves the status line as it was.
+    if (state < std::size(PinStatusNames))
+        GetDlgItem(statusId)->SetWindowText(std::string("Status: ") + PinStatusNames[state]);
     GetDlgItem(verifyId)->SetWindowText("Verify Retries Left: " + std::to_string(verify));
     GetDlgItem(unblockId)->SetWindowText("Unblock Retries Left: " + std::to_string(unblock));
 }

@@ -48,7 +48,6 @@ const MessageMap* ZelvaneDlg::GetMessageMap() const {
                                          map::SysCommand(&ZelvaneDlg::OnSysCommand),
                                          map::Paint(&ZelvaneDlg::OnPaint),
                                          map::QueryDragIcon(&ZelvaneDlg::OnQueryDragIcon),
-                                         map::Close(&ZelvaneDlg::OnClose),
                                          map::PowerBroadcast(&ZelvaneDlg::OnPowerBroadcast),
                                          map::Message(WM_CMDAPI_MESSAGE, &ZelvaneDlg::OnCmdApiMessage),
                                          map::Destroy(&ZelvaneDlg::OnDestroy),
@@ -259,11 +258,6 @@ void ZelvaneDlg::OnPaint() {
 
 IconHandle ZelvaneDlg::OnQueryDragIcon() { return m_hIcon; }
 
-void ZelvaneDlg::OnClose() {
-    m_connectionPage.SaveSettings();
-    CPropertySheet::OnClose();
-}
-
 uint32_t ZelvaneDlg::OnPowerBroadcast(uint32_t event, LParam) {
     if (event == PBT_APMSUSPEND) CmdApi_TerminateDevice();
     m_connectionPage.OnPowerBroadcast(event);
@@ -271,6 +265,9 @@ uint32_t ZelvaneDlg::OnPowerBroadcast(uint32_t event, LParam) {
 }
 
 void ZelvaneDlg::OnDestroy() {
+    // Every way the window ends comes here once, with the pages still whole:
+    // the title bar, Alt+F4, the Close button, Esc and the session's end alike.
+    if (m_connectionPage.HasWindow()) m_connectionPage.SaveSettings();
     // From here on the window will not take posts: a callback waiting for the
     // handle gives up, and CmdApi_Unregister waits for a running one to end.
     NoMoreWindow();

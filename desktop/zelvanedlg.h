@@ -41,7 +41,6 @@ public:
     void OnSysCommand(uint32_t id, platform::ui::LParam lParam);
     void OnPaint();
     platform::ui::IconHandle OnQueryDragIcon();
-    void OnClose();
     uint32_t OnPowerBroadcast(uint32_t event, platform::ui::LParam data);
     platform::ui::LResult OnCmdApiMessage(platform::ui::WParam, platform::ui::LParam);
     void OnDestroy();

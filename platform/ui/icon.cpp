@@ -1,12 +1,11 @@
 #include "platform/ui/icon.h"
 
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
 
 #include "platform/debug/debugoutput.h"
+#include "platform/files/regularfile.h"
 #include "platform/ui/resources.h"
 
 namespace platform::ui {
@@ -17,6 +16,9 @@ uint32_t U32(std::span<const uint8_t> b, size_t at) {
     return static_cast<uint32_t>(b[at]) | (static_cast<uint32_t>(b[at + 1]) << 8) |
            (static_cast<uint32_t>(b[at + 2]) << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
 }
+
+// Larger than any icon file of a few sizes up to 256 x 256 pixels.
+constexpr size_t MAX_ICON_FILE = 1u << 20;
 
 struct Cache {
     std::mutex lock;
@@ -134,11 +136,19 @@ IconHandle LoadIconFile(const std::string& path) {
     Cache& c = TheCache();
     std::lock_guard guard(c.lock);
     if (auto it = c.icons.find(key); it != c.icons.end()) return it->second.get();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return nullptr;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A regular file of an icon's size only (a link to one is taken): a FIFO
+    // or a device in its place is neither waited on nor read without end.
+    std::string content, error;
+    switch (files::ReadRegularFile(path, {MAX_ICON_FILE, true}, content, error)) {
+        case files::FileRead::Read: break;
+        case files::FileRead::Missing: return nullptr;
+        case files::FileRead::TooLarge:
+        case files::FileRead::Refused:
+            OutputDebugLine("LoadIcon: " + path + ": not read: " + error + "\n");
+            return nullptr;
+    }
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(content.data()), content.size());
     auto icon = std::make_unique<Icon>();
-    std::string error;
     if (!DecodeIco(bytes, *icon, error)) {
         OutputDebugLine("LoadIcon: " + path + ": " + error + "\n");
         return nullptr;

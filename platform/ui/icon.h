@@ -28,7 +28,9 @@ bool DecodeIco(std::span<const uint8_t> bytes, Icon& icon, std::string& error);
 // decoded (the reason goes to the debugger output).
 IconHandle LoadIconResource(int id);
 // The first icon of an .ico file, looked up relative to the current folder when
-// the path is relative; null when the file is missing or not an icon.
+// the path is relative; null when the file is missing or not an icon, and when
+// it is no regular file or larger than an icon file may be (one debugger line
+// says why, except for a missing file).
 IconHandle LoadIconFile(const std::string& path);
 
 }  // namespace platform::ui

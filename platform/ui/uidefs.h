@@ -32,6 +32,7 @@ constexpr LParam MakeLParam(uint16_t low, uint16_t high) {
 inline constexpr uint32_t WM_DESTROY = 0x0002;
 inline constexpr uint32_t WM_PAINT = 0x000F;
 inline constexpr uint32_t WM_CLOSE = 0x0010;
+inline constexpr uint32_t WM_ENDSESSION = 0x0016;  // wParam 1: the session ends
 inline constexpr uint32_t WM_SETCURSOR = 0x0020;
 inline constexpr uint32_t WM_ICONERASEBKGND = 0x0027;
 inline constexpr uint32_t WM_QUERYDRAGICON = 0x0037;

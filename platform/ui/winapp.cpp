@@ -6,6 +6,7 @@
 
 #include "platform/module/modulepath.h"
 #include "platform/ui/backend.h"
+#include "platform/ui/sessionend.h"
 #include "platform/ui/windowstate.h"
 
 namespace platform::ui {
@@ -137,6 +138,7 @@ int AppMain(int argc, char** argv) {
     }
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "-iconic") == 0) app->m_nCmdShow = SW_SHOWMINIMIZED;
+    detail::SessionEndWatch sessionEnd;
     if (app->InitInstance()) {
         // Windows made by InitInstance and left open run until they are closed.
         auto q = detail::ThreadQueue();

@@ -117,6 +117,18 @@ size_t WindowCount() {
     return t.windows.size();
 }
 
+std::vector<WindowHandle> TopLevelWindows() {
+    std::vector<WindowHandle> out;
+    {
+        Table& t = TheTable();
+        std::lock_guard guard(t.lock);
+        for (const auto& [handle, state] : t.windows)
+            if (state->parent == NO_WINDOW) out.push_back(state->handle);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 WindowHandle CreateChild(WindowHandle parent, WindowKind kind, int id, const std::string& text, int x, int y,
                          int cx, int cy, uint32_t style) {
     WindowState* p = Find(parent);
@@ -368,6 +380,16 @@ LResult DefaultProc(WindowHandle h, uint32_t message, WParam wParam, LParam lPar
                 SendMessage(h, WM_COMMAND, MakeWParam(static_cast<uint16_t>(IDCANCEL), BN_CLICKED), ToLParam(cancel));
             } else {
                 Destroy(h);
+            }
+            return 0;
+        case WM_ENDSESSION:
+            // The session ends: a top-level window ends as a close would end it,
+            // without asking.
+            if (wParam != 0 && s->parent == NO_WINDOW) {
+                if (std::find(t_modalStack.begin(), t_modalStack.end(), h) != t_modalStack.end())
+                    EndModal(h, IDCANCEL);
+                else
+                    Destroy(h);
             }
             return 0;
         case WM_SETCURSOR:

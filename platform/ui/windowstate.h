@@ -110,6 +110,8 @@ void Unregister(WindowHandle handle);
 // The queue of a window (any thread); null when it is gone.
 std::shared_ptr<MessageQueue> QueueOf(WindowHandle handle);
 size_t WindowCount();
+// The top-level windows, oldest first (any thread).
+std::vector<WindowHandle> TopLevelWindows();
 
 // Creates a child control from its template.
 WindowHandle CreateControl(WindowHandle parent, const ControlTemplate& control);

@@ -1,17 +1,23 @@
 // The program's records, its main window and its start-up.
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <thread>
 
 #include "desktop/aboutdlg.h"
 #include "desktop/productinfo.h"
+#include "platform/debug/debugoutput.h"
 #include "platform/fault/faultinjection.h"
 #include "platform/profile/userregistryfile.h"
+#include "platform/ui/backend.h"
 #include "tests/zelvane/zelvanefixture.h"
 
 using namespace platform::ui;
@@ -208,6 +214,129 @@ TEST_F(MainWindowTest, UnknownDeviceCodesAndConnectFailuresAreShown) {
     EXPECT_FALSE(Usable(Sim(), IDC_SUBMIT));
 }
 
+// Counts the writes of each value.
+class CountingStore : public MemoryProfileStore {
+public:
+    bool Write(const std::string& keyPath, const std::string& name, const ProfileValue& value) override {
+        ++m_writes[name];
+        return MemoryProfileStore::Write(keyPath, name, value);
+    }
+    int Writes(const std::string& name) const {
+        auto it = m_writes.find(name);
+        return it == m_writes.end() ? 0 : it->second;
+    }
+
+private:
+    std::map<std::string, int> m_writes;  // written on the window thread only
+};
+
+TEST_F(MainWindowTest, EveryWayTheWindowEndsSavesTheSettingsOnce) {
+    const struct {
+        const char* way;
+        std::function<bool(ZelvaneDlg&)> end;
+    } ways[] = {
+        {"the Close button", [](ZelvaneDlg& d) { return headless::Click(Item(d, IDCANCEL)); }},
+        {"Esc", [](ZelvaneDlg& d) { return headless::PressEscape(d.GetSafeHwnd()); }},
+        {"the title bar", [](ZelvaneDlg& d) { return headless::ClickCloseBox(d.GetSafeHwnd()); }},
+        {"Alt+F4", [](ZelvaneDlg& d) { return headless::PressAltF4(d.GetSafeHwnd()); }},
+        {"the session ending", [](ZelvaneDlg& d) { return d.PostMessage(WM_ENDSESSION, 1, 0); }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        auto store = std::make_shared<CountingStore>();
+        CWinApp::SetProfileStore(store);
+        m_dlg = std::make_unique<ZelvaneDlg>("Zelvane");
+        enum { Listing, Establishing, Ending, Ended } stage = Listing;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        headless::SetIdleHandler([&] {
+            if (!m_dlg->HasWindow() || headless::ActiveModalWindow() != m_dlg->GetSafeHwnd()) return false;
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "stuck at stage " << stage;
+                m_dlg->EndDialog(IDCANCEL);
+                return true;
+            }
+            ConnectionPage& p = Connection();
+            if (stage == Listing && DeviceEntries().size() == 2) {
+                EXPECT_TRUE(Pick(MODEM));
+                stage = Establishing;
+            } else if (stage == Establishing && p.IsEstablished()) {
+                EXPECT_TRUE(headless::Click(Item(p, IDC_APN_NAME_CHECK)));
+                EXPECT_TRUE(headless::TypeText(Item(p, IDC_APN_NAME_EDIT), "internet.zelv"));
+                EXPECT_TRUE(headless::Click(Item(p, IDC_AUTO_CONNECT)));
+                stage = Ending;
+            } else if (stage == Ending) {
+                EXPECT_TRUE(w.end(*m_dlg));
+                stage = Ended;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return true;
+        });
+        m_dlg->DoModal();
+        headless::SetIdleHandler({});
+        EXPECT_EQ(stage, Ended);
+        EXPECT_EQ(m_app.GetProfileString("Override", "apnNameEdit"), "internet.zelv");
+        EXPECT_EQ(m_app.GetProfileInt("Override", "apnNameCheck", 0), BST_CHECKED);
+        EXPECT_EQ(m_app.GetProfileInt("Settings", "autoconnectCheck", 0), BST_CHECKED);
+        for (const char* value : {"apnNameEdit", "passwordEdit", "autoconnectCheck"})
+            EXPECT_EQ(store->Writes(value), 1) << value;
+        m_dlg.reset();
+        EmptyTheLibrarysList();
+        AddAdapters();
+    }
+}
+
+// "zelv.ico" in the working folder replaces the built-in icon only when it is a
+// regular file of an icon's size; anything else in its place is passed over
+// with one debugger line, and never read without end.
+TEST_F(MainWindowTest, AnIconFileThatIsNoBoundedRegularFileGivesTheBuiltInIcon) {
+    const std::string folder = m_configFolder + "/work";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    const std::string icon = folder + "/" + ICON_FILE_NAME;
+    const IconResource* builtIn = FindIconResource(IDR_MAINFRAME);
+    ASSERT_NE(builtIn, nullptr);
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(icon.c_str(), 0600), 0); }},
+        {"an icon of 4 MiB",
+         [&] {
+             std::ofstream out(icon, std::ios::binary);
+             out.write(reinterpret_cast<const char*>(builtIn->data), static_cast<std::streamsize>(builtIn->size));
+             out << std::string(4u << 20, '\0');
+         }},
+        {"a folder", [&] { std::filesystem::create_directory(icon); }},
+        {"a link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", icon); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        platform::DebugCapture debug;
+        std::atomic<bool> made{false};
+        std::thread maker([&] {
+            m_dlg = std::make_unique<ZelvaneDlg>("Zelvane");
+            made = true;
+        });
+        // A reader stuck in the FIFO is let go by a writer that comes and goes.
+        const bool madeInTime = WaitUntil([&] { return made.load(); }, std::chrono::seconds(10));
+        if (!madeInTime) ::close(::open(icon.c_str(), O_WRONLY | O_NONBLOCK));
+        maker.join();
+        ASSERT_TRUE(madeInTime) << "the icon file was read without end";
+        ASSERT_TRUE(m_dlg->Create());
+        EXPECT_EQ(headless::IconShown(m_dlg->GetSafeHwnd()), IDR_MAINFRAME);
+        std::vector<std::string> told;
+        for (const std::string& line : debug.Lines())
+            if (line.find(ICON_FILE_NAME) != std::string::npos) told.push_back(line);
+        EXPECT_EQ(told.size(), 1u) << ::testing::PrintToString(debug.Lines());
+        m_dlg->DestroyWindow();
+        m_dlg.reset();
+        std::filesystem::remove(icon);
+    }
+    std::filesystem::current_path(before);
+}
+
 // The program's whole start-up (Zelvane::InitInstance), driven from the modal
 // run's idle time, step by step.
 class StartUpTest : public ZelvaneTest {
@@ -215,6 +344,19 @@ protected:
     using Step = std::function<bool(ZelvaneDlg&)>;  // true when done
 
     void Run(std::vector<Step> steps) {
+        RunWith(std::move(steps), [&] { EXPECT_FALSE(m_app.InitInstance()); });
+    }
+
+    // The same through the program's start (AppMain), which returns 0.
+    void RunProgram(std::vector<Step> steps) {
+        ::setenv(UI_BACKEND_ENV, "headless", 1);
+        char name[] = "Zelvane";
+        char* argv[] = {name, nullptr};
+        RunWith(std::move(steps), [&] { EXPECT_EQ(AppMain(1, argv), 0); });
+        ::unsetenv(UI_BACKEND_ENV);
+    }
+
+    void RunWith(std::vector<Step> steps, const std::function<void()>& run) {
         size_t next = 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         headless::SetIdleHandler([&] {
@@ -230,7 +372,7 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             return true;
         });
-        EXPECT_FALSE(m_app.InitInstance());
+        run();
         headless::SetIdleHandler({});
         EXPECT_EQ(next, steps.size());
         EXPECT_EQ(m_app.m_pMainWnd, nullptr);
@@ -305,13 +447,41 @@ TEST_F(StartUpTest, SettingsAreSavedOnWmCloseAndRestoredAtTheNextStart) {
          Do([](ZelvaneDlg& d) { ASSERT_TRUE(headless::Click(Item(d.Connection(), IDC_CONNECT))); }),
          [](ZelvaneDlg& d) { return !d.Connection().IsConnected() && !d.Connection().IsConnecting(); },
          Do([](ZelvaneDlg& d) {
-             // Changed, then ended with the "Close" button: not saved.
+             // Changed, then ended with the "Close" button: saved as well.
              ASSERT_TRUE(headless::TypeText(Item(d.Connection(), IDC_APN_NAME_EDIT), "other.apn"));
              ASSERT_TRUE(headless::Click(Item(d, IDCANCEL)));
          })});
     const std::string after = ProfileText();
-    EXPECT_EQ(after.find("other.apn"), std::string::npos);
-    EXPECT_NE(after.find("internet.zelv"), std::string::npos);
+    EXPECT_NE(after.find("\"apnNameEdit\"=\"other.apn\""), std::string::npos) << after;
+    EXPECT_EQ(after.find("internet.zelv"), std::string::npos) << after;
+}
+
+// Ended by the desktop session (asked to end with SIGTERM or SIGHUP, as a
+// session that ends asks its programs): the settings are saved and the program
+// ends as after a close.
+TEST_F(StartUpTest, TheSessionEndingSavesTheSettingsAndEndsTheProgram) {
+    for (int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const std::string apn = "apn" + std::to_string(signal) + ".zelv";
+        RunProgram({Listed(), Do([](ZelvaneDlg& d) {
+                        ASSERT_TRUE(headless::SelectItem(Item(d.Connection(), IDC_DEVICE_COMBO), 0));
+                    }),
+                    [](ZelvaneDlg& d) { return d.Connection().IsEstablished(); },
+                    Do([&](ZelvaneDlg& d) {
+                        ConnectionPage& p = d.Connection();
+                        if (static_cast<CButton*>(p.GetDlgItem(IDC_APN_NAME_CHECK))->GetCheck() != BST_CHECKED) {
+                            ASSERT_TRUE(headless::Click(Item(p, IDC_APN_NAME_CHECK)));
+                        }
+                        ASSERT_TRUE(headless::TypeText(Item(p, IDC_APN_NAME_EDIT), apn));
+                        ASSERT_EQ(::kill(::getpid(), signal), 0);
+                    })});
+        const std::string saved = ProfileText();
+        EXPECT_NE(saved.find("\"apnNameEdit\"=\"" + apn + "\""), std::string::npos) << saved;
+        EXPECT_NE(saved.find("\"apnNameCheck\"=dword:00000001"), std::string::npos) << saved;
+        CWinApp::SetProfileStore(nullptr);
+        EmptyTheLibrarysList();
+        AddAdapters();
+    }
 }
 
 // Settings problems reach the person: one box each, titled with the product
@@ -451,4 +621,32 @@ TEST_F(SettingsReportTest, SettingsThatCannotBeSavedAreToldOnce) {
     EXPECT_EQ(boxes[0].caption, ProductInfo::Instance().GetProductName());
     EXPECT_NE(boxes[0].text.find(ProfileFile() + ": its temporary file cannot be written"), std::string::npos)
         << boxes[0].text;
+}
+
+TEST_F(SettingsReportTest, APasswordThatCannotBeSealedIsToldNamingTheKeyFileAndNeverWrittenInClear) {
+    std::filesystem::create_directories(m_configFolder + "/zelv");
+    std::ofstream(KeyFile(), std::ios::binary) << std::string(32, 'k');
+    ASSERT_EQ(::chmod(KeyFile().c_str(), 0644), 0);
+    Run(Then(Ready(), {Do([](ZelvaneDlg& d) {
+                           ASSERT_TRUE(headless::Click(Item(d.Connection(), IDC_PASSWORD_CHECK)));
+                           ASSERT_TRUE(headless::TypeText(Item(d.Connection(), IDC_PASSWORD_EDIT), "Pw9xQz"));
+                       }),
+                       Close()}));
+    const auto boxes = Boxes("The password was not saved");
+    ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(BoxTexts());
+    EXPECT_EQ(boxes[0].caption, ProductInfo::Instance().GetProductName());
+    EXPECT_NE(boxes[0].text.find("the key file " + KeyFile() + " has mode 0644"), std::string::npos) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("chmod 600 " + KeyFile()), std::string::npos) << boxes[0].text;
+    const std::string saved = ProfileText();
+    EXPECT_NE(saved.find("\"passwordCheck\"=dword:00000001"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("Pw9xQz"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("passwordEdit"), std::string::npos) << saved;
+
+    // An empty field has nothing to lose: nothing is told.
+    NewRun();
+    Run(Then(Ready(), {Do([](ZelvaneDlg& d) {
+                           ASSERT_TRUE(headless::TypeText(Item(d.Connection(), IDC_PASSWORD_EDIT), ""));
+                       }),
+                       Close()}));
+    EXPECT_TRUE(Boxes("The password was not saved").empty()) << ::testing::PrintToString(BoxTexts());
 }

@@ -79,9 +79,12 @@ TEST_F(SimPageTest, StatusRecordsUpdateOnlyThePinsTheyCarry) {
     } cases[] = {
         {1, 3, 10, {"Status: Pin Enabled, Not Verified", "Verify Retries Left: 3", "Unblock Retries Left: 10"}},
         {4, 0, 9, {"Status: Pin Blocked", "Verify Retries Left: 0", "Unblock Retries Left: 9"}},
-        // From "Pin Permanently Blocked" on the status line stays as it was.
-        {5, 0, 0, {"Status: Pin Blocked", "Verify Retries Left: 0", "Unblock Retries Left: 0"}},
-        {7, 2, 8, {"Status: Pin Blocked", "Verify Retries Left: 2", "Unblock Retries Left: 8"}},
+        {5, 0, 0, {"Status: Pin Permanently Blocked", "Verify Retries Left: 0", "Unblock Retries Left: 0"}},
+        {6, 3, 10, {"Status: Pin Unblocked", "Verify Retries Left: 3", "Unblock Retries Left: 10"}},
+        {7, 2, 8, {"Status: Pin Changed", "Verify Retries Left: 2", "Unblock Retries Left: 8"}},
+        // A state beyond the names leaves the status line as it was.
+        {8, 1, 7, {"Status: Pin Changed", "Verify Retries Left: 1", "Unblock Retries Left: 7"}},
+        {255, 0, 6, {"Status: Pin Changed", "Verify Retries Left: 0", "Unblock Retries Left: 6"}},
     };
     for (const auto& c : cases) {
         CmdApiEvent e{};
@@ -96,4 +99,45 @@ TEST_F(SimPageTest, StatusRecordsUpdateOnlyThePinsTheyCarry) {
         EXPECT_EQ(Pin1Lines(), c.lines) << int(c.state);
         EXPECT_EQ(Pin2Lines(), pin2Before);
     }
+}
+
+TEST_F(SimPageTest, SubmitSendsNothingButAPinTheSimCouldTakeAndSaysWhatToEnter) {
+    Open();
+    Establish();
+    ASSERT_TRUE(WaitUntil([&] { return Text(Sim(), IDC_PIN1_VERIFY_LEFT) == "Verify Retries Left: 3"; }));
+    ASSERT_TRUE(headless::ClickTab(m_dlg->GetSafeHwnd(), 1));
+    const platform::sim::PinStatus before = m_modem->GetPinStatus(1);
+    const struct {
+        int action, edit;
+    } actions[] = {{1, IDC_VERIFY_PIN_EDIT}, {0, IDC_PROTECTION_PIN_EDIT}};
+    for (const auto& a : actions) {
+        ASSERT_TRUE(headless::SelectItem(Item(Sim(), IDC_ACTION_COMBO), a.action));
+        for (const char* pin : {"", "123", "123456789", "12a4", " 1234", "1234 "}) {
+            SCOPED_TRACE(std::string("action ") + std::to_string(a.action) + ", PIN \"" + pin + "\"");
+            headless::ClearMessageBoxes();
+            ASSERT_TRUE(headless::TypeText(Item(Sim(), a.edit), pin));
+            ASSERT_TRUE(headless::Click(Item(Sim(), IDC_SUBMIT)));
+            const auto boxes = headless::MessageBoxes();
+            ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(BoxTexts());
+            EXPECT_EQ(boxes[0].text, "Enter a PIN of 4 to 8 digits.");
+            EXPECT_EQ(boxes[0].caption, m_app.m_appName);
+            // Nothing went to the SIM: no attempt used, no answer to come.
+            EXPECT_EQ(m_modem->GetPinStatus(1), before);
+            PumpMessages();
+            EXPECT_EQ(Text(Sim(), IDC_PIN1_VERIFY_LEFT), "Verify Retries Left: 3");
+        }
+    }
+    // The shortest and the longest PIN the SIM takes go out (and, wrong, use an attempt each).
+    headless::ClearMessageBoxes();
+    ASSERT_TRUE(headless::SelectItem(Item(Sim(), IDC_ACTION_COMBO), 1));
+    const struct {
+        const char* pin;
+        const char* left;
+    } sent[] = {{"0000", "Verify Retries Left: 2"}, {"00000000", "Verify Retries Left: 1"}};
+    for (const auto& c : sent) {
+        ASSERT_TRUE(headless::TypeText(Item(Sim(), IDC_VERIFY_PIN_EDIT), c.pin));
+        ASSERT_TRUE(headless::Click(Item(Sim(), IDC_SUBMIT)));
+        ASSERT_TRUE(WaitUntil([&] { return Text(Sim(), IDC_PIN1_VERIFY_LEFT) == c.left; })) << c.pin;
+    }
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>(2, "Error: VerifyPinReq failed with error 'Incorrect Pin'.")));
 }

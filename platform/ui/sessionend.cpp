@@ -1,0 +1,71 @@
+#include "platform/ui/sessionend.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/debug/debugoutput.h"
+#include "platform/ui/windowstate.h"
+#include "platform/ui/wnd.h"
+
+namespace platform::ui::detail {
+namespace {
+
+// The signal handler writes the signal's number into the pipe; the watch's
+// thread reads it and posts. A 0 ends the thread.
+int g_pipe[2] = {-1, -1};
+
+void OnSignal(int signal) {
+    const int saved = errno;
+    const unsigned char number = static_cast<unsigned char>(signal);
+    [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &number, 1);
+    errno = saved;
+}
+
+void Watch(int fd) {
+    for (;;) {
+        unsigned char number = 0;
+        const ssize_t n = ::read(fd, &number, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n != 1 || number == 0) return;
+        OutputDebugLine("Session end: signal " + std::to_string(number) + " (" + ::strsignal(number) +
+                        "); the windows end\n");
+        for (WindowHandle window : TopLevelWindows()) PostMessage(window, WM_ENDSESSION, 1, 0);
+    }
+}
+
+}  // namespace
+
+SessionEndWatch::SessionEndWatch() {
+    if (g_pipe[0] >= 0 || ::pipe2(g_pipe, O_CLOEXEC) != 0) {
+        OutputDebugLine("Session end: not watched (" +
+                        std::string(g_pipe[0] >= 0 ? "already watched" : ::strerror(errno)) + ")\n");
+        return;
+    }
+    m_thread = std::thread(Watch, g_pipe[0]);
+    struct sigaction action{};
+    action.sa_handler = OnSignal;
+    ::sigemptyset(&action.sa_mask);
+    // After the first signal the default handling is back: a second one ends the process.
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    for (size_t i = 0; i < std::size(SIGNALS); ++i)
+        m_installed[i] = ::sigaction(SIGNALS[i], &action, &m_previous[i]) == 0;
+}
+
+SessionEndWatch::~SessionEndWatch() {
+    if (!m_thread.joinable()) return;
+    for (size_t i = 0; i < std::size(SIGNALS); ++i)
+        if (m_installed[i]) ::sigaction(SIGNALS[i], &m_previous[i], nullptr);
+    const unsigned char stop = 0;
+    while (::write(g_pipe[1], &stop, 1) < 0 && errno == EINTR) {
+    }
+    m_thread.join();
+    ::close(g_pipe[0]);
+    ::close(g_pipe[1]);
+    g_pipe[0] = g_pipe[1] = -1;
+}
+
+}  // namespace platform::ui::detail
