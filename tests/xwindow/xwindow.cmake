@@ -11,3 +11,16 @@ target_compile_definitions(test_xwindow PRIVATE ZELVANE_PROGRAM="$<TARGET_FILE:Z
 add_dependencies(test_xwindow Zelvane)
 gtest_discover_tests(test_xwindow DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
   PROPERTIES LABELS test_xwindow TIMEOUT 300 RESOURCE_LOCK xserver)
+
+# test_xsimpage: the program's main window in the suite's own process on the
+# FLTK backend (a virtual X server of its own), against the library and the
+# simulated modem: what its pages draw.
+add_executable(test_xsimpage ${CMAKE_CURRENT_LIST_DIR}/simpagewindow_test.cpp
+  ${PROJECT_SOURCE_DIR}/tests/zelvane/zelvanefixture.cpp)
+zelv_warnings(test_xsimpage)
+target_include_directories(test_xsimpage SYSTEM PRIVATE ${ZELV_FLTK_INCLUDE})
+target_link_libraries(test_xsimpage PRIVATE zelvaneparts zelvsim ${ZELV_FLTK_LIBRARY} zelvtestsupport GTest::gtest
+  GTest::gtest_main)
+zelv_add_resources(test_xsimpage ${PROJECT_SOURCE_DIR}/desktop/Zelvane.rc)
+gtest_discover_tests(test_xsimpage DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  PROPERTIES LABELS test_xwindow TIMEOUT 300 RESOURCE_LOCK xserver)

@@ -1,0 +1,80 @@
+// The program's SIM page in a real window: the main window in this process on
+// the FLTK backend, on a virtual X server of its own, against the library and
+// the simulated SIM. What the page draws is read from the toolkit's drawing; a
+// screenshot shows it. Skipped when Xvfb, xwd or convert is missing.
+#include <FL/Fl.H>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/ui/backend.h"
+#include "tests/ui/xvfb.h"
+#include "tests/zelvane/zelvanefixture.h"
+
+using namespace platform::ui;
+
+namespace {
+
+std::string Drawn(WindowHandle control) {
+    std::string out;
+    for (const auto& run : headless::DrawnTexts(control)) out += run.text;
+    return out;
+}
+
+class SimPageWindowTest : public ZelvaneTest {
+protected:
+    void SetUp() override {
+        if (!zelvtest::VirtualDisplay::Installed() ||
+            std::system("command -v xwd >/dev/null 2>&1 && command -v convert >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "Xvfb, xwd or convert is not installed";
+        // One server for the process: the toolkit opens its display once.
+        static zelvtest::VirtualDisplay display;
+        if (display.Name().empty() && !display.Start().empty()) ::setenv("DISPLAY", display.Name().c_str(), 1);
+        if (display.Name().empty()) GTEST_SKIP() << "no X server could be started";
+        ZelvaneTest::SetUp();
+        ASSERT_TRUE(SelectBackend(BackendKind::Fltk));
+    }
+
+    // Pumps the window thread's messages and the toolkit's events (drawing
+    // included) until the condition holds; false after the time-out.
+    static bool ShownUntil(const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            PumpMessages();
+            Fl::wait(0.02);
+            if (condition()) return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+        }
+    }
+
+    bool Screenshot(const std::string& file) {
+        const std::string command = "xwd -silent -id " +
+                                    std::to_string(headless::NativeWindowId(m_dlg->GetSafeHwnd())) +
+                                    " | convert xwd:- png:'" + file + "'";
+        return std::system(command.c_str()) == 0;
+    }
+};
+
+TEST_F(SimPageWindowTest, APinThatBecomesPermanentlyBlockedShowsSoOnItsStatusLine) {
+    Open();
+    Establish();
+    ASSERT_TRUE(headless::ClickTab(m_dlg->GetSafeHwnd(), 1));
+    const WindowHandle status = Item(Sim(), IDC_PIN1_STATUS);
+    ASSERT_TRUE(ShownUntil([&] { return Drawn(status) == "Status: Pin Enabled, Not Verified"; })) << Drawn(status);
+
+    // The PUK's attempts used up elsewhere; the next status tells.
+    ASSERT_TRUE(m_modem->SetPin(1, {PIN1, PUK1, true, 0, 0}));
+    ASSERT_TRUE(CmdApi_GetPinStatusReq());
+    ASSERT_TRUE(ShownUntil([&] {
+        return Drawn(Item(Sim(), IDC_PIN1_UNBLOCK_LEFT)) == "Unblock Retries Left: 0" &&
+               Drawn(Item(Sim(), IDC_PIN1_VERIFY_LEFT)) == "Verify Retries Left: 0";
+    }));
+    EXPECT_EQ(Drawn(status), "Status: Pin Permanently Blocked");
+    EXPECT_EQ(Drawn(Item(Sim(), IDC_PIN2_STATUS)), "Status: Pin Enabled, Not Verified");
+
+    const std::string shot = ::testing::TempDir() + "/zelvane_sim_blocked.png";
+    ASSERT_TRUE(Screenshot(shot));
+    std::printf("screenshot of the SIM page: %s\n", shot.c_str());
+}
+
+}  // namespace
