@@ -56,8 +56,8 @@ const char* OrNull(const std::string& s) { return s.empty() ? nullptr : s.c_str(
 
 std::string PasswordNotSealedText(const std::string& error) {
     const std::string key = platform::protect::DataProtection::DefaultKeyPath();
-    return "The password was not saved: the key file that protects it cannot be used.\n\n" + error +
-           "\n\nMake " + key + " a file of your own that only you may read and write (chmod 600 " + key +
+    return "The password was not saved: the key file that protects it cannot be used.\n\n" + error + "\n\nMake " + key +
+           " a file of your own that only you may read and write (chmod 600 " + key +
            "), or remove it to have a new key made; then enter the password again.";
 }
 

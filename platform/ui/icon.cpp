@@ -140,8 +140,10 @@ IconHandle LoadIconFile(const std::string& path) {
     // or a device in its place is neither waited on nor read without end.
     std::string content, error;
     switch (files::ReadRegularFile(path, {MAX_ICON_FILE, true}, content, error)) {
-        case files::FileRead::Read: break;
-        case files::FileRead::Missing: return nullptr;
+        case files::FileRead::Read:
+            break;
+        case files::FileRead::Missing:
+            return nullptr;
         case files::FileRead::TooLarge:
         case files::FileRead::Refused:
             OutputDebugLine("LoadIcon: " + path + ": not read: " + error + "\n");

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -17,11 +18,14 @@ namespace {
 // The signal handler writes the signal's number into the pipe; the watch's
 // thread reads it and posts. A 0 ends the thread.
 int g_pipe[2] = {-1, -1};
+std::atomic<int> g_writeEnd{-1};  // what the handler writes to; -1 once the watch ends
 
 void OnSignal(int signal) {
     const int saved = errno;
     const unsigned char number = static_cast<unsigned char>(signal);
-    [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &number, 1);
+    if (const int fd = g_writeEnd.load(); fd >= 0) {
+        [[maybe_unused]] const ssize_t written = ::write(fd, &number, 1);
+    }
     errno = saved;
 }
 
@@ -45,8 +49,9 @@ SessionEndWatch::SessionEndWatch() {
                         std::string(g_pipe[0] >= 0 ? "already watched" : ::strerror(errno)) + ")\n");
         return;
     }
+    g_writeEnd.store(g_pipe[1]);
     m_thread = std::thread(Watch, g_pipe[0]);
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = OnSignal;
     ::sigemptyset(&action.sa_mask);
     // After the first signal the default handling is back: a second one ends the process.
@@ -63,6 +68,7 @@ SessionEndWatch::~SessionEndWatch() {
     while (::write(g_pipe[1], &stop, 1) < 0 && errno == EINTR) {
     }
     m_thread.join();
+    g_writeEnd.store(-1);
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);
     g_pipe[0] = g_pipe[1] = -1;

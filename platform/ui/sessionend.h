@@ -8,6 +8,7 @@
 
 #include <signal.h>
 
+#include <iterator>
 #include <thread>
 
 namespace platform::ui::detail {

@@ -14,7 +14,6 @@ constexpr int APN_EDIT_X = 280, APN_EDIT_Y = 221;
 constexpr int CLOSE_X = 354, CLOSE_Y = 457;
 
 TEST_F(RealWindowTest, EveryWayTheWindowEndsKeepsWhatWasTyped) {
-    const std::string establish = std::string("CmdApi_EstablishDevice(\"") + MODEM + "\")";
     const struct {
         const char* way;
         std::function<void()> end;
@@ -30,24 +29,14 @@ TEST_F(RealWindowTest, EveryWayTheWindowEndsKeepsWhatWasTyped) {
         SCOPED_TRACE(w.way);
         const std::string apn = "apn" + std::to_string(++run) + ".zelv";
         std::system(("rm -rf " + Quote(m_folder + "/config")).c_str());
-        std::ofstream(m_log, std::ios::trunc).close();
-        StartProgram();
-        ASSERT_TRUE(WaitUntil([&] { return !(m_window = FindWindow()).empty(); })) << "the window did not show";
-        ASSERT_TRUE(WaitUntil([&] { return Logged("ProcessDeviceNotice() DT_AVAILABLE"); })) << ReadFile(m_log);
-        ASSERT_TRUE(WaitUntil([&] {
-            Click(DEVICE_LIST_X, DEVICE_LIST_Y);
-            X("xdotool key Down Return");
-            return WaitUntil([&] { return Logged(establish); }, 2s);
-        })) << ReadFile(m_log);
-        ASSERT_TRUE(WaitUntil([&] { return Logged("ProcessDeviceNotice() DT_CONNECT\n"); })) << ReadFile(m_log);
+        ASSERT_NO_FATAL_FAILURE(StartAndEstablish());
         Click(APN_CHECK_X, APN_CHECK_Y);
         Click(APN_EDIT_X, APN_EDIT_Y);
         X("xdotool type " + apn);
         // The click reaches the program after the keys: once it has connected,
         // the field holds the text.
         Click(CONNECT_X, CONNECT_Y);
-        ASSERT_TRUE(WaitUntil([&] { return Logged("Process_WDSStartNetworkInterfaceRspUID()"); }))
-            << ReadFile(m_log);
+        ASSERT_TRUE(WaitUntil([&] { return Logged("Process_WDSStartNetworkInterfaceRspUID()"); })) << ReadFile(m_log);
         w.end();
         ASSERT_EQ(WaitForEnd(), 0) << ReadFile(m_folder + "/program.out");
         const std::string profile = ReadFile(m_folder + "/config/zelv/user.reg");

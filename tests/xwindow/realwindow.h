@@ -125,6 +125,25 @@ protected:
         }
     }
 
+    // Starts the program with an empty debugger log and waits for its window
+    // and the adapters' list; then picks the modem with these keys on the
+    // opened device list (once more when the list was still empty as it
+    // opened) and waits until it is established.
+    void StartAndEstablish(const std::string& keys = "Down Return") {
+        std::ofstream(m_log, std::ios::trunc).close();
+        StartProgram();
+        ASSERT_TRUE(WaitUntil([&] { return !(m_window = FindWindow()).empty(); })) << "the window did not show";
+        ASSERT_TRUE(WaitUntil([&] { return Logged("ProcessDeviceNotice() DT_AVAILABLE"); })) << ReadFile(m_log);
+        const std::string establish = std::string("CmdApi_EstablishDevice(\"") + MODEM + "\")";
+        ASSERT_TRUE(WaitUntil([&] {
+            Click(DEVICE_LIST_X, DEVICE_LIST_Y);
+            X("xdotool key " + keys);
+            return WaitUntil([&] { return Logged(establish); }, 2s);
+        })) << keys
+            << ": " << ReadFile(m_log);
+        ASSERT_TRUE(WaitUntil([&] { return Logged("ProcessDeviceNotice() DT_CONNECT\n"); })) << ReadFile(m_log);
+    }
+
     std::string X(const std::string& command) {
         int status = 0;
         return RunCommand("DISPLAY=" + m_display + " " + command + " 2>/dev/null", status);

@@ -10,18 +10,8 @@ using namespace zelvtest;
 // At the second start the saved modem is preselected: choosing it (the item
 // already selected) establishes it.
 TEST_F(RealWindowTest, ChoosingThePreselectedModemAtTheNextStartEstablishesIt) {
-    const std::string establish = std::string("CmdApi_EstablishDevice(\"") + MODEM + "\")";
     for (const char* keys : {"Down Return", "Return"}) {
-        std::ofstream(m_log, std::ios::trunc).close();
-        StartProgram();
-        ASSERT_TRUE(WaitUntil([&] { return !(m_window = FindWindow()).empty(); })) << "the window did not show";
-        ASSERT_TRUE(WaitUntil([&] { return Logged("ProcessDeviceNotice() DT_AVAILABLE"); })) << ReadFile(m_log);
-        ASSERT_TRUE(WaitUntil([&] {
-            Click(DEVICE_LIST_X, DEVICE_LIST_Y);
-            X(std::string("xdotool key ") + keys);
-            return WaitUntil([&] { return Logged(establish); }, 2s);
-        })) << keys << ": " << ReadFile(m_log);
-        ASSERT_TRUE(WaitUntil([&] { return Logged("ProcessDeviceNotice() DT_CONNECT\n"); })) << ReadFile(m_log);
+        ASSERT_NO_FATAL_FAILURE(StartAndEstablish(keys));
         ASSERT_TRUE(CloseFromTitleBar());
         ASSERT_EQ(WaitForEnd(), 0) << ReadFile(m_folder + "/program.out");
     }

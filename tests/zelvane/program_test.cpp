@@ -466,8 +466,7 @@ TEST_F(StartUpTest, TheSessionEndingSavesTheSettingsAndEndsTheProgram) {
         RunProgram({Listed(), Do([](ZelvaneDlg& d) {
                         ASSERT_TRUE(headless::SelectItem(Item(d.Connection(), IDC_DEVICE_COMBO), 0));
                     }),
-                    [](ZelvaneDlg& d) { return d.Connection().IsEstablished(); },
-                    Do([&](ZelvaneDlg& d) {
+                    [](ZelvaneDlg& d) { return d.Connection().IsEstablished(); }, Do([&](ZelvaneDlg& d) {
                         ConnectionPage& p = d.Connection();
                         if (static_cast<CButton*>(p.GetDlgItem(IDC_APN_NAME_CHECK))->GetCheck() != BST_CHECKED) {
                             ASSERT_TRUE(headless::Click(Item(p, IDC_APN_NAME_CHECK)));
@@ -644,9 +643,8 @@ TEST_F(SettingsReportTest, APasswordThatCannotBeSealedIsToldNamingTheKeyFileAndN
 
     // An empty field has nothing to lose: nothing is told.
     NewRun();
-    Run(Then(Ready(), {Do([](ZelvaneDlg& d) {
-                           ASSERT_TRUE(headless::TypeText(Item(d.Connection(), IDC_PASSWORD_EDIT), ""));
-                       }),
-                       Close()}));
+    Run(Then(Ready(),
+             {Do([](ZelvaneDlg& d) { ASSERT_TRUE(headless::TypeText(Item(d.Connection(), IDC_PASSWORD_EDIT), "")); }),
+              Close()}));
     EXPECT_TRUE(Boxes("The password was not saved").empty()) << ::testing::PrintToString(BoxTexts());
 }

@@ -107,9 +107,7 @@ TEST_F(SimPageTest, SubmitSendsNothingButAPinTheSimCouldTakeAndSaysWhatToEnter) 
     ASSERT_TRUE(WaitUntil([&] { return Text(Sim(), IDC_PIN1_VERIFY_LEFT) == "Verify Retries Left: 3"; }));
     ASSERT_TRUE(headless::ClickTab(m_dlg->GetSafeHwnd(), 1));
     const platform::sim::PinStatus before = m_modem->GetPinStatus(1);
-    const struct {
-        int action, edit;
-    } actions[] = {{1, IDC_VERIFY_PIN_EDIT}, {0, IDC_PROTECTION_PIN_EDIT}};
+    const struct { int action, edit; } actions[] = {{1, IDC_VERIFY_PIN_EDIT}, {0, IDC_PROTECTION_PIN_EDIT}};
     for (const auto& a : actions) {
         ASSERT_TRUE(headless::SelectItem(Item(Sim(), IDC_ACTION_COMBO), a.action));
         for (const char* pin : {"", "123", "123456789", "12a4", " 1234", "1234 "}) {
