@@ -35,8 +35,8 @@ void Watch(int fd) {
         const ssize_t n = ::read(fd, &number, 1);
         if (n < 0 && errno == EINTR) continue;
         if (n != 1 || number == 0) return;
-        OutputDebugLine("Session end: signal " + std::to_string(number) + " (" + ::strsignal(number) +
-                        "); the windows end\n");
+        OutputDebugLine(std::string("Session end: ") + (number == SIGTERM ? "SIGTERM" : "SIGHUP") +
+                        "; the windows end\n");
         for (WindowHandle window : TopLevelWindows()) PostMessage(window, WM_ENDSESSION, 1, 0);
     }
 }
