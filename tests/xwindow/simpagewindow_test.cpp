@@ -13,6 +13,13 @@
 
 using namespace platform::ui;
 
+// The toolkit and the X and font libraries below it keep caches for the life
+// of the process (and are not built with the sanitizers): their allocations are
+// not this suite's concern. Read by LeakSanitizer, when it runs.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libX11.so\nleak:libXft.so\nleak:libfltk.so\nleak:libxcb.so\n";
+}
+
 namespace {
 
 std::string Drawn(WindowHandle control) {
