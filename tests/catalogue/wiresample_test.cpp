@@ -473,7 +473,7 @@ const Sample* SampleOf(const std::string& name) {
     return nullptr;
 }
 
-// The TLV types of a sample, in the order they come.
+// The TLV types a sample carries.
 std::set<uint8_t> TypesOf(const Bytes& tlvs) {
     std::set<uint8_t> types;
     for (size_t i = 0; i + 3 <= tlvs.size(); i += 3 + (tlvs[i + 1] | tlvs[i + 2] << 8)) types.insert(tlvs[i]);
