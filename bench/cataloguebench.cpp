@@ -1,7 +1,8 @@
 // Time and heap allocations per message: a start request with all thirteen
 // attributes built and packed from its text form, and a serving-system response
-// with two radio interfaces and a PLMN unpacked from its SDU and read field by
-// field, both through the factory. Allocations are counted by this program's
+// with two radio interfaces and a PLMN received as the library receives it
+// (queued, taken out as a buffer, unpacked) and read field by field, both
+// through the factory. Allocations are counted by this program's
 // own global operator new, per thread: a benchmark counts those of the thread
 // that runs it, and the count adds no locked instruction to each allocation.
 #include <benchmark/benchmark.h>
@@ -12,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "core/messagemanager.h"
+#include "core/mutexlock.h"
 #include "core/parsingandlogic/messagefactory.h"
 #include "core/parsingandlogic/nasgetservingsystemmsg.h"
 
@@ -19,30 +22,21 @@ namespace {
 
 thread_local uint64_t g_allocations = 0;
 
-// Reports the allocations per message made while the benchmark ran, less
-// those of its set-up steps (Exclude).
+// Reports the allocations per message made while the benchmark ran.
 class AllocationCounter {
 public:
     explicit AllocationCounter(benchmark::State& state) : m_state(state), m_start(g_allocations) {}
     ~AllocationCounter() {
         m_state.counters["allocs_per_msg"] = benchmark::Counter(
-            static_cast<double>(g_allocations - m_start - m_excluded), benchmark::Counter::kAvgIterations);
+            static_cast<double>(g_allocations - m_start), benchmark::Counter::kAvgIterations);
         m_state.SetItemsProcessed(m_state.iterations());
     }
     AllocationCounter(const AllocationCounter&) = delete;
     AllocationCounter& operator=(const AllocationCounter&) = delete;
 
-    template <class Step>
-    void Exclude(Step step) {
-        const uint64_t before = g_allocations;
-        step();
-        m_excluded += g_allocations - before;
-    }
-
 private:
     benchmark::State& m_state;
     uint64_t m_start;
-    uint64_t m_excluded = 0;
 };
 
 const char* const START_TEXT =
@@ -90,40 +84,38 @@ uint64_t ReadEveryField(const NASGetServingSystemRsp& r) {
     return sum + r.GetTransactionId() + r.GetLength();
 }
 
-// A message takes the received buffer's bytes over, as the received-message
-// thread hands each buffer on once: every iteration unpacks a fresh buffer.
-// They are made in batches outside the timed and counted part, as the read
-// thread makes them.
-void BM_UnpackServingSystemResponse(benchmark::State& state) {
+// The received path, as a service's read thread and the received-message
+// thread take it: the SDU is queued (its bytes copied into the receive queue),
+// taken out as a buffer of its own and unpacked through the factory, which
+// hands the buffer on to the message. Everything each message costs is timed
+// and counted, the buffer made from the SDU included.
+void BM_ReceiveServingSystemResponse(benchmark::State& state) {
     MessageFactory& factory = MessageFactory::Instance();
-    constexpr size_t BATCH = 1024;
-    std::vector<MsgBuf> buffers(BATCH);
-    size_t next = BATCH;
-    auto refill = [&] {
-        for (MsgBuf& b : buffers) {
-            b = MsgBuf(SERVING_SYSTEM_RSP.data(), static_cast<uint32_t>(SERVING_SYSTEM_RSP.size()));
-            b.SetServiceType(QMI_SERVICE_NAS);
+    MessageManager::ReceiveQueue queue{platform::Mutex::Create(false), {}, {}};
+    auto receive = [&] {
+        {
+            MutexLock lock(queue.mutex);
+            queue.Push(QMI_SERVICE_NAS, SERVING_SYSTEM_RSP.data(), static_cast<uint32_t>(SERVING_SYSTEM_RSP.size()));
         }
-        next = 0;
+        MsgBuf buffer;
+        {
+            MutexLock lock(queue.mutex);
+            queue.Take(buffer);
+        }
+        return TRCPointer<Message>(factory.CreateMessageFromMsgBuf(buffer));
     };
-    refill();
     {
-        TRCPointer<Message> warmUp(factory.CreateMessageFromMsgBuf(buffers[next++]));
+        TRCPointer<Message> warmUp = receive();
         if (!warmUp || ReadEveryField(dynamic_cast<NASGetServingSystemRsp&>(*warmUp)) == 0)
             state.SkipWithError("the serving-system response did not unpack");
     }
     AllocationCounter counter(state);
     for (auto _ : state) {
-        if (next == BATCH) {
-            state.PauseTiming();
-            counter.Exclude(refill);
-            state.ResumeTiming();
-        }
-        TRCPointer<Message> message(factory.CreateMessageFromMsgBuf(buffers[next++]));
+        TRCPointer<Message> message = receive();
         benchmark::DoNotOptimize(ReadEveryField(static_cast<NASGetServingSystemRsp&>(*message)));
     }
 }
-BENCHMARK(BM_UnpackServingSystemResponse);
+BENCHMARK(BM_ReceiveServingSystemResponse);
 
 }  // namespace
 

@@ -53,7 +53,7 @@ while IFS= read -r -d '' file; do
 done < <(find core library desktop platform -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) -print0 | sort -z)
 
 if ((status)); then
-    echo "checkincludes: the layers' walls are crossed (see DESIGN.md, section 1)" >&2
+    echo "checkincludes: the layers' walls are crossed (see ARCHITECTURE.md, \"Layers and what each may include\")" >&2
 else
     echo "checkincludes: no include crosses a wall"
 fi

@@ -7,10 +7,31 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace platform {
 namespace {
+
+// The named file, appended to; made readable by its owner only when it is
+// new. A symbolic link in its place is refused (the lines would land wherever
+// it points), and so is what cannot take a write at once (a FIFO without a
+// reader). Refused or not opened: said once on standard error.
+int OpenFile(const char* path) {
+    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        // Writes wait for the sink again: no line is cut short.
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        return fd;
+    }
+    const int error = errno;
+    const std::string why = error == ELOOP ? "a symbolic link" : std::strerror(error);
+    const std::string line = std::string(DEBUG_OUTPUT_ENV) + ": " + path + " not opened (" + why +
+                             "); debugger lines go nowhere\n";
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
+    return -1;
+}
 
 struct Output {
     std::mutex lock;
@@ -30,7 +51,7 @@ struct Output {
             if (std::string_view(target) == "stderr")
                 fd = STDERR_FILENO;
             else
-                fd = ::open(target, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+                fd = OpenFile(target);
         }
         if (fd >= 0) listeners.fetch_add(1, std::memory_order_relaxed);
         openedOnce.store(true, std::memory_order_release);

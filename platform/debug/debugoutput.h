@@ -2,6 +2,10 @@
 // listens: the sink named by ZELV_DEBUG_OUTPUT ("stderr", or a file path that is
 // appended to), and any DebugCapture alive in the process. The variable is read
 // once, at the first output (or the first IsDebugOutputListened) of the process.
+// A file the output creates is readable by its owner only (mode 0600); a
+// symbolic link in the file's place is not followed and the output then goes
+// nowhere, as it does when the file cannot be opened (said once on standard
+// error).
 //
 // Safe from many threads: each call reaches the sink as one whole line (a line
 // feed is added when the text does not end in one) in a single write, so lines

@@ -1,6 +1,10 @@
 #include "platform/profile/registryprofilestore.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
 
 #include "platform/registry/registry.h"
 
@@ -10,7 +14,35 @@ using registry::Key;
 using registry::Root;
 using registry::ValueType;
 
-RegistryProfileStore::RegistryProfileStore(std::shared_ptr<UserRegistryFile> file) : m_file(std::move(file)) {}
+namespace {
+
+// The stores alive, so that what a burst left unsaved is saved when the
+// program ends through exit() (a burst's frame, which holds the store, is
+// never unwound then). Never destroyed: the handler runs during exit.
+struct LiveStores {
+    std::mutex lock;
+    std::vector<RegistryProfileStore*> stores;
+};
+LiveStores& Live() {
+    static LiveStores* live = new LiveStores;
+    return *live;
+}
+
+void SaveLiveStoresAtExit() {
+    LiveStores& live = Live();
+    std::lock_guard guard(live.lock);
+    for (RegistryProfileStore* store : live.stores) store->SaveAtEnd();
+}
+
+}  // namespace
+
+RegistryProfileStore::RegistryProfileStore(std::shared_ptr<UserRegistryFile> file) : m_file(std::move(file)) {
+    static std::once_flag registered;
+    std::call_once(registered, [] { std::atexit(SaveLiveStoresAtExit); });
+    LiveStores& live = Live();
+    std::lock_guard guard(live.lock);
+    live.stores.push_back(this);
+}
 
 std::optional<ProfileValue> RegistryProfileStore::Read(const std::string& keyPath, const std::string& name) {
     Key key;
@@ -53,6 +85,55 @@ bool RegistryProfileStore::Write(const std::string& keyPath, const std::string& 
     }
     if (status != ERROR_SUCCESS) return false;
     if (!m_file) return true;
+    {
+        std::lock_guard guard(m_lock);
+        m_unsaved = true;
+        if (m_bursts > 0) return true;
+    }
+    return Save();
+}
+
+void RegistryProfileStore::BeginBurst() {
+    std::lock_guard guard(m_lock);
+    ++m_bursts;
+}
+
+void RegistryProfileStore::EndBurst() {
+    {
+        std::lock_guard guard(m_lock);
+        if (m_bursts == 0 || --m_bursts > 0 || !m_unsaved) return;
+    }
+    Save();
+}
+
+RegistryProfileStore::~RegistryProfileStore() {
+    {
+        LiveStores& live = Live();
+        std::lock_guard guard(live.lock);
+        std::erase(live.stores, this);
+    }
+    SaveAtEnd();
+}
+
+// The reason of a failure goes to standard error only: the handler may belong
+// to what has already gone.
+void RegistryProfileStore::SaveAtEnd() {
+    {
+        std::lock_guard guard(m_lock);
+        if (!m_unsaved) return;
+    }
+    Save(false);
+}
+
+// Writes the whole tree as it is now, so every value set before this point is
+// in the file once it returns true. A value set while the save runs marks the
+// store unsaved again and is written by its own save or the next one.
+bool RegistryProfileStore::Save(bool tellHandler) {
+    if (!m_file) return true;
+    {
+        std::lock_guard guard(m_lock);
+        m_unsaved = false;
+    }
     std::string error;
     const bool saved = m_file->Save(&error);
     std::function<void(const std::string&)> tell;
@@ -62,11 +143,13 @@ bool RegistryProfileStore::Write(const std::string& keyPath, const std::string& 
             m_lastError.clear();
             return true;
         }
+        // Still unsaved: a later save (or the store's end) tries again.
+        m_unsaved = true;
         // Said once per cause, not at every value of a save that keeps failing.
         if (error != m_lastError) {
             std::fprintf(stderr, "settings not saved: %s\n", error.c_str());
             std::fflush(stderr);
-            tell = m_onSaveError;
+            if (tellHandler) tell = m_onSaveError;
         }
         m_lastError = error;
     }

@@ -178,6 +178,7 @@ bool UserRegistryFile::Save(std::string* error) {
     if (!fd.Close()) return failTemp("cannot be closed", errno);
     if (Faulted(FAULT_PROFILE_RENAME)) return failTemp("cannot be put in place", EIO);
     if (::rename(temp.c_str(), m_path.c_str()) != 0) return failTemp("cannot be put in place", errno);
+    m_saves.fetch_add(1);
     if (!SyncFolder(folder, reason)) return fail(reason);
     return true;
 }

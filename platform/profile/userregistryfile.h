@@ -22,7 +22,9 @@
 // temporary files that killed saves left behind.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -62,10 +64,14 @@ public:
     // be written; the file on disk is then the one before.
     bool Save(std::string* error = nullptr);
 
+    // How many times Save has written the whole file (saves that succeeded).
+    uint64_t SavesWritten() const { return m_saves.load(); }
+
 private:
     std::string m_path;
     std::mutex m_lock;
     std::string m_blocked;  // why saving is refused; empty when it is allowed
+    std::atomic<uint64_t> m_saves{0};
 };
 
 }  // namespace platform::profile

@@ -4,13 +4,12 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 
 #include "platform/devenum/devenum.h"
 #include "platform/devicefile/devicedriver.h"
+#include "platform/files/regularfile.h"
 #include "platform/registry/registry.h"
 #include "platform/sim/modem/qmimodem.h"
 #include "platform/sim/qmidriver.h"
@@ -255,15 +254,22 @@ bool World::LoadWorld(const std::string& path, std::string& error) {
             for (auto& config : DefaultAdapters()) m_impl->AddLocked(std::move(config), true);
             return true;
         }
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            error = path + ": cannot be read";
-            return false;
+        // A regular file of a bounded size only: a FIFO or a device named in
+        // its place is refused at once instead of waited on or read endlessly.
+        std::string text, reason;
+        switch (files::ReadRegularFile(path, {MAX_WORLD_FILE, true}, text, reason)) {
+            case files::FileRead::Read:
+                break;
+            case files::FileRead::Missing:
+                error = path + ": cannot be read";
+                return false;
+            case files::FileRead::TooLarge:
+            case files::FileRead::Refused:
+                error = path + ": cannot be read (" + reason + ")";
+                return false;
         }
-        std::ostringstream text;
-        text << in.rdbuf();
         std::vector<WorldFileEntry> entries;
-        if (!ParseWorldFile(text.str(), entries, error)) {
+        if (!ParseWorldFile(text, entries, error)) {
             error = path + ": " + error;
             return false;
         }

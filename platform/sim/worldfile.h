@@ -19,9 +19,11 @@
 //   unplugged                             added but not plugged in
 //   read-delay=MS write-delay=MS cancel-delay=MS   driver delays
 //   keep-pending                          removal leaves pending requests pending
-// Any other content is an error naming the line.
+// Any other content is an error naming the line. Only a regular file of at
+// most MAX_WORLD_FILE bytes is read.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +31,8 @@
 #include "platform/sim/world.h"
 
 namespace platform::sim {
+
+inline constexpr size_t MAX_WORLD_FILE = 1u << 20;
 
 struct WorldFileEntry {
     AdapterConfig config;

@@ -244,6 +244,8 @@ bool CWnd::DestroyWindow() {
 }
 
 LResult CWnd::WindowProc(uint32_t message, WParam wParam, LParam lParam) {
+    // What a message's handling writes to the profile is saved once, after it.
+    const profile::WriteBurst burst(CWinApp::GetProfileStore());
     Current saved = m_current;
     m_current = {message, wParam, lParam};
     LResult result;

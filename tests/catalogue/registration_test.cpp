@@ -3,6 +3,7 @@
 // message id and control flags.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 
 #include "core/parsingandlogic/catalogue.h"
@@ -181,19 +182,21 @@ TEST_P(Registration, NameAndKeyCreateTheirClass) {
 INSTANTIATE_TEST_SUITE_P(Catalogue, Registration, testing::ValuesIn(CATALOGUE),
                          [](const testing::TestParamInfo<Row>& row) { return std::string(row.param.name); });
 
-// The table is the catalogue: 63 distinct names and keys, and the factory
-// knows nothing that the table lacks.
+// The table is the catalogue: its rows name distinct messages and keys, and
+// the factory knows exactly what the table holds, so a message is added with
+// its row alone.
 TEST(RegistrationTable, HoldsTheWholeCatalogue) {
+    constexpr size_t CATALOGUE_SIZE = std::size(CATALOGUE);
     std::set<std::string> names;
     std::set<MessageKey> keys;
     for (const Row& row : CATALOGUE) {
         names.insert(row.name);
         keys.insert(row.key);
     }
-    EXPECT_EQ(names.size(), 63u);
-    EXPECT_EQ(keys.size(), 63u);
+    EXPECT_EQ(names.size(), CATALOGUE_SIZE);
+    EXPECT_EQ(keys.size(), CATALOGUE_SIZE);
     for (const auto& [name, creator] : MessageFactory::Instance().GetNames()) EXPECT_TRUE(names.count(name)) << name;
     for (const auto& [key, creator] : MessageFactory::Instance().GetKeys()) EXPECT_TRUE(keys.count(key)) << std::hex << key;
-    EXPECT_EQ(MessageFactory::Instance().GetNames().size(), 63u);
-    EXPECT_EQ(MessageFactory::Instance().GetKeys().size(), 63u);
+    EXPECT_EQ(MessageFactory::Instance().GetNames().size(), CATALOGUE_SIZE);
+    EXPECT_EQ(MessageFactory::Instance().GetKeys().size(), CATALOGUE_SIZE);
 }

@@ -25,7 +25,9 @@
 #include "platform/profile/userregistryfile.h"
 #include "platform/protect/dataprotection.h"
 #include "platform/registry/registry.h"
+#include "platform/ui/messagemap.h"
 #include "platform/ui/winapp.h"
+#include "platform/ui/wnd.h"
 #include "tempfolder.h"
 
 using namespace platform;
@@ -307,6 +309,100 @@ TEST_F(ProfileFileTest, AFailedSaveLeavesTheFileBeforeAndSaysSoOnce) {
     const auto keys = ParseFile(FilePath());
     ASSERT_NE(FindValue(keys, "Software\\Manufacturer\\Zelvane\\Settings", "lost"), nullptr);
     EXPECT_NE(FindValue(keys, "Software\\Manufacturer\\Zelvane\\Settings", "saved"), nullptr);
+}
+
+// A window that saves its settings as it closes, as the main window does: one
+// value per field and check box.
+class ClosingWindow : public platform::ui::CWnd {
+public:
+    static constexpr int VALUES = 24;
+    void OnClose() {
+        CWinApp* app = platform::ui::CurrentApp();
+        for (int i = 0; i < VALUES; ++i)
+            if (i % 2 == 0)
+                app->WriteProfileInt("Override", "check" + std::to_string(i), i);
+            else
+                app->WriteProfileString("Override", "field" + std::to_string(i), "value " + std::to_string(i));
+    }
+    const platform::ui::MessageMap* GetMessageMap() const override {
+        static const platform::ui::MessageMap messages{CWnd::GetMessageMap(),
+                                                       {platform::ui::map::Close(&ClosingWindow::OnClose)}};
+        return &messages;
+    }
+};
+
+TEST_F(ProfileFileTest, AWindowMessageSavesTheFileOnceForAllItsWrites) {
+    auto app = StartRun(UserRegistryFile::LoadStatus::NoFile);
+    ClosingWindow window;
+    window.WindowProc(platform::ui::WM_CLOSE, 0, 0);
+    EXPECT_EQ(m_file->SavesWritten(), 1u);
+    const auto keys = ParseFile(FilePath());
+    for (int i = 0; i < ClosingWindow::VALUES; ++i)
+        EXPECT_NE(FindValue(keys, "Software\\Manufacturer\\Zelvane\\Override",
+                            (i % 2 == 0 ? "check" : "field") + std::to_string(i)),
+                  nullptr)
+            << i;
+
+    // A write of its own, outside any message, is on the disk when it returns.
+    ASSERT_TRUE(app->WriteProfileInt("Settings", "alone", 1));
+    EXPECT_EQ(m_file->SavesWritten(), 2u);
+    EXPECT_NE(FindValue(ParseFile(FilePath()), "Software\\Manufacturer\\Zelvane\\Settings", "alone"), nullptr);
+}
+
+TEST_F(ProfileFileTest, ABurstSavesWhenTheOutermostEndsAndAFailedSaveIsToldAndTriedAgain) {
+    auto app = StartRun(UserRegistryFile::LoadStatus::NoFile);
+    {
+        WriteBurst outer(m_store);
+        {
+            WriteBurst inner(m_store);
+            EXPECT_TRUE(app->WriteProfileString("Settings", "a", "1"));
+        }
+        EXPECT_TRUE(app->WriteProfileString("Settings", "b", "2"));
+        EXPECT_EQ(m_file->SavesWritten(), 0u);
+        EXPECT_FALSE(TempFolder::Exists(FilePath()));
+    }
+    EXPECT_EQ(m_file->SavesWritten(), 1u);
+    auto keys = ParseFile(FilePath());
+    EXPECT_NE(FindValue(keys, "Software\\Manufacturer\\Zelvane\\Settings", "a"), nullptr);
+    EXPECT_NE(FindValue(keys, "Software\\Manufacturer\\Zelvane\\Settings", "b"), nullptr);
+
+    // The burst's save fails: said once, at its end; the value is kept and
+    // goes with the next save.
+    std::vector<std::string> told;
+    m_store->SetSaveErrorHandler([&](const std::string& error) { told.push_back(error); });
+    fault::FailOnce(FAULT_PROFILE_WRITE);
+    ::testing::internal::CaptureStderr();
+    {
+        WriteBurst burst(m_store);
+        EXPECT_TRUE(app->WriteProfileString("Settings", "late", "3"));
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    const std::string why = FilePath() + ": its temporary file cannot be written: Input/output error";
+    EXPECT_EQ(said, "settings not saved: " + why + "\n");
+    EXPECT_EQ(told, std::vector<std::string>{why});
+    EXPECT_EQ(m_store->LastSaveError(), why);
+    EXPECT_EQ(FindValue(ParseFile(FilePath()), "Software\\Manufacturer\\Zelvane\\Settings", "late"), nullptr);
+    { WriteBurst empty(m_store); }  // nothing written in it: still the unsaved value goes
+    EXPECT_EQ(m_store->LastSaveError(), "");
+    EXPECT_NE(FindValue(ParseFile(FilePath()), "Software\\Manufacturer\\Zelvane\\Settings", "late"), nullptr);
+}
+
+// The program ends through exit() in the middle of a burst: the burst's frame
+// is never unwound, and its writes are saved all the same.
+TEST_F(ProfileFileTest, WritesOfABurstCutShortByExitAreSaved) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto app = StartRun(UserRegistryFile::LoadStatus::NoFile);
+        auto burst = std::make_unique<WriteBurst>(m_store);  // never ended
+        app->WriteProfileString("Settings", "atExit", "1");
+        std::exit(m_file->SavesWritten() == 0 ? 0 : 5);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(FindValue(ParseFile(FilePath()), "Software\\Manufacturer\\Zelvane\\Settings", "atExit"), nullptr);
 }
 
 // The values of one generation of the killed writer: all of one save agree.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -217,5 +218,35 @@ TEST_F(DebugOutputSink, NowhereWithoutTheVariable) {
         SCOPED_TRACE(sink ? "empty" : "unset");
         ASSERT_EQ(RunChild(sink, m_errPath), 0) << ReadFile(m_errPath);
         EXPECT_EQ(ReadFile(m_errPath), "");
+    }
+}
+
+// The file the variable names holds what the program says: a new one is its
+// owner's alone, and a symbolic link in its place (planted to have the lines
+// written, or a file created, elsewhere) is not followed.
+TEST_F(DebugOutputSink, ANewFileIsTheOwnersAloneAndALinkInItsPlaceIsNotFollowed) {
+    struct stat st {};
+    ASSERT_EQ(RunChild(m_sinkPath.c_str(), m_errPath), 0) << ReadFile(m_errPath);
+    ASSERT_EQ(::lstat(m_sinkPath.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ExpectChildLines(ReadFile(m_sinkPath));
+    std::remove(m_sinkPath.c_str());
+
+    const std::string target = m_sinkPath + ".target";
+    const std::string refused = std::string(DEBUG_OUTPUT_ENV) + ": " + m_sinkPath +
+                                " not opened (a symbolic link); debugger lines go nowhere\n";
+    for (bool targetExists : {true, false}) {
+        SCOPED_TRACE(targetExists ? "link to a file" : "link to nothing");
+        if (targetExists) std::ofstream(target, std::ios::binary) << "kept\n";
+        ASSERT_EQ(::symlink(target.c_str(), m_sinkPath.c_str()), 0);
+        ASSERT_EQ(RunChild(m_sinkPath.c_str(), m_errPath), 0) << ReadFile(m_errPath);
+        EXPECT_EQ(ReadFile(m_errPath), refused);
+        if (targetExists) {
+            EXPECT_EQ(ReadFile(target), "kept\n");
+        } else {
+            EXPECT_NE(::lstat(target.c_str(), &st), 0) << "the link's target was created";
+        }
+        std::remove(m_sinkPath.c_str());
+        std::remove(target.c_str());
     }
 }

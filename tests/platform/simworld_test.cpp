@@ -1,6 +1,8 @@
 #include "platform/sim/world.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -630,6 +632,39 @@ TEST_F(SimWorldTest, LoadFileBuildsItsAdaptersAndABadFileLeavesTheWorldEmpty) {
 
     EXPECT_FALSE(World::Instance().LoadFile(path, error));
     EXPECT_EQ(error, path + ": cannot be read");
+}
+
+// Something else than a bounded regular file named as the world file is
+// refused at once: a FIFO is never waited on, /dev/zero never read without end.
+// Each load runs in a child that an alarm ends if it hangs.
+TEST(WorldFileReader, OnlyABoundedRegularFileIsRead) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string fifo = ::testing::TempDir() + "zelv_world_fifo_" + std::to_string(::getpid());
+    const std::string large = ::testing::TempDir() + "zelv_world_large_" + std::to_string(::getpid());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(large, std::ios::binary) << std::string(MAX_WORLD_FILE + 1, '#');
+    struct Case {
+        std::string path, error;
+    };
+    const Case cases[] = {
+        {fifo, fifo + ": cannot be read (not a regular file)"},
+        {"/dev/zero", "/dev/zero: cannot be read (not a regular file)"},
+        {large, large + ": cannot be read (larger than 1 MiB)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EXIT(
+            {
+                ::alarm(60);
+                std::string error;
+                const bool loaded = World::Instance().LoadFile(c.path, error);
+                std::fprintf(stderr, "%s\n", error.c_str());
+                std::exit(!loaded && error == c.error ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+    std::remove(fifo.c_str());
+    std::remove(large.c_str());
 }
 
 // Until a device world is set, the platform services see a machine without
