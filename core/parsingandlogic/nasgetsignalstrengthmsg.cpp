@@ -13,9 +13,9 @@ void Req::Print(std::ostream& os) { PrintTlvs(os, *this, NAME, EmptyString::Null
 
 bool Rsp::SignalStrengthListTlvType::Read(tlv::Value& v) {
     if (!v.Read(NumSignalStrengthListEntries)) return false;
-    NumSignalStrengthListEntries = static_cast<uint16_t>(tlv::ReadCountedList(
-        v, NumSignalStrengthListEntries, 2, SignalStrengthList,
-        [&](Entry& e) { return v.Read(e.SignalStrength, e.RadioIf); }));
+    NumSignalStrengthListEntries =
+        static_cast<uint16_t>(tlv::ReadCountedList(v, NumSignalStrengthListEntries, 2, SignalStrengthList,
+                                                   [&](Entry& e) { return v.Read(e.SignalStrength, e.RadioIf); }));
     return true;
 }
 

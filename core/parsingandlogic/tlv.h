@@ -144,22 +144,31 @@ auto FieldsOf(const T& t) {
     return const_cast<T&>(t).Fields();
 }
 
+template <class Fields, size_t I>
+constexpr uint16_t WidthOf() {
+    return FixedWidth<std::remove_cvref_t<std::tuple_element_t<I, Fields>>>();
+}
+template <class Fields, size_t... I>
+constexpr uint16_t FieldBytesOf(std::index_sequence<I...>) {
+    return static_cast<uint16_t>((0 + ... + WidthOf<Fields, I>()));
+}
+template <class Fields, size_t... I>
+constexpr bool FillsTlvOf(std::index_sequence<I...>) {
+    return ((WidthOf<Fields, I>() == 0) || ...);
+}
+template <class T>
+using FieldsOfType = decltype(std::declval<T&>().Fields());
+
 // The sum of the fixed widths of a TLV member's fields (a string adds none).
 template <class T>
 constexpr uint16_t FieldBytes() {
-    using Fields = decltype(std::declval<T&>().Fields());
-    return []<size_t... I>(std::index_sequence<I...>) {
-        return static_cast<uint16_t>((0 + ... + FixedWidth<std::remove_cvref_t<std::tuple_element_t<I, Fields>>>()));
-    }(std::make_index_sequence<std::tuple_size_v<Fields>>());
+    return FieldBytesOf<FieldsOfType<T>>(std::make_index_sequence<std::tuple_size_v<FieldsOfType<T>>>());
 }
 
 // Whether a TLV member's last field takes the rest of the value (a string).
 template <class T>
 constexpr bool FillsTlv() {
-    using Fields = decltype(std::declval<T&>().Fields());
-    return []<size_t... I>(std::index_sequence<I...>) {
-        return ((FixedWidth<std::remove_cvref_t<std::tuple_element_t<I, Fields>>>() == 0) || ...);
-    }(std::make_index_sequence<std::tuple_size_v<Fields>>());
+    return FillsTlvOf<FieldsOfType<T>>(std::make_index_sequence<std::tuple_size_v<FieldsOfType<T>>>());
 }
 
 // The value bytes of one received TLV, as far as the SDU holds them, for a
@@ -187,7 +196,6 @@ public:
     }
     // Several integers in wire order; false at the first that does not fit.
     template <Integer... I>
-        requires(sizeof...(I) > 1)
     bool Read(I&... values) {
         return (Read(values) && ...);
     }

@@ -88,7 +88,8 @@ std::string Manufacturer(Message& m) {
 }
 
 std::string Ipv6Address(Message& m) {
-    return "groups " + std::to_string(dynamic_cast<WDSGetProfileSettingsRsp&>(m).Ipv6AddrPrefTlv.Ipv6AddrPref.groups.size());
+    return "groups " +
+           std::to_string(dynamic_cast<WDSGetProfileSettingsRsp&>(m).Ipv6AddrPrefTlv.Ipv6AddrPref.groups.size());
 }
 
 std::string Warning(const std::string& text) { return "Warning: tlv cut short:\n" + text + "\n\n"; }
@@ -106,104 +107,203 @@ struct Case {
 
 const Case CASES[] = {
     // The result TLV counts as not given, the handle TLV after it is read where it begins.
-    {"start result of one byte", QMI_SERVICE_WDS, QMI_MSG_RESPONSE, 0x0020,
-     {0x02, 0x01, 0x00, 0x00, 0x01, 0x04, 0x00, 0x2A, 0x00, 0x00, 0x00}, Start,
-     "result 65535 error 65535 handle 42 reason 65535", "  PacketDataHandleTlv\n    PktDataHandle 42\n",
+    {"start result of one byte",
+     QMI_SERVICE_WDS,
+     QMI_MSG_RESPONSE,
+     0x0020,
+     {0x02, 0x01, 0x00, 0x00, 0x01, 0x04, 0x00, 0x2A, 0x00, 0x00, 0x00},
+     Start,
+     "result 65535 error 65535 handle 42 reason 65535",
+     "  PacketDataHandleTlv\n    PktDataHandle 42\n",
      {Warning("Tlv type '0x2' of QMI_WDS_START_NETWORK_INTERFACE_RSP has the length 1, too short for its fields; "
               "it counts as not given.")}},
-    {"start result ending with the SDU", QMI_SERVICE_WDS, QMI_MSG_RESPONSE, 0x0020, {0x02, 0x04, 0x00, 0x00}, Start,
-     "result 65535 error 65535 handle 4294967295 reason 65535", "",
+    {"start result ending with the SDU",
+     QMI_SERVICE_WDS,
+     QMI_MSG_RESPONSE,
+     0x0020,
+     {0x02, 0x04, 0x00, 0x00},
+     Start,
+     "result 65535 error 65535 handle 4294967295 reason 65535",
+     "",
      {Warning("Tlv type '0x2' of QMI_WDS_START_NETWORK_INTERFACE_RSP has the length 4, but the message ends after "
               "1 byte of it; it counts as not given.")}},
-    {"start handle of two bytes", QMI_SERVICE_WDS, QMI_MSG_RESPONSE, 0x0020,
-     Concat({RESULT_OK, {0x01, 0x02, 0x00, 0x2A, 0x00}}), Start, "result 0 error 0 handle 4294967295 reason 65535",
+    {"start handle of two bytes",
+     QMI_SERVICE_WDS,
+     QMI_MSG_RESPONSE,
+     0x0020,
+     Concat({RESULT_OK, {0x01, 0x02, 0x00, 0x2A, 0x00}}),
+     Start,
+     "result 0 error 0 handle 4294967295 reason 65535",
      "  ResultCodeTlv\n    ResultCode 0\n    ErrorCode 0\n",
      {Warning("Tlv type '0x1' of QMI_WDS_START_NETWORK_INTERFACE_RSP has the length 2, too short for its fields; "
               "it counts as not given.")}},
-    {"start handle whose length is cut", QMI_SERVICE_WDS, QMI_MSG_RESPONSE, 0x0020, Concat({RESULT_OK, {0x01, 0x04}}),
-     Start, "result 0 error 0 handle 4294967295 reason 65535", "  ResultCodeTlv\n    ResultCode 0\n    ErrorCode 0\n",
+    {"start handle whose length is cut",
+     QMI_SERVICE_WDS,
+     QMI_MSG_RESPONSE,
+     0x0020,
+     Concat({RESULT_OK, {0x01, 0x04}}),
+     Start,
+     "result 0 error 0 handle 4294967295 reason 65535",
+     "  ResultCodeTlv\n    ResultCode 0\n    ErrorCode 0\n",
      {Warning("Tlv type '0x1' of QMI_WDS_START_NETWORK_INTERFACE_RSP ends before its length; it counts as not "
               "given.")}},
     // Its fields are whole: only the bytes after them are missing.
-    {"start result whole, its tail cut", QMI_SERVICE_WDS, QMI_MSG_RESPONSE, 0x0020,
-     {0x02, 0x06, 0x00, 0x01, 0x00, 0x0E, 0x00}, Start, "result 1 error 14 handle 4294967295 reason 65535",
+    {"start result whole, its tail cut",
+     QMI_SERVICE_WDS,
+     QMI_MSG_RESPONSE,
+     0x0020,
+     {0x02, 0x06, 0x00, 0x01, 0x00, 0x0E, 0x00},
+     Start,
+     "result 1 error 14 handle 4294967295 reason 65535",
      "  ResultCodeTlv\n    ResultCode 1\n    ErrorCode 14\n",
      {Warning("Tlv type '0x2' of QMI_WDS_START_NETWORK_INTERFACE_RSP has the length 6, but the message ends after "
               "4 bytes of it; its fields are read from those.")}},
     // A result given again replaces the first, even when it is cut short.
-    {"start result whole, then cut", QMI_SERVICE_WDS, QMI_MSG_RESPONSE, 0x0020,
-     Concat({RESULT_OK, {0x02, 0x01, 0x00, 0x00}}), Start, "result 65535 error 65535 handle 4294967295 reason 65535",
+    {"start result whole, then cut",
+     QMI_SERVICE_WDS,
+     QMI_MSG_RESPONSE,
+     0x0020,
+     Concat({RESULT_OK, {0x02, 0x01, 0x00, 0x00}}),
+     Start,
+     "result 65535 error 65535 handle 4294967295 reason 65535",
      "",
      {Warning("Tlv type '0x2' of QMI_WDS_START_NETWORK_INTERFACE_RSP has the length 1, too short for its fields; "
               "it counts as not given.")}},
-    {"signal of length 0", QMI_SERVICE_NAS, QMI_MSG_INDICATION, 0x0002, {0x10, 0x00, 0x00}, Signal,
-     "strength -1 radio 255", "",
+    {"signal of length 0",
+     QMI_SERVICE_NAS,
+     QMI_MSG_INDICATION,
+     0x0002,
+     {0x10, 0x00, 0x00},
+     Signal,
+     "strength -1 radio 255",
+     "",
      {Warning("Tlv type '0x10' of QMI_NAS_EVENT_REPORT_IND has the length 0, too short for its fields; it counts as "
               "not given.")}},
-    {"signal of length 1", QMI_SERVICE_NAS, QMI_MSG_INDICATION, 0x0002, {0x10, 0x01, 0x00, 0xAA}, Signal,
-     "strength -1 radio 255", "",
+    {"signal of length 1",
+     QMI_SERVICE_NAS,
+     QMI_MSG_INDICATION,
+     0x0002,
+     {0x10, 0x01, 0x00, 0xAA},
+     Signal,
+     "strength -1 radio 255",
+     "",
      {Warning("Tlv type '0x10' of QMI_NAS_EVENT_REPORT_IND has the length 1, too short for its fields; it counts as "
               "not given.")}},
-    {"serving system of three bytes", QMI_SERVICE_NAS, QMI_MSG_INDICATION, 0x0024, {0x01, 0x03, 0x00, 0x01, 0x01, 0x01},
-     ServingInd, "states 255 255 255 255 radio interfaces 0: capabilities 0: plmn 65535 65535 ''", "",
+    {"serving system of three bytes",
+     QMI_SERVICE_NAS,
+     QMI_MSG_INDICATION,
+     0x0024,
+     {0x01, 0x03, 0x00, 0x01, 0x01, 0x01},
+     ServingInd,
+     "states 255 255 255 255 radio interfaces 0: capabilities 0: plmn 65535 65535 ''",
+     "",
      {Warning("Tlv type '0x1' of QMI_NAS_GET_SERVING_SYSTEM_IND has the length 3, too short for its fields; it "
               "counts as not given.")}},
-    {"255 radio interfaces, two in the TLV", QMI_SERVICE_NAS, QMI_MSG_INDICATION, 0x0024,
-     {0x01, 0x07, 0x00, 0x01, 0x01, 0x01, 0x01, 0xFF, 0x04, 0x05, 0x10, 0x01, 0x00, 0x00}, ServingInd,
+    {"255 radio interfaces, two in the TLV",
+     QMI_SERVICE_NAS,
+     QMI_MSG_INDICATION,
+     0x0024,
+     {0x01, 0x07, 0x00, 0x01, 0x01, 0x01, 0x01, 0xFF, 0x04, 0x05, 0x10, 0x01, 0x00, 0x00},
+     ServingInd,
      "states 1 1 1 1 radio interfaces 2: 4 5 capabilities 0: plmn 65535 65535 ''",
      "  ServingSystemTlv \n    RegistrationState 1\n    CsAttachState 1\n    PsAttachState 1\n"
      "    RegisteredNetwork 1\n    NumRadioIfs 2\n    RadioIf 4\n    RadioIf 5\n"
      "  RoamingIndicatorTlv \n    RoamingIndicator 0\n",
      {Warning("Tlv type '0x1' of QMI_NAS_GET_SERVING_SYSTEM_IND holds 2 whole entries of the 255 its count gives; "
               "the count is taken as 2.")}},
-    {"255 radio interfaces, the SDU ending after two", QMI_SERVICE_NAS, QMI_MSG_RESPONSE, 0x0024,
-     Concat({RESULT_OK, {0x01, 0x04, 0x01, 0x01, 0x01, 0x01, 0x01, 0xFF, 0x04, 0x05}}), ServingRsp,
+    {"255 radio interfaces, the SDU ending after two",
+     QMI_SERVICE_NAS,
+     QMI_MSG_RESPONSE,
+     0x0024,
+     Concat({RESULT_OK, {0x01, 0x04, 0x01, 0x01, 0x01, 0x01, 0x01, 0xFF, 0x04, 0x05}}),
+     ServingRsp,
      "result 0 states 1 1 1 1 radio interfaces 2: 4 5 capabilities 0: plmn 65535 65535 ''",
      "  ResultCodeTlv\n    ResultCode 0\n    ErrorCode 0\n"
      "  ServingSystemTlv \n    RegistrationState 1\n    CsAttachState 1\n    PsAttachState 1\n"
      "    RegisteredNetwork 1\n    NumRadioIfs 2\n    RadioIf 4\n    RadioIf 5\n",
      {Warning("Tlv type '0x1' of QMI_NAS_GET_SERVING_SYSTEM_RSP holds 2 whole entries of the 255 its count gives; "
               "the count is taken as 2.")}},
-    {"serving system given twice", QMI_SERVICE_NAS, QMI_MSG_INDICATION, 0x0024,
+    {"serving system given twice",
+     QMI_SERVICE_NAS,
+     QMI_MSG_INDICATION,
+     0x0024,
      {0x01, 0x07, 0x00, 0x01, 0x01, 0x01, 0x01, 0x02, 0x04, 0x05, 0x01, 0x06, 0x00, 0x02, 0x02, 0x02, 0x02, 0x01, 0x09},
-     ServingInd, "states 2 2 2 2 radio interfaces 1: 9 capabilities 0: plmn 65535 65535 ''",
+     ServingInd,
+     "states 2 2 2 2 radio interfaces 1: 9 capabilities 0: plmn 65535 65535 ''",
      "  ServingSystemTlv \n    RegistrationState 2\n    CsAttachState 2\n    PsAttachState 2\n"
      "    RegisteredNetwork 2\n    NumRadioIfs 1\n    RadioIf 9\n",
      {}},
-    {"capabilities, the SDU ending after two of three", QMI_SERVICE_NAS, QMI_MSG_INDICATION, 0x0024,
-     {0x11, 0x04, 0x00, 0x03, 0x01, 0x02}, ServingInd,
+    {"capabilities, the SDU ending after two of three",
+     QMI_SERVICE_NAS,
+     QMI_MSG_INDICATION,
+     0x0024,
+     {0x11, 0x04, 0x00, 0x03, 0x01, 0x02},
+     ServingInd,
      "states 255 255 255 255 radio interfaces 0: capabilities 2: 1 2 plmn 65535 65535 ''",
      "  DataServiceCapTlv \n    NumDataServiceCaps 2\n    DataServiceCap 1\n    DataServiceCap 2\n",
      {Warning("Tlv type '0x11' of QMI_NAS_GET_SERVING_SYSTEM_IND holds 2 whole entries of the 3 its count gives; "
               "the count is taken as 2.")}},
     // The description's length byte promises 4 bytes, the TLV holds 2.
-    {"PLMN description cut", QMI_SERVICE_NAS, QMI_MSG_INDICATION, 0x0024,
-     {0x12, 0x07, 0x00, 0x36, 0x01, 0x0A, 0x00, 0x04, 0x61, 0x62}, ServingInd,
-     "states 255 255 255 255 radio interfaces 0: capabilities 0: plmn 65535 65535 ''", "",
+    {"PLMN description cut",
+     QMI_SERVICE_NAS,
+     QMI_MSG_INDICATION,
+     0x0024,
+     {0x12, 0x07, 0x00, 0x36, 0x01, 0x0A, 0x00, 0x04, 0x61, 0x62},
+     ServingInd,
+     "states 255 255 255 255 radio interfaces 0: capabilities 0: plmn 65535 65535 ''",
+     "",
      {Warning("Tlv type '0x12' of QMI_NAS_GET_SERVING_SYSTEM_IND has the length 7, too short for its fields; it "
               "counts as not given.")}},
-    {"a reading cut in half", QMI_SERVICE_NAS, QMI_MSG_RESPONSE, 0x0020, {0x10, 0x05, 0x00, 0x02, 0x00, 0xB5},
-     SignalList, "readings 0:", "  SignalStrengthListTlv \n    NumSignalStrengthListEntries 0\n",
+    {"a reading cut in half",
+     QMI_SERVICE_NAS,
+     QMI_MSG_RESPONSE,
+     0x0020,
+     {0x10, 0x05, 0x00, 0x02, 0x00, 0xB5},
+     SignalList,
+     "readings 0:",
+     "  SignalStrengthListTlv \n    NumSignalStrengthListEntries 0\n",
      {Warning("Tlv type '0x10' of QMI_NAS_GET_SIGNAL_STRENGTH_RSP holds 0 whole entries of the 2 its count gives; "
               "the count is taken as 0.")}},
-    {"a profile name cut", QMI_SERVICE_WDS, QMI_MSG_RESPONSE, 0x002A,
-     {0x01, 0x0B, 0x00, 0x02, 0x00, 0x01, 0x03, 'a', 'b', 'c', 0x00, 0x02, 0x05, 'x'}, ProfileList, "profiles 1: 1=abc",
+    {"a profile name cut",
+     QMI_SERVICE_WDS,
+     QMI_MSG_RESPONSE,
+     0x002A,
+     {0x01, 0x0B, 0x00, 0x02, 0x00, 0x01, 0x03, 'a', 'b', 'c', 0x00, 0x02, 0x05, 'x'},
+     ProfileList,
+     "profiles 1: 1=abc",
      "  ProfileListTlv\n    NumInstances 1\n    ProfileType 0\n    ProfileIndex 1\n    ProfileNameLen 3\n"
      "    ProfileName abc\n",
      {Warning("Tlv type '0x1' of QMI_WDS_GET_PROFILE_LIST_RSP holds 1 whole entry of the 2 its count gives; the "
               "count is taken as 1.")}},
-    {"device capabilities without their count", QMI_SERVICE_DMS, QMI_MSG_RESPONSE, 0x0020,
-     {0x01, 0x0A, 0x00, 0x00, 0xE1, 0xF5, 0x05, 0x00, 0x2D, 0x31, 0x01, 0x02, 0x01}, DeviceCap,
-     "rates 0 0 caps 255 255 radio interfaces 0:", "",
+    {"device capabilities without their count",
+     QMI_SERVICE_DMS,
+     QMI_MSG_RESPONSE,
+     0x0020,
+     {0x01, 0x0A, 0x00, 0x00, 0xE1, 0xF5, 0x05, 0x00, 0x2D, 0x31, 0x01, 0x02, 0x01},
+     DeviceCap,
+     "rates 0 0 caps 255 255 radio interfaces 0:",
+     "",
      {Warning("Tlv type '0x1' of QMI_DMS_GET_DEVICE_CAP_RSP has the length 10, too short for its fields; it counts "
               "as not given.")}},
     // A string fills its TLV: it is whole only with every byte of the length.
-    {"manufacturer cut", QMI_SERVICE_DMS, QMI_MSG_RESPONSE, 0x0021, Concat({RESULT_OK, {0x01, 0x06, 0x00, 'a', 'b'}}),
-     Manufacturer, "''", "  ResultCodeTlv\n    ResultCode 0\n    ErrorCode 0\n",
+    {"manufacturer cut",
+     QMI_SERVICE_DMS,
+     QMI_MSG_RESPONSE,
+     0x0021,
+     Concat({RESULT_OK, {0x01, 0x06, 0x00, 'a', 'b'}}),
+     Manufacturer,
+     "''",
+     "  ResultCodeTlv\n    ResultCode 0\n    ErrorCode 0\n",
      {Warning("Tlv type '0x1' of QMI_DMS_GET_DEVICE_MFR_RSP has the length 6, but the message ends after 2 bytes of "
               "it; it counts as not given.")}},
-    {"IPv6 address cut", QMI_SERVICE_WDS, QMI_MSG_RESPONSE, 0x002B, {0x22, 0x10, 0x00, 0x01, 0x20, 0x0D, 0xB8, 0x00, 0x00},
-     Ipv6Address, "groups 0", "",
+    {"IPv6 address cut",
+     QMI_SERVICE_WDS,
+     QMI_MSG_RESPONSE,
+     0x002B,
+     {0x22, 0x10, 0x00, 0x01, 0x20, 0x0D, 0xB8, 0x00, 0x00},
+     Ipv6Address,
+     "groups 0",
+     "",
      {Warning("Tlv type '0x22' of QMI_WDS_GET_PROFILE_SETTINGS_RSP has the length 16, but the message ends after 6 "
               "bytes of it; it counts as not given.")}},
 };
@@ -213,7 +313,8 @@ std::string Body(Message& m) {
     const std::string printed = Printed(m);
     const size_t open = printed.find("{\n");
     const size_t close = printed.rfind("}\n");
-    return open == std::string::npos || close == std::string::npos ? printed : printed.substr(open + 2, close - open - 2);
+    return open == std::string::npos || close == std::string::npos ? printed
+                                                                   : printed.substr(open + 2, close - open - 2);
 }
 
 }  // namespace

@@ -278,7 +278,9 @@ TEST(DmsIdentity, OneStringResponses) {
         {{0x01, 0x05, 0x00, 'Z', 'e', 'l', ' ', '1'}, "Zel 1", true, {}},
         {{0x01, 0x00, 0x00}, "", true, {}},
         {{0x01, 0x04, 0x00, 'a', 0x00, 'b', 0x00}, std::string("a\0b\0", 4), true, {}},
-        {{0x01, 0x06, 0x00, 'a', 'b'}, "", false,
+        {{0x01, 0x06, 0x00, 'a', 'b'},
+         "",
+         false,
          {" has the length 6, but the message ends after 2 bytes of it; it counts as not given.\n\n"}},
         {{0x01, 0x06}, "", false, {" ends before its length; it counts as not given.\n\n"}},
     };

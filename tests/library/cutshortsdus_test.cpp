@@ -44,7 +44,8 @@ Lines ServingLines(const std::string& states, std::initializer_list<int> radioIf
     }
     lines.push_back(Field(SERVING, "        NumRadioIfs = " + std::to_string(radioIfs.size())));
     int i = 0;
-    for (int r : radioIfs) lines.push_back(RadioIfLine("        RadioIfs[" + std::to_string(i++) + "] = " + std::to_string(r)));
+    for (int r : radioIfs)
+        lines.push_back(RadioIfLine("        RadioIfs[" + std::to_string(i++) + "] = " + std::to_string(r)));
     return lines;
 }
 
@@ -61,7 +62,9 @@ void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<CutCase> Cases() {
     return {
-        {"StartResultOfOneByte", WDS, {0x02, 0x07, 0x00, 0x20, 0x00, 0x04, 0x00, 0x02, 0x01, 0x00, 0x00},
+        {"StartResultOfOneByte",
+         WDS,
+         {0x02, 0x07, 0x00, 0x20, 0x00, 0x04, 0x00, 0x02, 0x01, 0x00, 0x00},
          MT_START_CONNECTION_RSP,
          [](const RecordedEvent& e) {
              EXPECT_EQ(e.raw.u.StartConnectionRsp.ResultCode, 0xFFFFu);
@@ -69,7 +72,8 @@ std::vector<CutCase> Cases() {
              EXPECT_EQ(e.raw.u.StartConnectionRsp.PktDataHandle, 0xFFFFFFFFu);
          },
          {}},
-        {"StartHandleOfTwoBytes", WDS,
+        {"StartHandleOfTwoBytes",
+         WDS,
          {0x02, 0x08, 0x00, 0x20, 0x00, 0x0C, 0x00, 0x02, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x02, 0x00, 0x2A,
           0x00},
          MT_START_CONNECTION_RSP,
@@ -78,20 +82,27 @@ std::vector<CutCase> Cases() {
              EXPECT_EQ(e.raw.u.StartConnectionRsp.PktDataHandle, 0xFFFFFFFFu);
          },
          {}},
-        {"SignalOfLengthZero", NAS, {0x04, 0x00, 0x00, 0x02, 0x00, 0x03, 0x00, 0x10, 0x00, 0x00}, MT_EVENT_REPORT_IND,
-         [](const RecordedEvent& e) {
-             EXPECT_EQ(e.raw.u.EventReportInd.SignalStrength, -1);
-             EXPECT_EQ(e.raw.u.EventReportInd.RadioIf, 0xFF);
-         },
-         {}},
-        {"SignalOfLengthOne", NAS, {0x04, 0x00, 0x00, 0x02, 0x00, 0x04, 0x00, 0x10, 0x01, 0x00, 0xAA},
+        {"SignalOfLengthZero",
+         NAS,
+         {0x04, 0x00, 0x00, 0x02, 0x00, 0x03, 0x00, 0x10, 0x00, 0x00},
          MT_EVENT_REPORT_IND,
          [](const RecordedEvent& e) {
              EXPECT_EQ(e.raw.u.EventReportInd.SignalStrength, -1);
              EXPECT_EQ(e.raw.u.EventReportInd.RadioIf, 0xFF);
          },
          {}},
-        {"ServingSystemOfThreeBytes", NAS, {0x04, 0x00, 0x00, 0x24, 0x00, 0x06, 0x00, 0x01, 0x03, 0x00, 0x01, 0x01, 0x01},
+        {"SignalOfLengthOne",
+         NAS,
+         {0x04, 0x00, 0x00, 0x02, 0x00, 0x04, 0x00, 0x10, 0x01, 0x00, 0xAA},
+         MT_EVENT_REPORT_IND,
+         [](const RecordedEvent& e) {
+             EXPECT_EQ(e.raw.u.EventReportInd.SignalStrength, -1);
+             EXPECT_EQ(e.raw.u.EventReportInd.RadioIf, 0xFF);
+         },
+         {}},
+        {"ServingSystemOfThreeBytes",
+         NAS,
+         {0x04, 0x00, 0x00, 0x24, 0x00, 0x06, 0x00, 0x01, 0x03, 0x00, 0x01, 0x01, 0x01},
          MT_SERVING_SYSTEM_IND,
          [](const RecordedEvent& e) {
              EXPECT_EQ(e.raw.u.ServingSystemInd.RegisteredNetwork, 0xFF);
@@ -99,7 +110,8 @@ std::vector<CutCase> Cases() {
              EXPECT_TRUE(e.radioIfsNull);
          },
          ServingLines("-1 255 255 255", {})},
-        {"ServingSystemCounting255WithTwo", NAS,
+        {"ServingSystemCounting255WithTwo",
+         NAS,
          {0x04, 0x00, 0x00, 0x24, 0x00, 0x0A, 0x00, 0x01, 0x07, 0x00, 0x01, 0x01, 0x01, 0x02, 0xFF, 0x04, 0x05},
          MT_SERVING_SYSTEM_IND,
          [](const RecordedEvent& e) {
@@ -107,9 +119,10 @@ std::vector<CutCase> Cases() {
              EXPECT_EQ(e.radioIfs, (Bytes{4, 5}));
          },
          ServingLines("1 1 1 2", {4, 5})},
-        {"ServingSystemGivenTwice", NAS,
-         {0x04, 0x00, 0x00, 0x24, 0x00, 0x13, 0x00, 0x01, 0x07, 0x00, 0x01, 0x01, 0x01, 0x02, 0x02, 0x04, 0x05,
-          0x01, 0x06, 0x00, 0x01, 0x01, 0x02, 0x02, 0x01, 0x09},
+        {"ServingSystemGivenTwice",
+         NAS,
+         {0x04, 0x00, 0x00, 0x24, 0x00, 0x13, 0x00, 0x01, 0x07, 0x00, 0x01, 0x01, 0x01,
+          0x02, 0x02, 0x04, 0x05, 0x01, 0x06, 0x00, 0x01, 0x01, 0x02, 0x02, 0x01, 0x09},
          MT_SERVING_SYSTEM_IND,
          [](const RecordedEvent& e) {
              EXPECT_EQ(e.raw.u.ServingSystemInd.NumRadioIfs, 1);
