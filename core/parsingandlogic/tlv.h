@@ -7,10 +7,11 @@
 // little-endian), Ipv4 and Ipv6 addresses, strings (the TLV's remaining bytes,
 // last field only) and Secret strings (printed masked).
 //
-// A received TLV whose value is shorter than its fields (or than its length,
-// where the SDU ends inside it) counts as not given: its member keeps the
-// values it has before any TLV is read, and one warning says so. A TLV that
-// arrives again replaces the earlier one whole.
+// A received TLV whose value, as far as the SDU holds it, is too short for its
+// fields counts as not given: its member keeps the values it has before any
+// TLV is read. A counted list keeps the entries read whole, and its count
+// says how many. Each damaged TLV costs one warning. A TLV that arrives again
+// replaces the earlier one whole.
 #pragma once
 
 #include <algorithm>
