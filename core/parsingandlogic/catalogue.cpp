@@ -104,3 +104,49 @@ TlvMap MakeTlvMap(std::initializer_list<std::pair<uint8_t, TlvReader>> entries, 
 }
 
 }  // namespace catalogue
+
+namespace tlv {
+namespace {
+
+std::string TypeText(uint8_t type) {
+    static const char DIGITS[] = "0123456789abcdef";
+    if (type == 0) return "0";
+    std::string text = "0x";
+    if (type >= 0x10) text += DIGITS[type >> 4];
+    text += DIGITS[type & 0xF];
+    return text;
+}
+
+std::string Counted(size_t n, const char* one, const char* many) { return std::to_string(n) + (n == 1 ? one : many); }
+
+std::string CutShortText(const char* message, uint8_t type, Cut cut, size_t first, size_t second) {
+    std::string text = "Warning: tlv cut short:\nTlv type '" + TypeText(type) + "' of " + message;
+    const char* const notGiven = "; it counts as not given.\n\n";
+    const std::string endsEarly = " has the length " + std::to_string(first) + ", but the message ends after " +
+                                  Counted(second, " byte", " bytes") + " of it";
+    switch (cut) {
+        case Cut::None:
+            break;
+        case Cut::Length:
+            return text + " ends before its length" + notGiven;
+        case Cut::Fields:
+            return text + " has the length " + std::to_string(first) + ", too short for its fields" + notGiven;
+        case Cut::Value:
+            return text + endsEarly + notGiven;
+        case Cut::Tail:
+            return text + endsEarly + "; its fields are read from those.\n\n";
+        case Cut::List:
+            return text + " holds " + Counted(second, " whole entry", " whole entries") + " of the " +
+                   std::to_string(first) + " its count gives; the count is taken as " + std::to_string(second) +
+                   ".\n\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+void ReportCutShort(const char* message, uint8_t type, Cut cut, size_t first, size_t second) {
+    CatalogueAccess::Warn(CutShortText(message, type, cut, first, second));
+}
+
+}  // namespace tlv

@@ -44,6 +44,8 @@ public:
         m.ReportAttributeOrderError(required);
         return false;
     }
+    // Publishes a warning as the message classes do.
+    static void Warn(const std::string& text) { Message::Warn(text); }
     // Refuses the attribute under build with a warning naming it and the reason.
     static bool Refuse(Message& m, std::string_view reason) {
         std::string text = "Warning: unable to build message:\nAttribute '";
@@ -133,7 +135,7 @@ struct MemberOf<T C::*> {
 // declares the member) with the shared layout code.
 template <auto Member, class C = typename MemberOf<decltype(Member)>::Class>
 bool ReadMember(Message& m, MsgBuf& b) {
-    return ReadTlv(b, static_cast<C&>(m).*Member);
+    return ReadTlv(b, static_cast<C&>(m).*Member, C::NAME);
 }
 
 // The TLV map entry of a member: its type and its reader.

@@ -15,13 +15,10 @@ bool Req::Pack() { return PackTlvs(*this); }
 
 void Req::Print(std::ostream& os) { PrintTlvs(os, *this, NAME, EmptyString::Null); }
 
-void Rsp::DeviceCapabilitiesTlvType::Read(MsgBuf& b) {
-    MaxTxChannelRate = static_cast<int32_t>(b.ReadDword());
-    MaxRxChannelRate = static_cast<int32_t>(b.ReadDword());
-    DataServiceCapability = b.ReadByte();
-    SimCapability = b.ReadByte();
-    RadioIfCount = b.ReadByte();
-    AppendRadioIfs(b, RadioIfCount, RadioIfList);
+bool Rsp::DeviceCapabilitiesTlvType::Read(tlv::Value& v) {
+    if (!v.Read(MaxTxChannelRate, MaxRxChannelRate, DataServiceCapability, SimCapability, RadioIfCount)) return false;
+    RadioIfCount = ReadRadioIfs(v, RadioIfCount, RadioIfList);
+    return true;
 }
 
 void Rsp::DeviceCapabilitiesTlvType::Print(std::ostream& os, Message&, EmptyString) const {

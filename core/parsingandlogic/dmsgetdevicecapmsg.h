@@ -23,9 +23,7 @@ public:
     static constexpr MessageKey KEY = 0x02020020;
 
     ResultCodeTlvType ResultCodeTlv;
-    // Ends in a counted list of radio interface codes. The list is kept across
-    // a repeated TLV (each one appends); a print shows as many entries as the
-    // last count read.
+    // Ends in a counted list of radio interface codes.
     struct DeviceCapabilitiesTlvType : Tlv<0x01> {
         int32_t MaxTxChannelRate = 0;
         int32_t MaxRxChannelRate = 0;
@@ -33,7 +31,7 @@ public:
         uint8_t SimCapability = 0xFF;
         uint8_t RadioIfCount = 0;
         std::vector<uint8_t> RadioIfList;
-        void Read(MsgBuf& b);
+        bool Read(tlv::Value& v);
         void Print(std::ostream& os, Message& m, EmptyString empty) const;
         static constexpr const char* LABELS[] = {"  DeviceCapabilitiesTlv", "    MaxTxChannelRate ",
                                                  "    MaxRxChannelRate ",   "    DataServiceCapability ",

@@ -14,13 +14,10 @@ bool Req::Pack() { return PackTlvs(*this); }
 
 void Req::Print(std::ostream& os) { PrintTlvs(os, *this, NAME, EmptyString::Null); }
 
-void Rsp::ServingSystemTlvType::Read(MsgBuf& b) {
-    RegistrationState = b.ReadByte();
-    CsAttachState = b.ReadByte();
-    PsAttachState = b.ReadByte();
-    RegisteredNetwork = b.ReadByte();
-    NumRadioIfs = b.ReadByte();
-    AppendRadioIfs(b, NumRadioIfs, RadioIfs);
+bool Rsp::ServingSystemTlvType::Read(tlv::Value& v) {
+    if (!v.Read(RegistrationState, CsAttachState, PsAttachState, RegisteredNetwork, NumRadioIfs)) return false;
+    NumRadioIfs = ReadRadioIfs(v, NumRadioIfs, RadioIfs);
+    return true;
 }
 
 void Rsp::ServingSystemTlvType::Print(std::ostream& os, Message&, EmptyString) const {
@@ -32,10 +29,10 @@ void Rsp::ServingSystemTlvType::Print(std::ostream& os, Message&, EmptyString) c
     for (uint8_t radioIf : RadioIfs) os << LABELS[6] << +radioIf << std::endl;
 }
 
-void Rsp::DataServiceCapTlvType::Read(MsgBuf& b) {
-    NumDataServiceCaps = b.ReadByte();
-    DataServiceCaps.assign(NumDataServiceCaps, 0);
-    b.CopyRead(DataServiceCaps.data(), NumDataServiceCaps);
+bool Rsp::DataServiceCapTlvType::Read(tlv::Value& v) {
+    if (!v.Read(NumDataServiceCaps)) return false;
+    NumDataServiceCaps = static_cast<uint8_t>(tlv::ReadByteList(v, NumDataServiceCaps, DataServiceCaps));
+    return true;
 }
 
 void Rsp::DataServiceCapTlvType::Print(std::ostream& os, Message&, EmptyString) const {
@@ -43,12 +40,9 @@ void Rsp::DataServiceCapTlvType::Print(std::ostream& os, Message&, EmptyString) 
     for (uint8_t cap : DataServiceCaps) os << LABELS[2] << +cap << std::endl;
 }
 
-void Rsp::CurrentPlmnTlvType::Read(MsgBuf& b) {
-    MobileCountryCode = b.ReadWord();
-    MobileNetworkCode = b.ReadWord();
-    NetworkDescLength = b.ReadByte();
-    NetworkDesc.assign(NetworkDescLength, '\0');
-    b.CopyRead(NetworkDesc.data(), NetworkDescLength);
+bool Rsp::CurrentPlmnTlvType::Read(tlv::Value& v) {
+    return v.Read(MobileCountryCode, MobileNetworkCode, NetworkDescLength) &&
+           v.ReadString(NetworkDesc, NetworkDescLength);
 }
 
 void Rsp::CurrentPlmnTlvType::Print(std::ostream& os, Message&, EmptyString) const {

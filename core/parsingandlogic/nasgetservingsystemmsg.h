@@ -37,7 +37,7 @@ public:
                                                  "    CsAttachState ",   "    PsAttachState ",
                                                  "    RegisteredNetwork ", "    NumRadioIfs ",
                                                  "    RadioIf "};
-        void Read(MsgBuf& b);
+        bool Read(tlv::Value& v);
         void Print(std::ostream& os, Message& m, EmptyString empty) const;
     } ServingSystemTlv;
     struct RoamingIndicatorTlvType : Tlv<0x10> {
@@ -50,7 +50,7 @@ public:
         ByteList DataServiceCaps;
         static constexpr const char* LABELS[] = {"  DataServiceCapTlv ", "    NumDataServiceCaps ",
                                                  "    DataServiceCap "};
-        void Read(MsgBuf& b);
+        bool Read(tlv::Value& v);
         void Print(std::ostream& os, Message& m, EmptyString empty) const;
     } DataServiceCapTlv;
     struct CurrentPlmnTlvType : Tlv<0x12> {
@@ -60,7 +60,7 @@ public:
         std::string NetworkDesc;
         static constexpr const char* LABELS[] = {"  CurrentPlmnTlv ", "    MobileCountryCode ",
                                                  "    MobileNetworkCode ", "    NetworkDesc "};
-        void Read(MsgBuf& b);
+        bool Read(tlv::Value& v);
         void Print(std::ostream& os, Message& m, EmptyString empty) const;
     } CurrentPlmnTlv;
 

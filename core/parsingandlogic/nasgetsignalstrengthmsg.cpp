@@ -11,15 +11,12 @@ bool Req::Pack() { return PackTlvs(*this); }
 
 void Req::Print(std::ostream& os) { PrintTlvs(os, *this, NAME, EmptyString::Null); }
 
-void Rsp::SignalStrengthListTlvType::Read(MsgBuf& b) {
-    NumSignalStrengthListEntries = b.ReadWord();
-    SignalStrengthList.clear();
-    tlv::ReadCountedList(b, NumSignalStrengthListEntries, 2, SignalStrengthList, [&](Entry& e) {
-        uint8_t strength = 0;
-        const bool fitted = b.Read(strength) && b.Read(e.RadioIf);
-        e.SignalStrength = static_cast<int8_t>(strength);
-        return fitted;
-    });
+bool Rsp::SignalStrengthListTlvType::Read(tlv::Value& v) {
+    if (!v.Read(NumSignalStrengthListEntries)) return false;
+    NumSignalStrengthListEntries =
+        static_cast<uint16_t>(tlv::ReadCountedList(v, NumSignalStrengthListEntries, 2, SignalStrengthList,
+                                                   [&](Entry& e) { return v.Read(e.SignalStrength, e.RadioIf); }));
+    return true;
 }
 
 void Rsp::SignalStrengthListTlvType::Print(std::ostream& os, Message&, EmptyString) const {

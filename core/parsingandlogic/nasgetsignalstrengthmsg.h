@@ -39,9 +39,8 @@ public:
         std::vector<Entry> SignalStrengthList;
         static constexpr const char* LABELS[] = {"  SignalStrengthListTlv ", "    NumSignalStrengthListEntries ",
                                                  "    SignalStrength ", "    RadioIf "};
-        // The list takes the count's entries, up to the first reading cut
-        // short, which is the last (its missing bytes 0).
-        void Read(MsgBuf& b);
+        // The list takes the count's entries, up to the first reading cut short.
+        bool Read(tlv::Value& v);
         void Print(std::ostream& os, Message& m, EmptyString empty) const;
     } SignalStrengthListTlv;
 

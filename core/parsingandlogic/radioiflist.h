@@ -2,15 +2,12 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
-#include "core/msgbuf.h"
 #include "core/parsingandlogic/tlv.h"
 
-// Reads count codes and appends them, up to the first that is missing. The
-// list is not emptied first: a TLV that arrives twice adds its codes after
-// those of the first.
+// Reads up to count codes into the empty list, as many as the value holds;
+// returns the number read, the count the member keeps.
 template <class List>
-void AppendRadioIfs(MsgBuf& b, uint8_t count, List& list) {
-    tlv::ReadCountedList(b, count, 1, list, [&](uint8_t& radioIf) { return b.Read(radioIf); });
+uint8_t ReadRadioIfs(tlv::Value& v, uint8_t count, List& list) {
+    return static_cast<uint8_t>(tlv::ReadByteList(v, count, list));
 }

@@ -6,16 +6,25 @@
 // then one per field). Fields are integers (written by their width,
 // little-endian), Ipv4 and Ipv6 addresses, strings (the TLV's remaining bytes,
 // last field only) and Secret strings (printed masked).
+//
+// A received TLV whose value, as far as the SDU holds it, is too short for its
+// fields counts as not given: its member keeps the values it has before any
+// TLV is read. A counted list keeps the entries read whole, and its count
+// says how many. Each damaged TLV costs one warning. A TLV that arrives again
+// replaces the earlier one whole.
 #pragma once
 
 #include <algorithm>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iomanip>
 #include <ostream>
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/message.h"
@@ -136,51 +145,215 @@ auto FieldsOf(const T& t) {
     return const_cast<T&>(t).Fields();
 }
 
-// Appends up to count entries of a counted list, each taken by readEntry, which
-// tells whether all its reads fitted. The first read past the end of the
-// buffer ends the list: its entry, with 0 for what was missing, is the last,
-// so a count that promises more than the buffer holds costs one warning. The
-// list is reserved from the count, bounded by the bytes left.
+template <class Fields, size_t I>
+constexpr uint16_t WidthOf() {
+    return FixedWidth<std::remove_cvref_t<std::tuple_element_t<I, Fields>>>();
+}
+template <class Fields, size_t... I>
+constexpr uint16_t FieldBytesOf(std::index_sequence<I...>) {
+    return static_cast<uint16_t>((0 + ... + WidthOf<Fields, I>()));
+}
+template <class Fields, size_t... I>
+constexpr bool FillsTlvOf(std::index_sequence<I...>) {
+    return ((WidthOf<Fields, I>() == 0) || ...);
+}
+template <class T>
+using FieldsOfType = decltype(std::declval<T&>().Fields());
+
+// The sum of the fixed widths of a TLV member's fields (a string adds none).
+template <class T>
+constexpr uint16_t FieldBytes() {
+    return FieldBytesOf<FieldsOfType<T>>(std::make_index_sequence<std::tuple_size_v<FieldsOfType<T>>>());
+}
+
+// Whether a TLV member's last field takes the rest of the value (a string).
+template <class T>
+constexpr bool FillsTlv() {
+    return FillsTlvOf<FieldsOfType<T>>(std::make_index_sequence<std::tuple_size_v<FieldsOfType<T>>>());
+}
+
+// The value bytes of one received TLV, as far as the SDU holds them, for a
+// member with its own Read: little-endian reads that tell whether they fitted
+// and never pass the value's end (one that does not fit reads nothing).
+class Value {
+public:
+    // endsEarly: the SDU ended before the TLV's length did.
+    Value(const uint8_t* data, uint16_t size, bool endsEarly = false)
+        : m_data(data), m_size(size), m_endsEarly(endsEarly) {}
+
+    uint16_t Used() const { return m_used; }
+    uint16_t Left() const { return static_cast<uint16_t>(m_size - m_used); }
+    // Whether the SDU ended inside the value: a field filling the TLV cannot be whole.
+    bool EndsEarly() const { return m_endsEarly; }
+
+    template <Integer I>
+    bool Read(I& value) {
+        if (Left() < sizeof(I)) return false;
+        uint32_t bits = 0;
+        for (size_t k = 0; k < sizeof(I); ++k) bits |= uint32_t{m_data[m_used + k]} << (8 * k);
+        value = static_cast<I>(static_cast<std::make_unsigned_t<I>>(bits));
+        m_used = static_cast<uint16_t>(m_used + sizeof(I));
+        return true;
+    }
+    // Several integers in wire order; false at the first that does not fit.
+    template <Integer... I>
+    bool Read(I&... values) {
+        return (Read(values) && ...);
+    }
+    // n bytes into destination.
+    bool Copy(void* destination, size_t n) {
+        if (Left() < n) return false;
+        if (n) std::memcpy(destination, m_data + m_used, n);
+        m_used = static_cast<uint16_t>(m_used + n);
+        return true;
+    }
+    // A string of n bytes (a length the TLV gave before it).
+    bool ReadString(std::string& s, size_t n) {
+        if (Left() < n) return false;
+        s.assign(reinterpret_cast<const char*>(m_data + m_used), n);
+        m_used = static_cast<uint16_t>(m_used + n);
+        return true;
+    }
+
+    // A counted list that ended before its count: the entries the count gave
+    // and those read whole.
+    void MarkListCut(size_t promised, size_t kept) {
+        m_promised = promised;
+        m_kept = kept;
+        m_listCut = true;
+    }
+    bool IsListCut() const { return m_listCut; }
+    size_t Promised() const { return m_promised; }
+    size_t Kept() const { return m_kept; }
+
+private:
+    const uint8_t* m_data;
+    uint16_t m_size;
+    bool m_endsEarly;
+    uint16_t m_used = 0;
+    bool m_listCut = false;
+    size_t m_promised = 0;
+    size_t m_kept = 0;
+};
+
+// Reads up to count entries of a counted list into the empty list, each taken
+// by readEntry, which tells whether the entry was read whole. The list holds
+// only whole entries: the first that is not ends it and marks the value's
+// list cut. Returns the number of entries read, which the member keeps as its
+// count. The list is reserved from the count, bounded by the bytes left.
 template <class List, class ReadEntry>
-void ReadCountedList(MsgBuf& b, size_t count, size_t entryBytes, List& list, ReadEntry readEntry) {
-    const size_t left = b.GetSize() - b.GetIndex();
-    list.reserve(list.size() + std::min(count, left / entryBytes + 1));
+size_t ReadCountedList(Value& v, size_t count, size_t entryBytes, List& list, ReadEntry readEntry) {
+    list.reserve(std::min<size_t>(count, v.Left() / entryBytes));
     for (size_t i = 0; i < count; ++i) {
         typename List::value_type entry{};
-        const bool fitted = readEntry(entry);
+        if (!readEntry(entry)) {
+            v.MarkListCut(count, i);
+            break;
+        }
         list.push_back(std::move(entry));
-        if (!fitted) break;
     }
+    return list.size();
 }
+
+// A counted list of one-byte entries into the empty list, taken in one copy:
+// as many as the value holds, up to count. Returns the number read.
+template <class List>
+size_t ReadByteList(Value& v, size_t count, List& list) {
+    const size_t n = std::min<size_t>(count, v.Left());
+    list.assign(n, 0);
+    v.Copy(list.data(), n);
+    if (n < count) v.MarkListCut(count, n);
+    return n;
+}
+
+// How a received TLV was cut short; first and second, the numbers its
+// warning gives.
+enum class Cut {
+    None,
+    Length,  // the SDU ends inside the TLV's length: not given
+    Fields,  // the length (first) is too short for the fields: not given
+    Value,   // the SDU ends after second of the length's (first) bytes, inside the fields: not given
+    Tail,    // the same, after the fields: read
+    List,    // the list holds second whole entries of the first its count gives: read, count second
+};
+
+// Publishes the warning that a TLV of the message named was cut short, one
+// whole text for each case (written in catalogue.cpp alone).
+void ReportCutShort(const char* message, uint8_t type, Cut cut, size_t first = 0, size_t second = 0);
 
 }  // namespace tlv
 
 // A TLV member may replace any of the three steps with its own Read, Write or
-// Print (for counted lists, for instance).
+// Print (for counted lists, for instance). Its Read takes the TLV's value and
+// returns false when the value is too short for its fields.
 template <class T>
-concept CustomRead = requires(T t, MsgBuf& b) { t.Read(b); };
+concept CustomRead = requires(T t, tlv::Value& v) {
+    { t.Read(v) } -> std::same_as<bool>;
+};
 template <class T>
 concept CustomWrite = requires(const T t, MsgBuf& b) { t.Write(b); };
 template <class T>
 concept CustomPrint = requires(const T t, std::ostream& os, Message& m, EmptyString e) { t.Print(os, m, e); };
 
-// Reads the TLV whose type byte was just taken: type := its own, u16 length,
-// then its fields with the buffer's bounded reads.
+// Reads the TLV of the message named whose type byte was just taken: the u16
+// length, then its fields from the value, the bytes the SDU holds of it up to
+// its length. A field that does not fit (a string or address filling the TLV
+// fits only when the whole length is there) makes the TLV not given: the
+// member stays as before any TLV was read. A counted list ends at its first
+// entry that does not fit. A damaged TLV costs one warning and leaves the
+// index after what the SDU holds of it; a whole one leaves the index after
+// its fields (bytes beyond them are read as the next TLV).
 template <class T>
-bool ReadTlv(MsgBuf& b, T& tlv) {
-    tlv.type = T::TYPE;
-    tlv.length = b.ReadWord();
+bool ReadTlv(MsgBuf& b, T& tlv, const char* message) {
+    if (tlv.IsPresent()) tlv = T{};
+    const uint32_t left = b.GetSize() - b.GetIndex();
+    if (left < 2) {
+        b.SetIndex(b.GetSize());
+        tlv::ReportCutShort(message, T::TYPE, tlv::Cut::Length);
+        return true;
+    }
+    const uint16_t length = b.ReadWord();
+    const uint32_t begin = b.GetIndex();
+    const uint16_t held = length <= left - 2 ? length : static_cast<uint16_t>(left - 2);
+    bool fits = true;
+    tlv::Cut damage = held < length ? tlv::Cut::Tail : tlv::Cut::None;
+    size_t promised = 0, kept = 0;
     if constexpr (CustomRead<T>) {
-        tlv.Read(b);
+        tlv::Value value(b.GetData() + begin, held, held < length);
+        fits = tlv.Read(value);
+        if (fits && value.IsListCut()) {
+            damage = tlv::Cut::List;
+            promised = value.Promised();
+            kept = value.Kept();
+        }
+        if (damage == tlv::Cut::None) b.SetIndex(begin + value.Used());
     } else {
-        uint16_t used = 0;
-        std::apply(
-            [&](auto&... f) {
-                ((tlv::ReadField(b, f, static_cast<uint16_t>(tlv.length > used ? tlv.length - used : 0)),
-                  used = static_cast<uint16_t>(used + tlv::FixedWidth<std::remove_cvref_t<decltype(f)>>())),
-                 ...);
-            },
-            tlv.Fields());
+        fits = held >= tlv::FieldBytes<T>() && (held == length || !tlv::FillsTlv<T>());
+        if (fits) {
+            uint16_t used = 0;
+            std::apply(
+                [&](auto&... f) {
+                    ((tlv::ReadField(b, f, static_cast<uint16_t>(length - used)),
+                      used = static_cast<uint16_t>(used + tlv::FixedWidth<std::remove_cvref_t<decltype(f)>>())),
+                     ...);
+                },
+                tlv.Fields());
+        }
+    }
+    if (!fits) {
+        tlv = T{};
+        b.SetIndex(begin + held);
+        tlv::ReportCutShort(message, T::TYPE, held < length ? tlv::Cut::Value : tlv::Cut::Fields, length, held);
+        return true;
+    }
+    tlv.type = T::TYPE;
+    tlv.length = length;
+    if (damage == tlv::Cut::List) {
+        b.SetIndex(begin + held);
+        tlv::ReportCutShort(message, T::TYPE, damage, promised, kept);
+    } else if (damage == tlv::Cut::Tail) {
+        b.SetIndex(begin + held);
+        tlv::ReportCutShort(message, T::TYPE, damage, length, held);
     }
     return true;
 }

@@ -13,13 +13,12 @@ bool Req::Pack() { return PackTlvs(*this); }
 
 void Req::Print(std::ostream& os) { PrintTlvs(os, *this, NAME, EmptyString::Null); }
 
-void Rsp::ProfileListTlvType::Read(MsgBuf& b) {
-    NumInstances = b.ReadByte();
-    tlv::ReadCountedList(b, NumInstances, 3, ProfileList, [&](ProfileListEntry& entry) {
-        if (!b.Read(entry.ProfileType) || !b.Read(entry.ProfileIndex) || !b.Read(entry.ProfileNameLen)) return false;
-        entry.ProfileName.assign(entry.ProfileNameLen, '\0');
-        return b.CopyRead(entry.ProfileName.data(), entry.ProfileNameLen);
-    });
+bool Rsp::ProfileListTlvType::Read(tlv::Value& v) {
+    if (!v.Read(NumInstances)) return false;
+    NumInstances = static_cast<uint8_t>(tlv::ReadCountedList(v, NumInstances, 3, ProfileList, [&](ProfileListEntry& e) {
+        return v.Read(e.ProfileType, e.ProfileIndex, e.ProfileNameLen) && v.ReadString(e.ProfileName, e.ProfileNameLen);
+    }));
+    return true;
 }
 
 void Rsp::ProfileListTlvType::Print(std::ostream& os, Message&, EmptyString) const {

@@ -30,13 +30,11 @@ public:
     static constexpr MessageKey KEY = 0x0102002A;
 
     ResultCodeTlvType ResultCodeTlv;
-    // A u8 count, then that many entries, up to the first cut short (the
-    // last, with zeros for what was missing); a TLV that arrives again appends
-    // its entries and replaces the count.
+    // A u8 count, then that many entries, up to the first cut short.
     struct ProfileListTlvType : Tlv<0x01> {
         uint8_t NumInstances = 0;
         std::vector<ProfileListEntry> ProfileList;
-        void Read(MsgBuf& b);
+        bool Read(tlv::Value& v);
         void Print(std::ostream& os, Message& m, EmptyString empty) const;
         static constexpr const char* LABELS[] = {"  ProfileListTlv",     "    NumInstances ",   "    ProfileType ",
                                                  "    ProfileIndex ",    "    ProfileNameLen ", "    ProfileName "};

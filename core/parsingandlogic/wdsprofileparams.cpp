@@ -2,12 +2,13 @@
 
 namespace wdsprofile {
 
-void ReadIpv6Groups(MsgBuf& b, uint16_t length, Ipv6& address) {
-    std::vector<uint8_t> bytes(length);
-    b.CopyRead(bytes.data(), length);
-    address.groups.assign(length / 2, 0);
-    for (size_t i = 0; i < address.groups.size(); ++i)
-        address.groups[i] = static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+bool ReadIpv6Groups(tlv::Value& v, Ipv6& address) {
+    if (v.EndsEarly()) return false;
+    address.groups.assign(v.Left() / 2, 0);
+    for (uint16_t& group : address.groups) v.Read(group);
+    uint8_t odd = 0;
+    v.Read(odd);
+    return true;
 }
 
 }  // namespace wdsprofile

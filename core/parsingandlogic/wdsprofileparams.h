@@ -38,7 +38,7 @@ Ipv6 Ipv6Start() {
 
 // A received IPv6 value: one group per whole pair of value bytes, in wire
 // order, each little-endian; an odd last byte is consumed and dropped.
-void ReadIpv6Groups(MsgBuf& b, uint16_t length, Ipv6& address);
+bool ReadIpv6Groups(tlv::Value& v, Ipv6& address);
 
 inline constexpr const char* PROFILE_TYPE = "ProfileType";
 inline constexpr const char* PROFILE_INDEX = "ProfileIndex";
@@ -234,21 +234,21 @@ template <Side S>
 struct PrimaryDnsIpv6AddrPrefTlvType : Tlv<0x20> {
     Ipv6 PrimaryDnsIpv6AddrPref = Ipv6Start<S>();
     auto Fields() { return std::tie(PrimaryDnsIpv6AddrPref); }
-    void Read(MsgBuf& b) { ReadIpv6Groups(b, length, PrimaryDnsIpv6AddrPref); }
+    bool Read(tlv::Value& v) { return ReadIpv6Groups(v, PrimaryDnsIpv6AddrPref); }
     static constexpr const char* LABELS[] = {"  PrimaryDnsIpv6AddrPrefTlv", "    PrimaryDnsIpv6AddrPref "};
 };
 template <Side S>
 struct SecondaryDnsIpv6AddrPrefTlvType : Tlv<0x21> {
     Ipv6 SecondaryDnsIpv6AddrPref = Ipv6Start<S>();
     auto Fields() { return std::tie(SecondaryDnsIpv6AddrPref); }
-    void Read(MsgBuf& b) { ReadIpv6Groups(b, length, SecondaryDnsIpv6AddrPref); }
+    bool Read(tlv::Value& v) { return ReadIpv6Groups(v, SecondaryDnsIpv6AddrPref); }
     static constexpr const char* LABELS[] = {"  SecondaryDnsIpv6AddrPrefTlv", "    SecondaryDnsIpv6AddrPref "};
 };
 template <Side S>
 struct Ipv6AddrPrefTlvType : Tlv<0x22> {
     Ipv6 Ipv6AddrPref = Ipv6Start<S>();
     auto Fields() { return std::tie(Ipv6AddrPref); }
-    void Read(MsgBuf& b) { ReadIpv6Groups(b, length, Ipv6AddrPref); }
+    bool Read(tlv::Value& v) { return ReadIpv6Groups(v, Ipv6AddrPref); }
     static constexpr const char* LABELS[] = {"  Ipv6AddrPrefTlv", "    Ipv6AddrPref "};
 };
 

@@ -20,8 +20,9 @@ const char* SET_EVENT_REPORT = "QMI_DMS_SET_EVENT_REPORT_REQ";
 const Bytes RESULT_OK = {0x02, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00};
 const std::string RESULT_OK_PRINTED = "  ResultCodeTlv\n    ResultCode 0\n    ErrorCode 0\n";
 
-std::string EndOfBuffer(const char* operation) {
-    return std::string("Warning: reached end of buffer during ") + operation + ".\n\n";
+// The warning of a TLV cut short by the end of the SDU.
+std::string CutByTheEnd(const std::string& tlv) {
+    return "Warning: tlv cut short:\nTlv type " + tlv + "; it counts as not given.\n\n";
 }
 
 std::string UnknownTlv(const char* type) {
@@ -153,9 +154,9 @@ TEST(DmsEventReport, Indication) {
          {0x12, 0x03, 0x00, 0x03},
          false,
          false,
-         true,
-         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 3, 0, 0},
-         {EndOfBuffer("byte read"), EndOfBuffer("byte read")}},
+         false,
+         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+         {CutByTheEnd("'0x12' of QMI_DMS_EVENT_REPORT_IND has the length 3, but the message ends after 1 byte of it")}},
         {"nothing", {}, false, false, false, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {}},
     };
     for (const Case& c : cases) {
@@ -210,19 +211,20 @@ TEST(DmsDeviceCap, Response) {
          {4, 5, 8},
          {}},
         {"result only", RESULT_OK, RESULT_OK_PRINTED, {}, {}},
-        // The first missing code ends the list, with one warning.
+        // The list keeps the codes read whole (none), with one warning.
         {"cut off after the count",
          Concat({{0x01, 0x0E, 0x00}, rates, {0x00, 0x00, 0x03}}),
          "  DeviceCapabilitiesTlv\n    MaxTxChannelRate 100000000\n    MaxRxChannelRate 20000000\n"
-         "    DataServiceCapability 0\n    SimCapability 0\n    RadioIf 0\n",
-         {0},
-         {EndOfBuffer("byte read")}},
-        {"a second TLV appends to the list",
+         "    DataServiceCapability 0\n    SimCapability 0\n",
+         {},
+         {"Warning: tlv cut short:\nTlv type '0x1' of QMI_DMS_GET_DEVICE_CAP_RSP holds 0 whole entries of the 3 its "
+          "count gives; the count is taken as 0.\n\n"}},
+        {"a second TLV replaces the first",
          {0x01, 0x0D, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x01, 0x02, 0x04, 0x05,
           0x01, 0x0C, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0x03, 0x04, 0x01, 0x08},
          "  DeviceCapabilitiesTlv\n    MaxTxChannelRate -1\n    MaxRxChannelRate -2\n"
-         "    DataServiceCapability 3\n    SimCapability 4\n    RadioIf 4\n",
-         {4, 5, 8},
+         "    DataServiceCapability 3\n    SimCapability 4\n    RadioIf 8\n",
+         {8},
          {}},
     };
     for (const Case& c : cases) {
@@ -269,14 +271,18 @@ TEST(DmsIdentity, OneStringResponses) {
     struct Value {
         Bytes tlv;
         std::string text;
-        std::vector<std::string> warnings;
+        bool present;
+        std::vector<std::string> cuts;  // the warnings' text after the message name
     };
     const Value values[] = {
-        {{0x01, 0x05, 0x00, 'Z', 'e', 'l', ' ', '1'}, "Zel 1", {}},
-        {{0x01, 0x00, 0x00}, "", {}},
-        {{0x01, 0x04, 0x00, 'a', 0x00, 'b', 0x00}, std::string("a\0b\0", 4), {}},
-        {{0x01, 0x06, 0x00, 'a', 'b'}, std::string(6, '\0'), {EndOfBuffer("copy read")}},
-        {{0x01, 0x06}, "", {EndOfBuffer("word read")}},
+        {{0x01, 0x05, 0x00, 'Z', 'e', 'l', ' ', '1'}, "Zel 1", true, {}},
+        {{0x01, 0x00, 0x00}, "", true, {}},
+        {{0x01, 0x04, 0x00, 'a', 0x00, 'b', 0x00}, std::string("a\0b\0", 4), true, {}},
+        {{0x01, 0x06, 0x00, 'a', 'b'},
+         "",
+         false,
+         {" has the length 6, but the message ends after 2 bytes of it; it counts as not given.\n\n"}},
+        {{0x01, 0x06}, "", false, {" ends before its length; it counts as not given.\n\n"}},
     };
     for (const Case& c : cases) {
         for (const Value& v : values) {
@@ -284,9 +290,15 @@ TEST(DmsIdentity, OneStringResponses) {
             auto m = ReceiveDms(QMI_MSG_RESPONSE, c.messageId, Concat({RESULT_OK, v.tlv}));
             ASSERT_TRUE(m) << c.title;
             EXPECT_EQ(c.text(*m), v.text) << c.title;
-            EXPECT_EQ(Printed(*m), std::string(c.title) + "\n{\n" + RESULT_OK_PRINTED + c.labels + v.text + "\n}\n\n")
+            EXPECT_EQ(Printed(*m), std::string(c.title) + "\n{\n" + RESULT_OK_PRINTED +
+                                       (v.present ? c.labels + v.text + "\n" : "") + "}\n\n")
                 << c.title;
-            EXPECT_EQ(capture.StatusTexts(), v.warnings) << c.title;
+            std::string name = c.title;  // the printed name ends in _RESP, the class's own in _RSP
+            name.replace(name.rfind("_RESP"), 5, "_RSP");
+            std::vector<std::string> warnings;
+            for (const std::string& cut : v.cuts)
+                warnings.push_back("Warning: tlv cut short:\nTlv type '0x1' of " + name + cut);
+            EXPECT_EQ(capture.StatusTexts(), warnings) << c.title;
         }
         auto none = ReceiveDms(QMI_MSG_RESPONSE, c.messageId, RESULT_OK);
         EXPECT_EQ(c.text(*none), "") << c.title;
@@ -374,10 +386,11 @@ TEST(DmsPowerState, Response) {
         {"result only", RESULT_OK, 0xFF, 0xFF, RESULT_OK_PRINTED, {}},
         {"cut off after the status",
          Concat({RESULT_OK, {0x01, 0x02, 0x00, 0x01}}),
-         1,
-         0,
-         RESULT_OK_PRINTED + "  PowerStateTlv\n    PowerStatus 1\n    BatteryLvl 0\n",
-         {EndOfBuffer("byte read")}},
+         0xFF,
+         0xFF,
+         RESULT_OK_PRINTED,
+         {CutByTheEnd("'0x1' of QMI_DMS_GET_POWER_STATE_RSP has the length 2, but the message ends after 1 byte of "
+                      "it")}},
     };
     for (const Case& c : cases) {
         NoticeCapture capture;

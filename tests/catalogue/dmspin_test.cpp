@@ -282,8 +282,8 @@ TYPED_TEST(PinOperationResponse, ReadsResultAndRetriesLeft) {
         {Concat({{0x10, 0x02, 0x00, 0x00, 0x05}, Result(1, 12)}), 1, 12, true, 0, 5},
         // A TLV that comes twice leaves the later values.
         {Concat({Result(1, 12), {0x10, 0x02, 0x00, 0x02, 0x09, 0x10, 0x02, 0x00, 0x01, 0x08}}), 1, 12, true, 1, 8},
-        // Cut short: what is missing reads as 0.
-        {Concat({Result(1, 12), {0x10, 0x02, 0x00, 0x02}}), 1, 12, true, 2, 0},
+        // Cut short: the TLV counts as not given.
+        {Concat({Result(1, 12), {0x10, 0x02, 0x00, 0x02}}), 1, 12, false, 0xFF, 0xFF},
     };
     for (const Case& c : cases) {
         NoticeCapture capture;
@@ -345,8 +345,8 @@ TEST(DmsPinStatus, Response) {
         {{}, 0xFFFF, 0xFFFF, false, 0xFF, 0xFF, 0xFF, false, 0xFF, 0xFF, 0xFF},
         // A TLV that comes twice leaves the later values.
         {Concat({pin1, {0x11, 0x03, 0x00, 0x04, 0x00, 0x09}}), 0xFFFF, 0xFFFF, true, 4, 0, 9, false, 0xFF, 0xFF, 0xFF},
-        // Cut short: what is missing reads as 0.
-        {Concat({Result(0, 0), {0x12, 0x03, 0x00, 0x02}}), 0, 0, false, 0xFF, 0xFF, 0xFF, true, 2, 0, 0},
+        // Cut short: the TLV counts as not given.
+        {Concat({Result(0, 0), {0x12, 0x03, 0x00, 0x02}}), 0, 0, false, 0xFF, 0xFF, 0xFF, false, 0xFF, 0xFF, 0xFF},
     };
     for (const Case& c : cases) {
         NoticeCapture capture;

@@ -10,8 +10,10 @@
 namespace {
 
 const std::string BUILD = "Warning: unable to build message:\n";
-const std::string BYTE_READ = "Warning: reached end of buffer during byte read.\n\n";
-const std::string COPY_READ = "Warning: reached end of buffer during copy read.\n\n";
+// The warning of a TLV of the serving-system indication cut short.
+std::string IndicationCut(const std::string& text) {
+    return "Warning: tlv cut short:\nTlv type " + text + "\n\n";
+}
 const Bytes RESULT_OK = {0x02, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00};
 
 const char* EVENT_REPORT = "QMI_NAS_SET_EVENT_REPORT_REQ";
@@ -58,24 +60,26 @@ TEST(NasSignalStrength, Response) {
         uint16_t result, error;
         int strength, radioIf, count;
         std::vector<std::pair<int, int>> list;
-        size_t warnings;
+        std::vector<std::string> warnings;
     };
+    const std::string listCut = "Warning: tlv cut short:\nTlv type '0x10' of QMI_NAS_GET_SIGNAL_STRENGTH_RSP holds ";
     const Case cases[] = {
-        {"result only", {0x02, 0x04, 0x00, 0x01, 0x00, 0x0E, 0x00}, 1, 14, -1, 0xFF, 0, {}, 0},
-        {"strength", Concat({RESULT_OK, {0x01, 0x02, 0x00, 0xB5, 0x05}}), 0, 0, -75, 5, 0, {}, 0},
-        {"empty list", {0x10, 0x02, 0x00, 0x00, 0x00}, 0xFFFF, 0xFFFF, -1, 0xFF, 0, {}, 0},
+        {"result only", {0x02, 0x04, 0x00, 0x01, 0x00, 0x0E, 0x00}, 1, 14, -1, 0xFF, 0, {}, {}},
+        {"strength", Concat({RESULT_OK, {0x01, 0x02, 0x00, 0xB5, 0x05}}), 0, 0, -75, 5, 0, {}, {}},
+        {"empty list", {0x10, 0x02, 0x00, 0x00, 0x00}, 0xFFFF, 0xFFFF, -1, 0xFF, 0, {}, {}},
         {"list", {0x10, 0x06, 0x00, 0x02, 0x00, 0xB5, 0x05, 0xAA, 0x08}, 0xFFFF, 0xFFFF, -1, 0xFF, 2,
-         {{-75, 5}, {-86, 8}}, 0},
-        // The first missing reading ends the list, with one warning.
-        {"list cut short", {0x10, 0x08, 0x00, 0x03, 0x00, 0xB5, 0x05}, 0xFFFF, 0xFFFF, -1, 0xFF, 3,
-         {{-75, 5}, {0, 0}}, 1},
-        {"reading cut in half", {0x10, 0x05, 0x00, 0x02, 0x00, 0xB5}, 0xFFFF, 0xFFFF, -1, 0xFF, 2, {{-75, 0}}, 1},
+         {{-75, 5}, {-86, 8}}, {}},
+        // The list keeps the readings read whole and its count says how many, with one warning.
+        {"list cut short", {0x10, 0x08, 0x00, 0x03, 0x00, 0xB5, 0x05}, 0xFFFF, 0xFFFF, -1, 0xFF, 1, {{-75, 5}},
+         {listCut + "1 whole entry of the 3 its count gives; the count is taken as 1.\n\n"}},
+        {"reading cut in half", {0x10, 0x05, 0x00, 0x02, 0x00, 0xB5}, 0xFFFF, 0xFFFF, -1, 0xFF, 0, {},
+         {listCut + "0 whole entries of the 2 its count gives; the count is taken as 0.\n\n"}},
         {"second list replaces", {0x10, 0x06, 0x00, 0x02, 0x00, 0xB5, 0x05, 0xAA, 0x08, 0x10, 0x04, 0x00, 0x01,
                                   0x00, 0x9C, 0x04},
-         0xFFFF, 0xFFFF, -1, 0xFF, 1, {{-100, 4}}, 0},
+         0xFFFF, 0xFFFF, -1, 0xFF, 1, {{-100, 4}}, {}},
         // A length of 3 leaves the third byte to be read as the next type: here a result TLV.
         {"long strength TLV", {0x01, 0x03, 0x00, 0xB5, 0x05, 0x02, 0x04, 0x00, 0x01, 0x00, 0x02, 0x00}, 1, 2, -75, 5,
-         0, {}, 0},
+         0, {}, {}},
     };
     for (const Case& c : cases) {
         NoticeCapture capture;
@@ -90,7 +94,7 @@ TEST(NasSignalStrength, Response) {
         std::vector<std::pair<int, int>> list;
         for (const Entry& e : r.SignalStrengthListTlv.SignalStrengthList) list.emplace_back(e.SignalStrength, e.RadioIf);
         EXPECT_EQ(list, c.list) << c.what;
-        EXPECT_EQ(capture.StatusTexts(), std::vector<std::string>(c.warnings, BYTE_READ)) << c.what;
+        EXPECT_EQ(capture.StatusTexts(), c.warnings) << c.what;
     }
 }
 
@@ -245,18 +249,21 @@ const ServingCase SERVING_CASES[] = {
      0xFF, 0, {}, 0xFFFF, 0xFFFF, "", {}},
     {"no radio interface", {0x01, 0x05, 0x00, 0x01, 0x02, 0x01, 0x03, 0x00}, {1, 2, 1, 3, 0}, {}, 0xFF, 0, {},
      0xFFFF, 0xFFFF, "", {}},
-    {"second TLV 0x01 appends",
+    {"second TLV 0x01 replaces the first",
      {0x01, 0x07, 0x00, 0x01, 0x01, 0x01, 0x01, 0x02, 0x04, 0x05, 0x01, 0x06, 0x00, 0x02, 0x02, 0x02, 0x02, 0x01, 0x08},
-     {2, 2, 2, 2, 1}, {4, 5, 8}, 0xFF, 0, {}, 0xFFFF, 0xFFFF, "", {}},
+     {2, 2, 2, 2, 1}, {8}, 0xFF, 0, {}, 0xFFFF, 0xFFFF, "", {}},
     {"two TLVs 0x01 of twelve and ten radio interfaces",
      {0x01, 0x11, 0x00, 0x01, 0x01, 0x01, 0x01, 0x0C, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
       0x01, 0x0F, 0x00, 0x02, 0x02, 0x02, 0x02, 0x0A, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22},
-     {2, 2, 2, 2, 10}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}, 0xFF, 0, {},
-     0xFFFF, 0xFFFF, "", {}},
-    {"TLV 0x01 cut short", {0x01, 0x07, 0x00, 0x01, 0x02}, {1, 2, 0, 0, 0}, {}, 0xFF, 0, {}, 0xFFFF, 0xFFFF, "",
-     {BYTE_READ, BYTE_READ, BYTE_READ}},
-    {"radio interfaces cut short", {0x01, 0x07, 0x00, 0x01, 0x01, 0x01, 0x01, 0x02, 0x04}, {1, 1, 1, 1, 2}, {4, 0},
-     0xFF, 0, {}, 0xFFFF, 0xFFFF, "", {BYTE_READ}},
+     {2, 2, 2, 2, 10}, {13, 14, 15, 16, 17, 18, 19, 20, 21, 22}, 0xFF, 0, {}, 0xFFFF, 0xFFFF, "", {}},
+    {"TLV 0x01 cut short", {0x01, 0x07, 0x00, 0x01, 0x02}, {0xFF, 0xFF, 0xFF, 0xFF, 0}, {}, 0xFF, 0, {}, 0xFFFF,
+     0xFFFF, "",
+     {IndicationCut("'0x1' of QMI_NAS_GET_SERVING_SYSTEM_IND has the length 7, but the message ends after 2 bytes of "
+                    "it; it counts as not given.")}},
+    {"radio interfaces cut short", {0x01, 0x07, 0x00, 0x01, 0x01, 0x01, 0x01, 0x02, 0x04}, {1, 1, 1, 1, 1}, {4},
+     0xFF, 0, {}, 0xFFFF, 0xFFFF, "",
+     {IndicationCut("'0x1' of QMI_NAS_GET_SERVING_SYSTEM_IND holds 1 whole entry of the 2 its count gives; the "
+                    "count is taken as 1.")}},
     {"roaming only", {0x10, 0x01, 0x00, 0x07}, {0xFF, 0xFF, 0xFF, 0xFF, 0}, {}, 7, 0, {}, 0xFFFF, 0xFFFF, "", {}},
     {"capabilities", {0x11, 0x03, 0x00, 0x02, 0x05, 0x06}, {0xFF, 0xFF, 0xFF, 0xFF, 0}, {}, 0xFF, 2, {5, 6}, 0xFFFF,
      0xFFFF, "", {}},
@@ -264,8 +271,10 @@ const ServingCase SERVING_CASES[] = {
      {0x11, 0x15, 0x00, 0x14, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20},
      {0xFF, 0xFF, 0xFF, 0xFF, 0}, {}, 0xFF, 20, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20},
      0xFFFF, 0xFFFF, "", {}},
-    {"capabilities cut short", {0x11, 0x04, 0x00, 0x03, 0x01, 0x02}, {0xFF, 0xFF, 0xFF, 0xFF, 0}, {}, 0xFF, 3,
-     {0, 0, 0}, 0xFFFF, 0xFFFF, "", {COPY_READ}},
+    {"capabilities cut short", {0x11, 0x04, 0x00, 0x03, 0x01, 0x02}, {0xFF, 0xFF, 0xFF, 0xFF, 0}, {}, 0xFF, 2,
+     {1, 2}, 0xFFFF, 0xFFFF, "",
+     {IndicationCut("'0x11' of QMI_NAS_GET_SERVING_SYSTEM_IND holds 2 whole entries of the 3 its count gives; the "
+                    "count is taken as 2.")}},
     {"PLMN", {0x12, 0x07, 0x00, 0x36, 0x01, 0x0A, 0x00, 0x02, 0x61, 0x62}, {0xFF, 0xFF, 0xFF, 0xFF, 0}, {}, 0xFF, 0,
      {}, 310, 10, "ab", {}},
     {"PLMN with a zero byte", {0x12, 0x08, 0x00, 0x36, 0x01, 0x0A, 0x00, 0x03, 0x61, 0x00, 0x62},
@@ -274,7 +283,9 @@ const ServingCase SERVING_CASES[] = {
      {0x12, 0x07, 0x00, 0x36, 0x01, 0x0A, 0x00, 0x02, 0x61, 0x62, 0x12, 0x05, 0x00, 0x37, 0x01, 0x0B, 0x00, 0x00},
      {0xFF, 0xFF, 0xFF, 0xFF, 0}, {}, 0xFF, 0, {}, 311, 11, "", {}},
     {"description cut short", {0x12, 0x07, 0x00, 0x36, 0x01, 0x0A, 0x00, 0x04, 0x61, 0x62},
-     {0xFF, 0xFF, 0xFF, 0xFF, 0}, {}, 0xFF, 0, {}, 310, 10, std::string(4, '\0'), {COPY_READ}},
+     {0xFF, 0xFF, 0xFF, 0xFF, 0}, {}, 0xFF, 0, {}, 0xFFFF, 0xFFFF, "",
+     {IndicationCut("'0x12' of QMI_NAS_GET_SERVING_SYSTEM_IND has the length 7, too short for its fields; it counts "
+                    "as not given.")}},
 };
 
 // Both classes hold the same members but for the result TLV.

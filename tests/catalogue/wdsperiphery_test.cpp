@@ -13,9 +13,7 @@ const std::string BUILD = "Warning: unable to build message:\n";
 const char* SET_EVENT_REPORT = "QMI_WDS_SET_EVENT_REPORT_REQ";
 const Bytes RESULT_OK = {0x02, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00};
 
-std::string EndOfBuffer(const char* operation) {
-    return std::string("Warning: reached end of buffer during ") + operation + ".\n\n";
-}
+std::string CutShort(const std::string& text) { return "Warning: tlv cut short:\nTlv type " + text + "\n\n"; }
 
 // The TLV bytes of a built request, after checking its whole header.
 Bytes TlvsOf(const char* name, const std::string& attributes) {
@@ -81,8 +79,9 @@ TEST(WdsChannelRate, Response) {
          Concat({RESULT_OK, shortRates}),
          0,
          0,
-         {1000, 2000, 0, 0},
-         {EndOfBuffer("dword read"), EndOfBuffer("dword read")}},
+         {0, 0, 0, 0},
+         {CutShort("'0x1' of QMI_WDS_GET_CURRENT_CHANNEL_RATE_RSP has the length 8, too short for its fields; it "
+                   "counts as not given.")}},
         {"result only", {0x02, 0x04, 0x00, 0x01, 0x00, 0x0F, 0x00}, 1, 15, {0, 0, 0, 0}, {}},
         {"nothing", {}, 0xFFFF, 0xFFFF, {0, 0, 0, 0}, {}},
     };
@@ -236,8 +235,9 @@ TEST(WdsEventReport, IndicationCases) {
          {"Warning: unknown tlv found:\nUnknown tlv type '0x19' found.\n\n"}},
         {"a count cut short",
          {0x10, 0x04, 0x00, 0x01, 0x00},
-         "  TxOkCountTlv\n    TxOkCount 0\n",
-         {EndOfBuffer("dword read")}},
+         "",
+         {CutShort("'0x10' of QMI_WDS_EVENT_REPORT_IND has the length 4, but the message ends after 2 bytes of it; "
+                   "it counts as not given.")}},
         {"a count that comes twice",
          {0x12, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x12, 0x04, 0x00, 0x09, 0x00, 0x00, 0x00},
          "  TxErrCountTlv\n    TxErrCount 9\n",

@@ -376,23 +376,23 @@ TEST(WdsProfileResponses, ProfileList) {
          "    ProfileType 0\n    ProfileIndex 1\n    ProfileNameLen 3\n    ProfileName abc\n"
          "    ProfileType 1\n    ProfileIndex 2\n    ProfileNameLen 0\n    ProfileName \n",
          {}},
-        // Arriving twice: the entries append, the count is the later one.
-        {Concat({RESULT_OK, {0x01, 0x05, 0x00, 0x01, 0x00, 0x01, 0x01, 'a'}, {0x01, 0x04, 0x00, 0x01, 0x01, 0x02, 0x00}}),
+        // Arriving twice: the later list replaces the earlier one.
+        {Concat(
+             {RESULT_OK, {0x01, 0x05, 0x00, 0x01, 0x00, 0x01, 0x01, 'a'}, {0x01, 0x04, 0x00, 0x01, 0x01, 0x02, 0x00}}),
          true,
          1,
-         {{0, 1, "a"}, {1, 2, ""}},
+         {{1, 2, ""}},
          "  ProfileListTlv\n    NumInstances 1\n"
-         "    ProfileType 0\n    ProfileIndex 1\n    ProfileNameLen 1\n    ProfileName a\n",
+         "    ProfileType 1\n    ProfileIndex 2\n    ProfileNameLen 0\n    ProfileName \n",
          {}},
-        // Cut short: the missing name bytes read as zeros, the entry is still made.
+        // Cut short: the entry whose name is cut is not kept, and the count says so.
         {Concat({RESULT_OK, {0x01, 0x06, 0x00, 0x01, 0x04, 0x05, 0x03, 'x'}}),
          true,
-         1,
-         {{4, 5, std::string(3, '\0')}},
-         std::string("  ProfileListTlv\n    NumInstances 1\n    ProfileType 4\n    ProfileIndex 5\n"
-                     "    ProfileNameLen 3\n    ProfileName ") +
-             std::string(3, '\0') + "\n",
-         {"Warning: reached end of buffer during copy read.\n\n"}},
+         0,
+         {},
+         "  ProfileListTlv\n    NumInstances 0\n",
+         {"Warning: tlv cut short:\nTlv type '0x1' of QMI_WDS_GET_PROFILE_LIST_RSP holds 0 whole entries of the 1 its "
+          "count gives; the count is taken as 0.\n\n"}},
     };
     for (const Case& c : cases) {
         NoticeCapture capture;

@@ -24,7 +24,12 @@ TEST(WdsPktSrvcStatus, Indication) {
         {{0x01, 0x02, 0x00, 0x02, 0x00, 0x10, 0x02, 0x00, 0x03, 0x00}, 2, 0, 3, {}},
         {{}, 0xFF, 0xFF, 0xFFFF, {}},
         {{0x10, 0x02, 0x00, 0x05, 0x00}, 0xFF, 0xFF, 5, {}},
-        {{0x01, 0x02, 0x00, 0x01}, 1, 0, 0xFFFF, {"Warning: reached end of buffer during byte read.\n\n"}},
+        {{0x01, 0x02, 0x00, 0x01},
+         0xFF,
+         0xFF,
+         0xFFFF,
+         {"Warning: tlv cut short:\nTlv type '0x1' of QMI_WDS_PKT_SRVC_STATUS_IND has the length 2, but the message "
+          "ends after 1 byte of it; it counts as not given.\n\n"}},
     };
     for (const Case& c : cases) {
         NoticeCapture capture;
