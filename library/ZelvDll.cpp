@@ -519,8 +519,8 @@ bool InitCmdApi() {
     }
     TheNoticeQueue().room = platform::Event::Create(true, true);
     if (!TheNoticeQueue().room) {
-        g_loadFailure = "the notice queue's room event cannot be created (error " +
-                        std::to_string(platform::LastError()) + ")";
+        g_loadFailure =
+            "the notice queue's room event cannot be created (error " + std::to_string(platform::LastError()) + ")";
         return false;
     }
     MassageHandler::Instance();
@@ -689,9 +689,9 @@ int32_t CmdApi_StartConnectionReq(const char* primaryDns, const char* secondaryD
             TokenForm form;
         };
         const Text texts[] = {
-            {primaryDns, TokenForm::AsGiven}, {secondaryDns, TokenForm::AsGiven}, {primaryNbns, TokenForm::AsGiven},
-            {secondaryNbns, TokenForm::AsGiven}, {apnName, TokenForm::Trimmed}, {ipv4Address, TokenForm::AsGiven},
-            {userName, TokenForm::Trimmed},   {password, TokenForm::Trimmed},
+            {primaryDns, TokenForm::AsGiven},    {secondaryDns, TokenForm::AsGiven}, {primaryNbns, TokenForm::AsGiven},
+            {secondaryNbns, TokenForm::AsGiven}, {apnName, TokenForm::Trimmed},      {ipv4Address, TokenForm::AsGiven},
+            {userName, TokenForm::Trimmed},      {password, TokenForm::Trimmed},
         };
         for (const Text& text : texts) {
             if (!TextArgumentFits(text.value, text.form)) return 0;
@@ -699,9 +699,9 @@ int32_t CmdApi_StartConnectionReq(const char* primaryDns, const char* secondaryD
 
         context.startTransactionId.store(0);
         context.startEvent.Reset();
-        const std::string text = Build_WDSStartNetworkInterfaceReq(primaryDns, secondaryDns, primaryNbns,
-                                                                   secondaryNbns, apnName, ipv4Address,
-                                                                   authPreference, userName, password);
+        const std::string text =
+            Build_WDSStartNetworkInterfaceReq(primaryDns, secondaryDns, primaryNbns, secondaryNbns, apnName,
+                                              ipv4Address, authPreference, userName, password);
         if (!text.empty()) MessageManager::Instance().SendMessage(text, sent);
     }
     // Nothing went out (the reason is a status notice): nothing to wait for.

@@ -69,8 +69,8 @@ private:
     std::atomic<CmdApiCallback> m_callback{nullptr};
     std::mutex m_mutex;  // orders the clearing against the start and end of a call
     std::condition_variable m_idle;
-    uint64_t m_begun = 0;  // calls begun, under m_mutex; they run one at a time
-    uint64_t m_ended = 0;  // the last call that ended, under m_mutex
+    uint64_t m_begun = 0;      // calls begun, under m_mutex; they run one at a time
+    uint64_t m_ended = 0;      // the last call that ended, under m_mutex
     bool m_abandoned = false;  // under m_mutex
 };
 

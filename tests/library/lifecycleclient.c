@@ -141,32 +141,29 @@ static void Begun(int worker) {
     pthread_mutex_unlock(&g_lock);
 }
 
-/* Each loops on its export until the process ends; once the library's
- * teardown has begun the exports refuse, which the workers ignore. */
+/* Each loops on its export until the process ends, or until the export
+ * refuses, as it does once the library's teardown has begun. */
 static void* PinStatusWorker(void* unused) {
     (void)unused;
-    for (;;) {
+    do {
         Begun(0);
-        g_exports.pinStatus();
-    }
+    } while (g_exports.pinStatus());
     return NULL;
 }
 
 static void* SignalWorker(void* unused) {
     (void)unused;
-    for (;;) {
+    do {
         Begun(1);
-        g_exports.signal();
-    }
+    } while (g_exports.signal());
     return NULL;
 }
 
 static void* StartWorker(void* unused) {
     (void)unused;
-    for (;;) {
+    do {
         Begun(2);
-        g_exports.start(NULL, NULL, NULL, NULL, "internet", NULL, 0, NULL, NULL);
-    }
+    } while (g_exports.start(NULL, NULL, NULL, NULL, "internet", NULL, 0, NULL, NULL) != 0);
     return NULL;
 }
 
