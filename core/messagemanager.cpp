@@ -172,6 +172,11 @@ bool MessageManager::SendMessage(const std::string& text, uint16_t& transactionI
     return true;
 }
 
+bool MessageManager::WaitUnlessReceiveStops(const platform::WaitHandle& handle) {
+    const platform::WaitResult woke = platform::WaitAny({&m_stopEvent, &handle}, platform::INFINITE);
+    return woke.status == platform::WaitStatus::Signalled && woke.index == 1;
+}
+
 uint32_t MessageManager::ReceivedMessageThreadProc(MessageManager* manager) { return manager->ReceivedMessageThread(); }
 
 uint32_t MessageManager::ReceivedMessageThread() {

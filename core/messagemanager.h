@@ -71,6 +71,12 @@ public:
     // publishes it. transactionId is 0 unless the request went out.
     bool SendMessage(const std::string& text, uint16_t& transactionId);
 
+    // For a subscriber called on the received-message thread: waits for the
+    // handle, or until that thread is asked to stop (its stop wins). True when
+    // the handle was signalled. A wait of the received-message thread for
+    // something only the thread stopping it could give thus ends all the same.
+    bool WaitUnlessReceiveStops(const platform::WaitHandle& handle);
+
     bool IsRunning() const { return m_running.load(); }
     Service& GetService(uint8_t serviceType) { return *m_services.at(serviceType); }
     platform::CriticalSection& GetServiceLock() { return m_serviceLock; }

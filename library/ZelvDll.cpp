@@ -13,6 +13,7 @@
 #include <cstring>
 #include <iomanip>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -33,6 +34,7 @@
 #include "core/parsingandlogic/wdsstopnetworkinterfacemsg.h"
 #include "library/cmdapicontext.h"
 #include "library/debuglogstream.h"
+#include "library/exportgate.h"
 #include "library/loadfaults.h"
 #include "library/massagehandler.h"
 #include "library/rcpointercast.h"
@@ -53,6 +55,10 @@ namespace {
 
 // Set on the dispatcher thread: what runs there runs inside the dispatcher's loop.
 thread_local bool t_onDispatcher = false;
+
+// Every export passes it first: once the teardown has begun, a call is refused
+// before it touches anything else.
+constinit ExportGate g_exports;
 
 // Why the load failed, for the message on standard error.
 std::string g_loadFailure;
@@ -460,27 +466,27 @@ inline void CpuRelax() {
 }
 
 // Waits, START_WAIT_MS in all, until the dispatcher has seen the start request
-// with this transaction id go out. The notice of an earlier start that was seen
-// late (its export had given up) neither ends nor shortens the wait. False on
-// the time-out, and always for id 0 (nothing was sent).
+// with this transaction id (not 0) go out. The notice of an earlier start that
+// was seen late (its wait had run out) neither ends nor shortens the wait. False
+// on the time-out, and at once when the library's teardown has begun.
 bool WaitUntilStartSeen(uint16_t transactionId) {
     CmdApiContext& context = TheCmdApiContext();
     const auto now = std::chrono::steady_clock::now();
     const auto deadline = now + std::chrono::milliseconds(START_WAIT_MS);
     // The dispatcher writes the id before it sets the event; the event stays
     // set for the next start request, which resets it first.
-    if (transactionId != 0) {
-        for (const auto spinEnd = now + START_SPIN; std::chrono::steady_clock::now() < spinEnd;) {
-            if (context.startTransactionId.load(std::memory_order_acquire) == transactionId) return true;
-            for (int i = 0; i < 64; ++i) CpuRelax();
-        }
+    for (const auto spinEnd = now + START_SPIN; std::chrono::steady_clock::now() < spinEnd;) {
+        if (context.startTransactionId.load(std::memory_order_acquire) == transactionId) return true;
+        for (int i = 0; i < 64; ++i) CpuRelax();
     }
     for (;;) {
+        // The teardown marks itself before it sets the event.
+        if (g_exports.IsClosing()) return false;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
                                                                                 std::chrono::steady_clock::now());
         const uint32_t wait = left.count() > 0 ? static_cast<uint32_t>(left.count()) : 0;
         if (platform::Wait(context.startEvent, wait) != platform::WaitStatus::Signalled) return false;
-        if (transactionId != 0 && context.startTransactionId.load() == transactionId) return true;
+        if (context.startTransactionId.load() == transactionId) return true;
     }
 }
 
@@ -511,6 +517,12 @@ bool InitCmdApi() {
         g_loadFailure = "the notice semaphore cannot be created (error " + std::to_string(platform::LastError()) + ")";
         return false;
     }
+    TheNoticeQueue().room = platform::Event::Create(true, true);
+    if (!TheNoticeQueue().room) {
+        g_loadFailure =
+            "the notice queue's room event cannot be created (error " + std::to_string(platform::LastError()) + ")";
+        return false;
+    }
     MassageHandler::Instance();
     context.dispatcherThread = platform::Thread::Create([] { return ThreadProcessMsg(); });
     if (!context.dispatcherThread) {
@@ -522,7 +534,13 @@ bool InitCmdApi() {
 
 bool ExitCmdApi() {
     CmdApiContext& context = TheCmdApiContext();
-    LimitReceivedNotices(false);
+    // No export starts from now on; those inside complete first. A start's
+    // wait ends now, and so does an Unregister's wait for a running callback,
+    // which may be the very call that ends the process.
+    g_exports.BeginClosing();
+    context.startEvent.Set();
+    context.callback.Abandon();
+    g_exports.WaitUntilEmpty();
     context.noticeSemaphore.Close();
     context.startEvent.Close();
     // The dispatcher sees its wait fail and ends; no thread runs its code after
@@ -593,25 +611,37 @@ private:
 extern "C" {
 
 bool CmdApi_Register(CmdApiCallback callback) {
+    const ExportCall call(g_exports);
+    if (!call) return false;
     CMDAPI_LOG << "CmdApi: CmdApi_Register(" << std::hex << std::uppercase << std::setfill('0') << std::setw(8) << reinterpret_cast<uintptr_t>(callback) << ")" << std::endl;
     if (callback == nullptr) return false;
-    if (!TheCmdApiContext().callback.Store(callback)) return false;
-    LimitReceivedNotices(true);
+    CmdApiContext& context = TheCmdApiContext();
+    std::lock_guard lifecycle(context.lifecycleLock);
+    if (!context.callback.Store(callback)) return false;
     MessageManager::Instance().Start();
     return true;
 }
 
 bool CmdApi_Unregister(void) {
+    const ExportCall call(g_exports);
+    if (!call) return false;
     CMDAPI_LOG << "CmdApi: CmdApi_Unregister()" << std::endl;
-    TheCmdApiContext().callback.Clear(t_onDispatcher);
-    // The received-message thread must not wait for room on a dispatcher that
-    // may be this very thread.
-    LimitReceivedNotices(false);
-    MessageManager::Instance().Stop();
+    CmdApiContext& context = TheCmdApiContext();
+    uint64_t running;
+    {
+        std::lock_guard lifecycle(context.lifecycleLock);
+        running = context.callback.Clear();
+        // Stop waits for no callback and no dispatcher: it may run inside one.
+        MessageManager::Instance().Stop();
+    }
+    // Inside the callback, the call running is this thread's own caller.
+    if (!t_onDispatcher) context.callback.WaitUntilEnded(running);
     return true;
 }
 
 bool CmdApi_EstablishDevice(const char* deviceName) {
+    const ExportCall call(g_exports);
+    if (!call) return false;
     CmdApiContext& context = TheCmdApiContext();
     platform::CriticalSectionLock lock(context.apiLock);
     // Logged with the same bound as it is measured with, its control
@@ -629,6 +659,8 @@ bool CmdApi_EstablishDevice(const char* deviceName) {
 }
 
 bool CmdApi_TerminateDevice(void) {
+    const ExportCall call(g_exports);
+    if (!call) return false;
     CmdApiContext& context = TheCmdApiContext();
     platform::CriticalSectionLock lock(context.apiLock);
     CMDAPI_LOG << "CmdApi: CmdApi_TerminateDevice()" << std::endl;
@@ -640,39 +672,52 @@ bool CmdApi_TerminateDevice(void) {
 int32_t CmdApi_StartConnectionReq(const char* primaryDns, const char* secondaryDns, const char* primaryNbns,
                                   const char* secondaryNbns, const char* apnName, const char* ipv4Address,
                                   uint32_t authPreference, const char* userName, const char* password) {
+    const ExportCall call(g_exports);
+    if (!call) return 0;
     CmdApiContext& context = TheCmdApiContext();
-    platform::CriticalSectionLock lock(context.apiLock);
-    CMDAPI_LOG << "CmdApi: CmdApi_StartConnection()" << std::endl;
-    if (!context.callback.IsStored()) return 0;
-    if (authPreference > 3) return 0;
-    struct Text {
-        const char* value;
-        TokenForm form;
-    };
-    const Text texts[] = {
-        {primaryDns, TokenForm::AsGiven}, {secondaryDns, TokenForm::AsGiven}, {primaryNbns, TokenForm::AsGiven},
-        {secondaryNbns, TokenForm::AsGiven}, {apnName, TokenForm::Trimmed}, {ipv4Address, TokenForm::AsGiven},
-        {userName, TokenForm::Trimmed},   {password, TokenForm::Trimmed},
-    };
-    for (const Text& text : texts) {
-        if (!TextArgumentFits(text.value, text.form)) return 0;
-    }
-
-    context.startTransactionId.store(0);
-    context.startEvent.Reset();
-    const std::string text = Build_WDSStartNetworkInterfaceReq(primaryDns, secondaryDns, primaryNbns, secondaryNbns,
-                                                               apnName, ipv4Address, authPreference, userName,
-                                                               password);
+    // Starts run one at a time, their waits included; the API lock is held
+    // only until the request is sent, so no other export waits for a start.
+    std::lock_guard start(context.startLock);
     uint16_t sent = 0;
-    if (!text.empty()) MessageManager::Instance().SendMessage(text, sent);
-    if (!WaitUntilStartSeen(sent)) {
-        CMDAPI_LOG << "CmdApi: CmdApi_StartConnectionReq() Timeout" << std::endl;
-        return 0;
+    {
+        platform::CriticalSectionLock lock(context.apiLock);
+        CMDAPI_LOG << "CmdApi: CmdApi_StartConnection()" << std::endl;
+        if (!context.callback.IsStored()) return 0;
+        if (authPreference > 3) return 0;
+        struct Text {
+            const char* value;
+            TokenForm form;
+        };
+        const Text texts[] = {
+            {primaryDns, TokenForm::AsGiven},    {secondaryDns, TokenForm::AsGiven}, {primaryNbns, TokenForm::AsGiven},
+            {secondaryNbns, TokenForm::AsGiven}, {apnName, TokenForm::Trimmed},      {ipv4Address, TokenForm::AsGiven},
+            {userName, TokenForm::Trimmed},      {password, TokenForm::Trimmed},
+        };
+        for (const Text& text : texts) {
+            if (!TextArgumentFits(text.value, text.form)) return 0;
+        }
+
+        context.startTransactionId.store(0);
+        context.startEvent.Reset();
+        const std::string text =
+            Build_WDSStartNetworkInterfaceReq(primaryDns, secondaryDns, primaryNbns, secondaryNbns, apnName,
+                                              ipv4Address, authPreference, userName, password);
+        if (!text.empty()) MessageManager::Instance().SendMessage(text, sent);
     }
+    // Nothing went out (the reason is a status notice): nothing to wait for.
+    if (sent == 0) return 0;
+    // Inside the callback the dispatcher cannot pass the request's notice on
+    // before the callback returns: a wait there could only run out.
+    if (!t_onDispatcher && !WaitUntilStartSeen(sent) && !g_exports.IsClosing()) {
+        CMDAPI_LOG << "CmdApi: CmdApi_StartConnectionReq() Timeout" << std::endl;
+    }
+    // Seen in time or not, the request is on its way: its id lets Abort end it.
     return static_cast<int32_t>(sent);
 }
 
 bool CmdApi_AbortConnectionReq(uint32_t transactionId) {
+    const ExportCall call(g_exports);
+    if (!call) return false;
     CmdApiContext& context = TheCmdApiContext();
     platform::CriticalSectionLock lock(context.apiLock);
     CMDAPI_LOG << "CmdApi: CmdApi_AbortConnectionReq()" << std::endl;
@@ -684,6 +729,8 @@ bool CmdApi_AbortConnectionReq(uint32_t transactionId) {
 }
 
 bool CmdApi_StopConnectionReq(uint32_t packetDataHandle) {
+    const ExportCall call(g_exports);
+    if (!call) return false;
     CmdApiContext& context = TheCmdApiContext();
     platform::CriticalSectionLock lock(context.apiLock);
     CMDAPI_LOG << "CmdApi: CmdApi_StopConnectionReq()" << std::endl;
@@ -693,6 +740,8 @@ bool CmdApi_StopConnectionReq(uint32_t packetDataHandle) {
 }
 
 bool CmdApi_GetSignalStrengthReq(void) {
+    const ExportCall call(g_exports);
+    if (!call) return false;
     CmdApiContext& context = TheCmdApiContext();
     platform::CriticalSectionLock lock(context.apiLock);
     CMDAPI_LOG << "CmdApi: CmdApi_GetSignalStrengthReq()" << std::endl;
@@ -702,6 +751,8 @@ bool CmdApi_GetSignalStrengthReq(void) {
 }
 
 bool CmdApi_SetEventReportReq(bool reportSigStrength, uint32_t thresholdCount, const int8_t* thresholds) {
+    const ExportCall call(g_exports);
+    if (!call) return false;
     CmdApiContext& context = TheCmdApiContext();
     platform::CriticalSectionLock lock(context.apiLock);
     CMDAPI_LOG << "CmdApi: CmdApi_SetEventReportReq()" << std::endl;
@@ -713,6 +764,8 @@ bool CmdApi_SetEventReportReq(bool reportSigStrength, uint32_t thresholdCount, c
 }
 
 bool CmdApi_GetServingSystemReq(void) {
+    const ExportCall call(g_exports);
+    if (!call) return false;
     CmdApiContext& context = TheCmdApiContext();
     platform::CriticalSectionLock lock(context.apiLock);
     CMDAPI_LOG << "CmdApi: CmdApi_GetServingSystemReq()" << std::endl;
@@ -722,6 +775,8 @@ bool CmdApi_GetServingSystemReq(void) {
 }
 
 bool CmdApi_GetPinStatusReq(void) {
+    const ExportCall call(g_exports);
+    if (!call) return false;
     CmdApiContext& context = TheCmdApiContext();
     platform::CriticalSectionLock lock(context.apiLock);
     CMDAPI_LOG << "CmdApi: CmdApi_GetPinStatusReq()" << std::endl;
@@ -731,6 +786,8 @@ bool CmdApi_GetPinStatusReq(void) {
 }
 
 bool CmdApi_SetPinProtectionReq(int32_t pinId, bool enable, const char* pinValue) {
+    const ExportCall call(g_exports);
+    if (!call) return false;
     CmdApiContext& context = TheCmdApiContext();
     platform::CriticalSectionLock lock(context.apiLock);
     CMDAPI_LOG << "CmdApi: CmdApi_SetPinProtectionReq()" << std::endl;
@@ -741,6 +798,8 @@ bool CmdApi_SetPinProtectionReq(int32_t pinId, bool enable, const char* pinValue
 }
 
 bool CmdApi_VerifyPinReq(int32_t pinId, const char* pinValue) {
+    const ExportCall call(g_exports);
+    if (!call) return false;
     CmdApiContext& context = TheCmdApiContext();
     platform::CriticalSectionLock lock(context.apiLock);
     CMDAPI_LOG << "CmdApi: CmdApi_VerifyPinReq()" << std::endl;

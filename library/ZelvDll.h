@@ -13,6 +13,19 @@
  * as an empty value) is refused, and so is any text, the device name too, with
  * a control character in it.
  *
+ * Threads: any thread may call any function. CmdApi_Register and
+ * CmdApi_Unregister called at once from several threads take effect one after
+ * the other, and the last one decides whether the library is registered.
+ *
+ * Ending the process (exit(), or returning from main) while other threads are
+ * inside these functions is safe: each call already inside completes (a start
+ * waiting for its request to be seen stops waiting and returns its id), and
+ * every call made once the library's teardown has begun is refused at once
+ * (false, or 0 for the start), writes no log line and does nothing else.
+ * Unloading the library (dlclose) frees everything it holds; no thread may then
+ * be inside one of its functions or call one afterwards, since the code itself
+ * goes away.
+ *
  * This header compiles as C and as C++.
  */
 #ifndef ZELV_LIBRARY_ZELVDLL_H
@@ -176,9 +189,20 @@ ZELVDLL_API bool CmdApi_EstablishDevice(const char* deviceName);
 ZELVDLL_API bool CmdApi_TerminateDevice(void);
 
 /* Starts a packet-data call. Every text may be null (no preference); the
- * authentication preference is 0 to 3 (0: none given). Returns the request's
- * transaction id (1 to 65535), to be passed to CmdApi_AbortConnectionReq, or 0
- * when the request was refused or was not seen going out within 2 seconds. */
+ * authentication preference is 0 to 3 (0: none given).
+ *
+ * Returns the request's transaction id (1 to 65535) whenever the request was
+ * sent to the modem; pass it to CmdApi_AbortConnectionReq to end the start.
+ * Its answer arrives as MT_START_CONNECTION_RSP. The call waits up to 2 seconds
+ * until the library has seen the request go out, but returns the id also when
+ * that wait runs out (a callback holding the dispatcher), and does not wait at
+ * all when called from inside the callback.
+ *
+ * Returns 0 only when no request is on its way, and then at once: the call was
+ * refused, no device connection is established, the request could not be built
+ * from the texts, or writing it failed. No callback follows a 0.
+ *
+ * Starts run one at a time; no other function waits while a start waits. */
 ZELVDLL_API int32_t CmdApi_StartConnectionReq(const char* primaryDns, const char* secondaryDns,
                                               const char* primaryNbns, const char* secondaryNbns,
                                               const char* apnName, const char* ipv4Address,

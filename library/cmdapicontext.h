@@ -12,8 +12,9 @@
 #include "platform/threads/thread.h"
 
 // The stored callback and its calls. The dispatcher calls the callback only
-// through Call; Clear returns once no call is running (unless it runs inside a
-// call, on the dispatcher thread, which it cannot wait for) and no call can start.
+// through Call. After Clear no call starts; WaitUntilEnded then waits for the
+// call that was running at the clearing (a thread cannot wait for the call it
+// runs inside, on the dispatcher).
 class CallbackGate {
 public:
     // False when one is already stored.
@@ -23,25 +24,43 @@ public:
     }
     bool IsStored() const { return m_callback.load() != nullptr; }
 
-    void Clear(bool onDispatcher) {
-        std::unique_lock lock(m_mutex);
+    // Clears the callback; returns the number of the last call begun, for
+    // WaitUntilEnded.
+    uint64_t Clear() {
+        std::lock_guard lock(m_mutex);
         m_callback.store(nullptr);
-        if (!onDispatcher) m_idle.wait(lock, [this] { return !m_running; });
+        return m_begun;
+    }
+    // Returns once that call has ended (later calls, of a callback stored
+    // again, do not hold it up), or once the library's teardown gave up waiting.
+    void WaitUntilEnded(uint64_t call) {
+        std::unique_lock lock(m_mutex);
+        m_idle.wait(lock, [&] { return m_ended >= call || m_abandoned; });
+    }
+    // At teardown: ends every wait for a call at once. The call may be the one
+    // ending the process.
+    void Abandon() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_abandoned = true;
+        }
+        m_idle.notify_all();
     }
 
     // Calls the stored callback with the record, if one is stored.
     void Call(const CmdApiEvent* event) {
         CmdApiCallback callback;
+        uint64_t call;
         {
             std::lock_guard lock(m_mutex);
             callback = m_callback.load();
             if (callback == nullptr) return;
-            m_running = true;
+            call = ++m_begun;
         }
         callback(event);
         {
             std::lock_guard lock(m_mutex);
-            m_running = false;
+            m_ended = call;
         }
         m_idle.notify_all();
     }
@@ -50,16 +69,28 @@ private:
     std::atomic<CmdApiCallback> m_callback{nullptr};
     std::mutex m_mutex;  // orders the clearing against the start and end of a call
     std::condition_variable m_idle;
-    bool m_running = false;  // under m_mutex
+    uint64_t m_begun = 0;      // calls begun, under m_mutex; they run one at a time
+    uint64_t m_ended = 0;      // the last call that ended, under m_mutex
+    bool m_abandoned = false;  // under m_mutex
 };
 
 struct CmdApiContext {
-    // Held by every export but CmdApi_Register and CmdApi_Unregister for its whole run.
+    // Held by every export but CmdApi_Register and CmdApi_Unregister for its
+    // whole run, except for the start request's wait for its notice.
     platform::CriticalSection apiLock;
+    // Held by the start request for its whole run, its wait included (before
+    // the API lock): starts run one at a time, other exports beside them.
+    std::mutex startLock;
+    // Held by CmdApi_Register and CmdApi_Unregister while they store or clear
+    // the callback and start or stop the engine: the engine's state follows
+    // the callback's, in the order of the calls. Never held while waiting for
+    // the dispatcher.
+    std::mutex lifecycleLock;
     // Released once per queued notice; closed at unload, which ends the dispatcher.
     platform::Semaphore noticeSemaphore;
     platform::Thread dispatcherThread;
-    // Auto-reset; set by the dispatcher when it has seen the start request go out.
+    // Auto-reset; set by the dispatcher when it has seen the start request go
+    // out, and by the teardown, which ends a start's wait.
     platform::Event startEvent;
     // Written by the dispatcher before it sets the start event.
     std::atomic<uint32_t> startTransactionId{0};

@@ -15,12 +15,34 @@ bool IsReceivedMessage(const TRCPointer<Notice>& notice) {
     return message && message->GetControlFlags() != QMI_MSG_REQUEST;
 }
 
+// The room event follows the count, under the room lock: set exactly while
+// the count is below the room.
 void FreeRoom(NoticeQueue& queue) {
-    {
-        std::lock_guard g(queue.roomLock);
-        --queue.receivedQueued;
+    std::lock_guard g(queue.roomLock);
+    if (--queue.receivedQueued == NoticeQueue::RECEIVED_ROOM - 1) queue.room.Set();
+}
+
+void CountReceived(NoticeQueue& queue) {
+    if (++queue.receivedQueued >= NoticeQueue::RECEIVED_ROOM) queue.room.Reset();
+}
+
+// Takes room for one received notice: waits while the queue is full, unless the
+// received-message thread is asked to stop, which takes it over the limit.
+void TakeRoom(NoticeQueue& queue) {
+    for (;;) {
+        {
+            std::lock_guard g(queue.roomLock);
+            if (queue.receivedQueued < NoticeQueue::RECEIVED_ROOM) {
+                CountReceived(queue);
+                return;
+            }
+        }
+        if (!MessageManager::Instance().WaitUnlessReceiveStops(queue.room)) {
+            std::lock_guard g(queue.roomLock);
+            CountReceived(queue);
+            return;
+        }
     }
-    queue.roomFreed.notify_one();
 }
 
 }  // namespace
@@ -45,15 +67,6 @@ TRCPointer<Notice> TakeOldestNotice() {
     return notice;
 }
 
-void LimitReceivedNotices(bool limited) {
-    NoticeQueue& queue = TheNoticeQueue();
-    {
-        std::lock_guard g(queue.roomLock);
-        queue.unlimited = !limited;
-    }
-    queue.roomFreed.notify_all();
-}
-
 MassageHandler::MassageHandler() { Subscribe(MessageManager::Instance()); }
 
 MassageHandler::~MassageHandler() { Unsubscribe(MessageManager::Instance()); }
@@ -62,11 +75,7 @@ void MassageHandler::Update(Publisher<TRCPointer<Notice>>& /*publisher*/, const 
     if (!notice || (!platform::IsDebugOutputListened() && !DispatcherActsOn(*notice))) return;
     NoticeQueue& queue = TheNoticeQueue();
     const bool received = IsReceivedMessage(notice);
-    if (received) {
-        std::unique_lock g(queue.roomLock);
-        queue.roomFreed.wait(g, [&] { return queue.receivedQueued < NoticeQueue::RECEIVED_ROOM || queue.unlimited; });
-        ++queue.receivedQueued;
-    }
+    if (received) TakeRoom(queue);
     if (platform::Wait(queue.mutex, platform::INFINITE) != platform::WaitStatus::Signalled) {
         if (received) FreeRoom(queue);
         return;

@@ -6,9 +6,11 @@
 // full, the received-message thread waits in Update until the dispatcher has
 // taken one, and a burst from the modem waits in the message manager's compact
 // receive queue rather than here as built messages. Other notices never wait.
+// Nor does a received-message thread that is asked to stop: the dispatcher that
+// would make room may be the very thread stopping it (an Unregister inside the
+// callback), so that thread queues its notice over the limit and ends.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <mutex>
@@ -20,7 +22,10 @@
 
 struct NoticeQueue {
     NoticeQueue() : mutex(platform::Mutex::Create(false)) {}
-    ~NoticeQueue() { mutex.Close(); }
+    ~NoticeQueue() {
+        mutex.Close();
+        room.Close();
+    }
     NoticeQueue(const NoticeQueue&) = delete;
     NoticeQueue& operator=(const NoticeQueue&) = delete;
 
@@ -35,10 +40,11 @@ struct NoticeQueue {
     platform::Mutex mutex;  // guards list
     std::deque<Entry> list;  // oldest first
 
-    std::mutex roomLock;  // guards what follows
-    std::condition_variable roomFreed;
+    std::mutex roomLock;  // guards what follows and the setting of room
     size_t receivedQueued = 0;
-    bool unlimited = false;  // while the library stops: nothing waits for room
+    // Manual-reset; set while receivedQueued < RECEIVED_ROOM. Made by the load
+    // handler, which refuses the load without it.
+    platform::Event room;
 };
 
 // Built on first use, before the library's load handler runs its steps.
@@ -47,11 +53,6 @@ NoticeQueue& TheNoticeQueue();
 // Takes the oldest notice off the queue (null when there is none or the mutex
 // cannot be taken).
 TRCPointer<Notice> TakeOldestNotice();
-
-// Lifts the limit on received notices (before the message manager stops, so
-// that its received-message thread can end without the dispatcher), or sets it
-// again (before it starts).
-void LimitReceivedNotices(bool limited);
 
 // Whether the dispatcher does more with the notice than write a log line: a
 // message it routes, a device notice of a known type. Written beside the
@@ -69,7 +70,8 @@ public:
     MassageHandler& operator=(const MassageHandler&) = delete;
 
     // Appends the notice to the queue and releases the notice semaphore once;
-    // a received message's notice first waits for room. A notice is dropped
+    // a received message's notice first waits for room (unless its thread is
+    // asked to stop). A notice is dropped
     // when the queue's mutex cannot be taken, and while nobody listens to the
     // debugger output, a notice that the dispatcher would only log (a request
     // other than the start request, a status notice) is not queued: it would

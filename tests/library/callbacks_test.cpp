@@ -1,9 +1,10 @@
 // The callback's life: CmdApi_Unregister excludes running callbacks (and does
 // not deadlock when called from one), notices without a callback are dropped,
 // status notices never reach the client, and the start request's wait (which
-// ends only for its own request's notice).
+// ends only for its own request's notice, and happens only for a request sent).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -15,8 +16,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/devicefile/devicefile.h"
-#include "platform/fault/faultinjection.h"
 #include "platform/sync/sync.h"
 #include "tests/library/libraryfixture.h"
 
@@ -76,15 +75,16 @@ TEST_F(Callbacks, UnregisterReturnsOnlyAfterTheRunningCallbackReturned) {
     EXPECT_TRUE(doneBeforeUnregisterReturned.load());
 }
 
-TEST_F(Callbacks, StartWithoutADeviceReturns0AfterTheTimeoutLine) {
+TEST_F(Callbacks, StartWithoutADeviceReturns0WithoutWaiting) {
     m_capture.Clear();
     const size_t before = Events().Count();
     EXPECT_EQ(CmdApi_StartConnectionReq(nullptr, nullptr, nullptr, nullptr, "internet", nullptr, 1, "user", PASSWORD),
               0);
-    // The send failed with a status notice, which the dispatcher does not pass on.
+    // The send failed with a status notice, which the dispatcher does not pass
+    // on; nothing went out, so the start did not wait (no "Timeout" line).
     Lines expected{Logged("CmdApi: CmdApi_StartConnection()")};
     for (const auto& l : UnknownNotice(1)) expected.push_back(l);
-    expected.push_back(Logged("CmdApi: CmdApi_StartConnectionReq() Timeout"));
+    ASSERT_TRUE(WaitForLine(m_capture, expected.back()));
     EXPECT_EQ(LibraryLines(m_capture), expected);
     EXPECT_EQ(Events().Count(), before);
 }
@@ -97,34 +97,41 @@ TEST_F(Callbacks, ARequestThatDoesNotBuildIsNotSentAndItsPasswordIsNotLogged) {
     EXPECT_EQ(CmdApi_StartConnectionReq("no.address", nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr,
                                         PASSWORD),
               0);
+    ASSERT_TRUE(WaitForLine(m_capture, UnknownNotice(1).back()));
     const Lines lines = LibraryLines(m_capture);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), Logged("CmdApi: CmdApi_StartConnection()"));
-    EXPECT_EQ(lines.back(), Logged("CmdApi: CmdApi_StartConnectionReq() Timeout"));
+    for (const auto& line : lines) EXPECT_NE(line, Logged("CmdApi: CmdApi_StartConnectionReq() Timeout"));
     EXPECT_EQ(Modem().TotalRequests(), 0u);
 }
 
-TEST_F(Callbacks, StartFromInsideTheCallbackWaitsInVainButItsRequestGoesOut) {
+TEST_F(Callbacks, StartFromInsideTheCallbackReturnsItsIdWithoutWaitingAndItsRequestGoesOut) {
     std::atomic<int32_t> id{-1};
     Events().SetHook([&](const CmdApiEvent& e) {
         if (e.category == CATEGORY_DEVICE && e.eventCode == DT_CONNECT) {
             id = CmdApi_StartConnectionReq(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr);
         }
     });
+    m_capture.Clear();
     ASSERT_TRUE(CmdApi_EstablishDevice(MODEM));
     RecordedEvent started;
     ASSERT_TRUE(Events().WaitForMessage(MT_START_CONNECTION_RSP, &started));
-    EXPECT_EQ(id.load(), 0);
+    EXPECT_GE(id.load(), 1);
     EXPECT_EQ(started.raw.u.StartConnectionRsp.ResultCode, 0u);
-    EXPECT_TRUE(WaitForLine(m_capture, Logged("CmdApi: CmdApi_StartConnectionReq() Timeout")));
+    // The request's notice could pass the dispatcher, this thread, only after
+    // the callback: the start did not wait for it in vain.
+    for (const auto& line : LibraryLines(m_capture)) {
+        EXPECT_NE(line, Logged("CmdApi: CmdApi_StartConnectionReq() Timeout"));
+    }
 
-    // The next start is not answered with the id stored late for the first.
+    // The next start gets an id of its own.
     Events().SetHook(nullptr);
     ASSERT_TRUE(CmdApi_StopConnectionReq(started.raw.u.StartConnectionRsp.PktDataHandle));
     ASSERT_TRUE(Events().WaitForMessage(MT_STOP_CONNECTION_RSP));
     const int32_t second =
         CmdApi_StartConnectionReq(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr);
     EXPECT_GE(second, 1);
+    EXPECT_NE(second, id.load());
     ASSERT_TRUE(Events().WaitForMessage(MT_START_CONNECTION_RSP, &started));
     EXPECT_EQ(started.raw.u.StartConnectionRsp.ResultCode, 0u);
 }
@@ -204,27 +211,33 @@ TEST_F(StartWait, AnEarlierStartSeenLateNeitherEndsTheWaitNorGivesItsId) {
         std::unique_lock l(lock);
         ASSERT_TRUE(changed.wait_for(l, std::chrono::seconds(10), [&] { return held; }));
     }
-    // Its notice is queued behind the held callback: the wait times out.
-    EXPECT_EQ(CmdApi_StartConnectionReq(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr), 0);
+    // Its notice is queued behind the held callback: the wait times out, and
+    // the start returns its id all the same (its request is on its way).
+    const int32_t first =
+        CmdApi_StartConnectionReq(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr);
+    EXPECT_GE(first, 1);
+    EXPECT_TRUE(WaitForLine(m_capture, Logged("CmdApi: CmdApi_StartConnectionReq() Timeout")));
 
-    // The next start cannot be written, so no notice of its own comes. The
-    // dispatcher goes on once its write was tried: the first start's notice
-    // arrives while the second one waits.
-    const std::string write = platform::FAULT_DEVICEFILE_WRITE;
-    platform::fault::FailOnce(write);
+    // The next start goes out while the dispatcher is still held, which is let
+    // go once the modem has its request: the first start's notice arrives
+    // while the second one waits, ahead of its own.
     std::thread lettingGo([&] {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (platform::fault::Calls(write) == 0 && std::chrono::steady_clock::now() < end) platform::Sleep(1);
+        WaitUntil([&] { return Modem().RequestCount(platform::sim::QmiModem::SERVICE_WDS, 0x20) == 2; });
         std::lock_guard l(lock);
         letGo = true;
         changed.notify_all();
     });
     m_capture.Clear();
-    EXPECT_EQ(CmdApi_StartConnectionReq(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr), 0);
+    const int32_t second =
+        CmdApi_StartConnectionReq(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr);
+    const Lines seen = LibraryLines(m_capture);
     lettingGo.join();
-    EXPECT_EQ(platform::fault::Calls(write), 1u);
-    EXPECT_TRUE(WaitForLine(m_capture, Logged("CmdApi: Process_WDSStartNetworkInterfaceReqUID()")));
-    EXPECT_TRUE(WaitForLine(m_capture, Logged("CmdApi: CmdApi_StartConnectionReq() Timeout")));
+    EXPECT_GE(second, 1);
+    EXPECT_NE(second, first);
+    // It returned once both notices had passed, without running out.
+    const std::string passed = Logged("CmdApi: Process_WDSStartNetworkInterfaceReqUID()");
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), passed), 2);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), Logged("CmdApi: CmdApi_StartConnectionReq() Timeout")), 0);
 }
 
 }  // namespace

@@ -145,6 +145,8 @@ TEST(ZelvDllLoad, ProgramDoesNotStartWhenTheLoadFails) {
          "ZelvDll: the library cannot be loaded: the notice semaphore cannot be created (error 31).\n"},
         {"ZELV_FAULTS=sync.CreateEvent",
          "ZelvDll: the library cannot be loaded: the start event cannot be created (error 31).\n"},
+        {"ZELV_FAULTS=2@sync.CreateEvent",
+         "ZelvDll: the library cannot be loaded: the notice queue's room event cannot be created (error 31).\n"},
         {"ZELV_FAULTS=threads.CreateThread",
          "ZelvDll: the library cannot be loaded: the dispatcher thread cannot be created (error 31).\n"},
     };

@@ -7,6 +7,12 @@
  *                                      unregistering first)
  *   lifecycleclient LIBRARY exit       one session ended by exit() while
  *                                      registered
+ *   lifecycleclient LIBRARY busy HOW   one session, then threads that keep
+ *                                      calling exports (one of them starts
+ *                                      calls while the callback holds the
+ *                                      dispatcher, so its start waits) while
+ *                                      the process ends: HOW is exit (exit())
+ *                                      or return (from main)
  *
  * Exits with 0 when every session got its device events and answers. */
 #include <dlfcn.h>
@@ -40,6 +46,9 @@ static pthread_cond_t g_changed = PTHREAD_COND_INITIALIZER;
 static int g_modemListed; /* a DT_AVAILABLE record named the modem */
 static int g_connected;   /* DT_CONNECT */
 static int g_answers;     /* message records */
+static int g_hold;        /* message callbacks wait until g_ending */
+static int g_held;        /* a callback waits */
+static int g_ending;      /* the process is ending */
 
 static void Callback(const CmdApiEvent* event) {
     pthread_mutex_lock(&g_lock);
@@ -51,6 +60,11 @@ static void Callback(const CmdApiEvent* event) {
         g_connected = 1;
     } else if (event->category == CATEGORY_MESSAGE) {
         ++g_answers;
+        if (g_hold) {
+            g_held = 1;
+            pthread_cond_broadcast(&g_changed);
+            while (!g_ending) pthread_cond_wait(&g_changed, &g_lock);
+        }
     }
     pthread_cond_broadcast(&g_changed);
     pthread_mutex_unlock(&g_lock);
@@ -115,6 +129,77 @@ static void* Session(const char* path, Exports* e) {
     return library;
 }
 
+/* ---- busy: threads inside the exports while the process ends ---- */
+
+static Exports g_exports;
+static int g_calls[3]; /* calls begun, per worker */
+
+static void Begun(int worker) {
+    pthread_mutex_lock(&g_lock);
+    ++g_calls[worker];
+    pthread_cond_broadcast(&g_changed);
+    pthread_mutex_unlock(&g_lock);
+}
+
+/* Each loops on its export until the process ends, or until the export
+ * refuses, as it does once the library's teardown has begun. */
+static void* PinStatusWorker(void* unused) {
+    (void)unused;
+    do {
+        Begun(0);
+    } while (g_exports.pinStatus());
+    return NULL;
+}
+
+static void* SignalWorker(void* unused) {
+    (void)unused;
+    do {
+        Begun(1);
+    } while (g_exports.signal());
+    return NULL;
+}
+
+static void* StartWorker(void* unused) {
+    (void)unused;
+    do {
+        Begun(2);
+    } while (g_exports.start(NULL, NULL, NULL, NULL, "internet", NULL, 0, NULL, NULL) != 0);
+    return NULL;
+}
+
+/* Runs before the library's own teardown (registered after its load): a
+ * callback held then would hold the end of the process. */
+static void LetTheCallbackGo(void) {
+    pthread_mutex_lock(&g_lock);
+    g_ending = 1;
+    pthread_cond_broadcast(&g_changed);
+    pthread_mutex_unlock(&g_lock);
+}
+
+static int Busy(const char* path, const char* how) {
+    Session(path, &g_exports);
+    if (atexit(LetTheCallbackGo) != 0) Fail("atexit");
+    pthread_mutex_lock(&g_lock);
+    g_hold = 1;
+    pthread_mutex_unlock(&g_lock);
+    /* An answer still on its way is held in the callback. */
+    if (!g_exports.pinStatus()) Fail("CmdApi_GetPinStatusReq refused");
+    WaitFor(&g_held, 1, "no callback was held");
+    void* (*workers[])(void*) = {PinStatusWorker, SignalWorker, StartWorker};
+    for (int i = 0; i < 3; ++i) {
+        pthread_t thread;
+        if (pthread_create(&thread, NULL, workers[i], NULL) != 0) Fail("pthread_create");
+        pthread_detach(thread);
+    }
+    /* The loops have made a whole call each; the start waits in its first. */
+    WaitFor(&g_calls[0], 2, "no call to CmdApi_GetPinStatusReq returned");
+    WaitFor(&g_calls[1], 2, "no call to CmdApi_GetSignalStrengthReq returned");
+    WaitFor(&g_calls[2], 1, "CmdApi_StartConnectionReq was not called");
+    if (strcmp(how, "exit") == 0) exit(0);
+    if (strcmp(how, "return") != 0) Fail("unknown way to end");
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc < 3) Fail("usage: lifecycleclient LIBRARY cycles N | exit");
     /* The client is the process's composition root: the simulated world is its
@@ -125,6 +210,7 @@ int main(int argc, char** argv) {
         Session(argv[1], &e);
         exit(0);
     }
+    if (strcmp(argv[2], "busy") == 0 && argc >= 4) return Busy(argv[1], argv[3]);
     if (strcmp(argv[2], "cycles") != 0 || argc < 4) Fail("unknown mode");
     const int cycles = atoi(argv[3]);
     for (int i = 0; i < cycles; ++i) {
