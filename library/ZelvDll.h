@@ -13,6 +13,11 @@
  * as an empty value) is refused, and so is any text, the device name too, with
  * a control character in it.
  *
+ * The devices are those of the process's device world. A program that chose
+ * none (one that uses only this header and the library) gets the default one,
+ * which in this build is the simulated modem and USB Ethernet adapter: the
+ * library loads it when CmdApi_Register first starts it.
+ *
  * This header compiles as C and as C++.
  */
 #ifndef ZELV_LIBRARY_ZELVDLL_H
