@@ -637,10 +637,9 @@ TEST_F(SimWorldTest, LoadFileBuildsItsAdaptersAndABadFileLeavesTheWorldEmpty) {
 // process, sees its modem.
 TEST(WorldFirstUse, WithoutAChosenWorldAnyServiceLoadsTheDefault) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(PresentUsbAdapters() == std::vector<std::string>{"Zelv QMI Modem", "Zelv USB Ethernet"}
-                              ? 0
-                              : 1),
-                ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        std::exit(PresentUsbAdapters() == std::vector<std::string>{"Zelv QMI Modem", "Zelv USB Ethernet"} ? 0 : 1),
+        ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(std::exit(DeviceFile::Open("\\\\.\\ZelvQmiControl0", FileFlags::None) ? 0 : 1),
                 ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(
