@@ -9,6 +9,14 @@ if(ZELV_SANITIZE)
   add_link_options(-fsanitize=${ZELV_SANITIZE})
 endif()
 
+# The binaries name the project's files relative to its folders (the file of
+# an assertion's report, the debug information), so that they hold no path of
+# the build machine and are the same from any checkout folder. The build folder
+# is mapped too: its generated sources and the staged headers
+# (ZelvPublish.cmake) are compiled from there.
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}/=
+  -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
+
 # ZELV_WERROR: warnings are errors (scripts/test.sh turns it on; a user's build
 # with another compiler version only warns).
 option(ZELV_WERROR "Treat the project's warnings as errors" OFF)

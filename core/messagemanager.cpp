@@ -9,6 +9,7 @@
 #include "core/notice.h"
 #include "core/parsingandlogic/messagefactory.h"
 #include "core/qmitypes.h"
+#include "platform/module/defaultworld.h"
 
 namespace {
 
@@ -87,6 +88,10 @@ void MessageManager::PublishDeviceNotice(const std::string& text, uint8_t notice
 bool MessageManager::Start() {
     std::lock_guard lifecycle(m_lifecycleLock);
     if (m_running) return true;
+    // The device world is settled here, on the caller's thread, before the
+    // monitor's first use of it: loading the default world from the monitor
+    // thread could wait forever on a library unload that waits for that thread.
+    platform::deviceworld::EnsureChosen();
     m_receiveThread = platform::Thread::Create([this] { return ReceivedMessageThreadProc(this); });
     if (!m_receiveThread) {
         m_receiveThread = platform::Thread();

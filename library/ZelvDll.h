@@ -26,6 +26,11 @@
  * be inside one of its functions or call one afterwards, since the code itself
  * goes away.
  *
+ * The devices are those of the process's device world. A program that chose
+ * none (one that uses only this header and the library) gets the default one,
+ * which in this build is the simulated modem and USB Ethernet adapter: the
+ * library loads it when CmdApi_Register first starts it.
+ *
  * This header compiles as C and as C++.
  */
 #ifndef ZELV_LIBRARY_ZELVDLL_H

@@ -6,7 +6,10 @@
 #      fails), and
 #   3. ThreadSanitizer, the threaded suites: both built with clang, so that both
 #      compilers see the code with warnings as errors (and clang compiles the
-#      sanitizer builds faster).
+#      sanitizer builds faster);
+# then, with asan, the fuzz targets (scripts/fuzz.sh), and with plain, the
+# install stage (tests/install/run.sh: a build for use installed, checked and
+# used by an outside program).
 # Usage: scripts/test.sh [plain|asan|tsan ...]   (default: all three)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -62,19 +65,14 @@ for cfg in "${configs[@]}"; do
     ctest --test-dir "$dir" --output-on-failure -j "$testjobs"
   fi
 done
-fuzzed=""
 if [[ " ${configs[*]} " == *" asan "* ]]; then
   echo "=== fuzz [${SECONDS}s]"
   bash scripts/fuzz.sh
-  fuzzed=1
 fi
 if [[ " ${configs[*]} " == *" plain "* ]]; then
-  echo "=== shipped build: no fault hooks [${SECONDS}s]"
-  # The fuzz build is configured without the tests, so without fault injection.
-  if [ -n "$fuzzed" ]; then
-    ZELV_SHIP_BUILD=build/fuzz bash scripts/shipcheck.sh build/plain
-  else
-    bash scripts/shipcheck.sh build/plain
-  fi
+  # A build for use installed into a temporary prefix, the ship check on the
+  # installed tree, and an outside program built against it three ways.
+  echo "=== install: a build for use, installed and used from outside [${SECONDS}s]"
+  bash tests/install/run.sh build/plain
 fi
 echo "=== all passed [${SECONDS}s]"

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "platform/fault/faultinjection.h"
+#include "platform/module/defaultworld.h"
 
 namespace platform::devenum {
 namespace {
@@ -27,9 +28,13 @@ std::atomic<AdapterTable> g_adapterTable{nullptr};
 
 }  // namespace
 
-void SetAdapterTable(AdapterTable table) { g_adapterTable.store(table, std::memory_order_release); }
+void SetAdapterTable(AdapterTable table) {
+    deviceworld::NoteChosen();
+    g_adapterTable.store(table, std::memory_order_release);
+}
 
 DeviceSet DeviceSet::GetPresent(std::string_view classGuid) {
+    deviceworld::EnsureChosen();
     const AdapterTable table = g_adapterTable.load(std::memory_order_acquire);
     std::vector<DeviceRecord> present;
     if (table) present = table();

@@ -38,8 +38,9 @@ struct DeviceRecord {
 };
 
 // The adapter table: the devices present right now, from whoever plays the
-// machine's hardware (the device world), which sets it at start-up. None by
-// default: no device is present.
+// machine's hardware (the device world), which sets it at start-up. Until one
+// is set, the first enumeration loads the default world
+// (platform/module/defaultworld.h); without any world no device is present.
 using AdapterTable = std::vector<DeviceRecord> (*)();
 void SetAdapterTable(AdapterTable table);
 

@@ -83,7 +83,8 @@ bool Exists(std::string_view name);
 // Loads the drivers: whoever plays the machine's hardware (the device world)
 // sets it at start-up, and every open calls it first, so that the drivers
 // register their files before the first open. It must return at once once they
-// are loaded and on a call made while it loads. None by default.
+// are loaded and on a call made while it loads. Until one is set, the first open
+// loads the default world (platform/module/defaultworld.h).
 using DriverLoader = void (*)();
 void SetDriverLoader(DriverLoader loader);
 // How many files of the device are open right now (0 for an unknown name).

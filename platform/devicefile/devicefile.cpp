@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/fault/faultinjection.h"
+#include "platform/module/defaultworld.h"
 #include "platform/sync/waitableobject.h"
 
 namespace platform {
@@ -327,6 +328,7 @@ std::string DeviceFile::DeviceName() const {
 }
 
 DeviceFile DeviceFile::Open(std::string_view path, FileFlags flags) {
+    deviceworld::EnsureChosen();
     if (devicenamespace::DriverLoader load = detail::g_driverLoader.load(std::memory_order_acquire)) load();
     const std::string_view prefix(DEVICE_PATH_PREFIX);
     std::string_view name;
@@ -534,7 +536,10 @@ size_t OpenCount(std::string_view name) {
     return n;
 }
 
-void SetDriverLoader(DriverLoader loader) { detail::g_driverLoader.store(loader, std::memory_order_release); }
+void SetDriverLoader(DriverLoader loader) {
+    deviceworld::NoteChosen();
+    detail::g_driverLoader.store(loader, std::memory_order_release);
+}
 
 }  // namespace devicenamespace
 

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/fault/faultinjection.h"
+#include "platform/module/defaultworld.h"
 
 namespace platform::registry {
 namespace detail {
@@ -80,6 +81,7 @@ std::atomic<LocalMachineFiller> g_localMachineFiller{nullptr};
 
 void BuildWorldFor(Root root) {
     if (root != Root::LocalMachine) return;
+    deviceworld::EnsureChosen();
     if (LocalMachineFiller fill = g_localMachineFiller.load(std::memory_order_acquire)) fill();
 }
 
@@ -472,6 +474,7 @@ void ClearTree(Root root) {
 }
 
 void SetLocalMachineFiller(LocalMachineFiller filler) {
+    deviceworld::NoteChosen();
     g_localMachineFiller.store(filler, std::memory_order_release);
 }
 

@@ -144,8 +144,9 @@ void ClearTree(Root root);
 // The local machine's tree describes the hardware, so whoever plays it (the
 // device world) fills it: the filler set here is called before every use of
 // that root and fills the tree on its first call (it must return at once on
-// later calls and on a call made while it fills). None by default: the tree
-// then holds only what is written to it.
+// later calls and on a call made while it fills). Until one is set, the first
+// use loads the default world (platform/module/defaultworld.h); a world that
+// cannot be loaded leaves the tree holding only what is written to it.
 using LocalMachineFiller = void (*)();
 void SetLocalMachineFiller(LocalMachineFiller filler);
 

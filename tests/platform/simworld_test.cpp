@@ -667,17 +667,39 @@ TEST(WorldFileReader, OnlyABoundedRegularFileIsRead) {
     std::remove(large.c_str());
 }
 
-// Until a device world is set, the platform services see a machine without
-// devices: nothing present, no device file, an empty local-machine tree.
-TEST(WorldFirstUse, WithoutADeviceWorldThereIsNoDevice) {
+// Until a device world is chosen, the first use of any device service loads
+// the default world (the simulated one): each service, used first in a fresh
+// process, sees its modem.
+TEST(WorldFirstUse, WithoutAChosenWorldAnyServiceLoadsTheDefault) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        std::exit(PresentUsbAdapters() == std::vector<std::string>{"Zelv QMI Modem", "Zelv USB Ethernet"} ? 0 : 1),
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::exit(DeviceFile::Open("\\\\.\\ZelvQmiControl0", FileFlags::None) ? 0 : 1),
+                ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(
         {
             Key key;
-            const bool none = PresentUsbAdapters().empty() &&
-                              !DeviceFile::Open("\\\\.\\ZelvQmiControl0", FileFlags::None) &&
-                              Key::Open(Root::LocalMachine, SERIAL_PORT_MAP_KEY, key) == ERROR_FILE_NOT_FOUND;
-            std::exit(none ? 0 : 1);
+            std::exit(Key::Open(Root::LocalMachine, SERIAL_PORT_MAP_KEY, key) == ERROR_SUCCESS ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A world chosen by the composition root is kept: setting any hook chooses it,
+// and the other services then see no devices rather than the default world's.
+std::vector<devenum::DeviceRecord> OneAdapter() {
+    return {{std::string(devenum::NETWORK_ADAPTER_CLASS), {"USB\\VID_0001&PID_0002"}, "Own Adapter", ""}};
+}
+TEST(WorldFirstUse, AWorldOfTheProgramsOwnIsKept) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            devenum::SetAdapterTable(OneAdapter);
+            Key key;
+            const bool own = PresentUsbAdapters() == std::vector<std::string>{"Own Adapter"} &&
+                             !DeviceFile::Open("\\\\.\\ZelvQmiControl0", FileFlags::None) &&
+                             Key::Open(Root::LocalMachine, SERIAL_PORT_MAP_KEY, key) == ERROR_FILE_NOT_FOUND;
+            std::exit(own ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -12,3 +12,8 @@ add_library(ZelvVerBeside SHARED ${CMAKE_CURRENT_LIST_DIR}/fixture/linked.cpp)
 zelv_add_resources(ZelvVerBeside ${CMAKE_CURRENT_LIST_DIR}/fixture/beside.rc)
 target_link_libraries(test_version PRIVATE ZelvVerLinked)
 add_dependencies(test_version ZelvVerBeside)
+# The product's scripts take their version from the configure step's header.
+add_test(NAME Version.ScriptsTakeTheProjectsVersion
+  COMMAND ${CMAKE_COMMAND} -DZELVRC=$<TARGET_FILE:zelvrc> -DSOURCE=${PROJECT_SOURCE_DIR}
+  -DWORK=${CMAKE_CURRENT_BINARY_DIR}/fromproject -P ${CMAKE_CURRENT_LIST_DIR}/fromproject.cmake)
+set_tests_properties(Version.ScriptsTakeTheProjectsVersion PROPERTIES LABELS test_version)

@@ -1,0 +1,26 @@
+// The device world the platform's device services see: the registry's local
+// machine, the device files and device enumeration reach it through their hooks
+// (registry::SetLocalMachineFiller, devicenamespace::SetDriverLoader,
+// devenum::SetAdapterTable). A composition root chooses a world by setting them;
+// when none has been set by the first use of any of them, the platform loads the
+// default world, which in this build is the simulated one: the shared library
+// DEFAULT_WORLD_LIBRARY beside the platform's own, entered through
+// DEFAULT_WORLD_ENTRY. The platform's sources name it only here, as text.
+#pragma once
+
+namespace platform::deviceworld {
+
+inline constexpr const char* DEFAULT_WORLD_LIBRARY = "libzelvsim.so";
+inline constexpr const char* DEFAULT_WORLD_ENTRY = "zelvsim_UseAsDeviceWorld";
+
+// Called by each hook's setter: a world has been chosen, none is loaded.
+void NoteChosen();
+
+// Called before each use of a hook: loads and enters the default world once,
+// unless a world has been chosen. Returns at once when one has (one atomic
+// load), and on a call made while the default world is being entered. A world
+// that cannot be loaded leaves the machine without devices and says why in the
+// debugger output.
+void EnsureChosen();
+
+}  // namespace platform::deviceworld

@@ -1,0 +1,14 @@
+# The outside client in the build tree: the library's header and the library
+# alone, no device world chosen (the install stage of scripts/test.sh builds the
+# same program against an installed tree).
+add_executable(outsideclient ${CMAKE_CURRENT_SOURCE_DIR}/install/outsideclient.c)
+zelv_warnings(outsideclient)
+target_include_directories(outsideclient PRIVATE ${PROJECT_SOURCE_DIR}/library)
+target_link_libraries(outsideclient PRIVATE $<TARGET_LINKER_FILE:ZelvDll> Threads::Threads)
+# Found at run time beside it; the default world's library must be there too.
+set_target_properties(outsideclient PROPERTIES BUILD_RPATH "$ORIGIN" LINKER_LANGUAGE CXX)
+add_dependencies(outsideclient ZelvDll zelvsim)
+add_dependencies(test_library outsideclient)
+add_test(NAME OutsideClient.HearsTheDefaultDeviceWorld COMMAND outsideclient)
+set_tests_properties(OutsideClient.HearsTheDefaultDeviceWorld PROPERTIES LABELS test_library TIMEOUT 120)
+
