@@ -128,9 +128,9 @@ void LibraryTest::TearDown() {
     EXPECT_TRUE(CmdApi_Unregister());
     const std::vector<RecordedEvent> events = Events().Events();
 
-    // Unregistering stops the device monitor, which forgets its adapter list:
-    // the next test's registration publishes its adapters again (Register
-    // asserts that it does).
+    // Unregistering stops the device monitor; the next test's registration
+    // publishes its adapters again, changed or not (Register asserts that it
+    // does).
     platform::sim::World::Instance().Reset();
     Events().Clear();
     m_modem.reset();
