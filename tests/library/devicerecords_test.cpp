@@ -31,6 +31,14 @@ protected:
 
     // The USB adapter that is not a modem (added second by the fixture).
     platform::sim::AdapterId EthernetId() const { return World::Instance().Adapters().at(1); }
+    // Ends the connection and unregisters, so that no record of one round
+    // (the disconnection, the list after it) is left for the next.
+    void EndAndUnregister() {
+        ASSERT_TRUE(CmdApi_TerminateDevice());
+        ASSERT_TRUE(Events().WaitForDevice(DT_DISCONNECT));
+        ASSERT_TRUE(Events().WaitForDevice(DT_AVAILABLE));
+        ASSERT_TRUE(CmdApi_Unregister());
+    }
     std::string DmsFaultPoint(const char* point) const {
         return platform::DeviceFaultPoint(point, World::Instance().ServiceFileName(m_modemId, 2));
     }
@@ -58,12 +66,7 @@ TEST_F(DeviceRecords, ConnectAtOnceAfterRegisterListsTheAdaptersPresent) {
         ASSERT_TRUE(Events().WaitForDevice(DT_CONNECT, &connected));
         EXPECT_EQ(connected.text, CONNECTED);
         EXPECT_EQ(connected.names, present);
-        // Ended before unregistering, so that no record of this round is left
-        // for the next.
-        ASSERT_TRUE(CmdApi_TerminateDevice());
-        ASSERT_TRUE(Events().WaitForDevice(DT_DISCONNECT));
-        ASSERT_TRUE(Events().WaitForDevice(DT_AVAILABLE));
-        ASSERT_TRUE(CmdApi_Unregister());
+        EndAndUnregister();
         // Every list the caller heard was the adapters present, but the
         // monitor's own answer that it lists none (which may come first).
         const auto events = Events().Events();
@@ -110,7 +113,7 @@ TEST_F(DeviceRecords, AMonitorThatCannotStartAnswersWithAnEmptyList) {
         RecordedEvent connected;
         ASSERT_TRUE(Events().WaitForDevice(DT_CONNECT, &connected));
         EXPECT_EQ(connected.names, (Names{MODEM, ETHERNET}));
-        ASSERT_TRUE(CmdApi_Unregister());
+        EndAndUnregister();
         platform::fault::ClearAll();
     }
 }
