@@ -79,10 +79,17 @@ std::ostream* SetDeviceFileOutput(std::ostream* os) {
 
 std::optional<std::string> FindDeviceControlFile(const std::string& deviceName) {
     Key usb;
-    if (Key::Open(Root::LocalMachine, USB_ENUM_PATH, usb) != platform::ERROR_SUCCESS) return std::nullopt;
+    if (const uint32_t status = Key::Open(Root::LocalMachine, USB_ENUM_PATH, usb); status != platform::ERROR_SUCCESS) {
+        platform::SetLastError(status);
+        return std::nullopt;
+    }
+    // No instance of that name, unless a matching one reports its own failure.
+    platform::SetLastError(platform::ERROR_FILE_NOT_FOUND);
     std::optional<std::string> found;
     uint32_t subkeys = 0;
-    if (usb.QueryInfo(subkeys) == platform::ERROR_SUCCESS) {
+    if (const uint32_t status = usb.QueryInfo(subkeys); status != platform::ERROR_SUCCESS) {
+        platform::SetLastError(status);
+    } else {
         for (uint32_t i = 0; i < subkeys && !found; ++i) {
             std::string deviceId;
             if (usb.EnumSubkey(i, deviceId) != platform::ERROR_SUCCESS) continue;
@@ -131,18 +138,25 @@ std::optional<std::string> MatchDeviceInstance(const std::string& deviceName, co
     }
     if (!match) return std::nullopt;
 
+    // A matching instance whose entries fail leaves their status as the
+    // thread's last error, for the caller's report.
     std::string driver;
     if (const uint32_t status = ReadString(key, "Driver", driver); status != platform::ERROR_SUCCESS) {
         PrintLine("Error: cannot get device software key, retCode %u\n", status);
+        platform::SetLastError(status);
         return std::nullopt;
     }
     Key software;
-    if (Key::Open(Root::LocalMachine, std::string(CLASS_PATH) + "\\" + driver, software) != platform::ERROR_SUCCESS) {
+    if (const uint32_t status = Key::Open(Root::LocalMachine, std::string(CLASS_PATH) + "\\" + driver, software);
+        status != platform::ERROR_SUCCESS) {
+        platform::SetLastError(status);
         return std::nullopt;
     }
     std::string controlFile;
-    if (ReadString(software, CONTROL_FILE_VALUE, controlFile) != platform::ERROR_SUCCESS) {
+    if (const uint32_t status = ReadString(software, CONTROL_FILE_VALUE, controlFile);
+        status != platform::ERROR_SUCCESS) {
         software.Close();
+        platform::SetLastError(status);
         return std::nullopt;
     }
     software.Close();

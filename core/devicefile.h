@@ -32,6 +32,9 @@ bool WriteServiceFile(const uint8_t* bytes, uint32_t& written, platform::DeviceF
 
 // The name of the adapter's control file (the part of its "QCDeviceControlFile"
 // value after the last backslash), searched over every USB device instance.
+// When none is found the thread's last error says why: the registry status of
+// the step that failed (for a matching instance, the last one tried), or
+// ERROR_FILE_NOT_FOUND when no instance has that name.
 std::optional<std::string> FindDeviceControlFile(const std::string& deviceName);
 std::optional<std::string> SearchUsbDeviceKey(const std::string& deviceName, const std::string& deviceId);
 std::optional<std::string> SearchUsbInstances(const std::string& deviceName, const std::string& keyPath,

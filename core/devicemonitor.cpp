@@ -9,6 +9,7 @@
 #include "core/mutexlock.h"
 #include "core/notice.h"
 #include "core/service.h"
+#include "platform/debug/debugoutput.h"
 #include "platform/devenum/devenum.h"
 #include "platform/registry/registry.h"
 
@@ -26,6 +27,8 @@ void PublishDirectly(const std::string& text, uint8_t type, const std::vector<st
 }
 
 std::string MonitorThreadError(const char* reason) { return std::string("Error: MonitorThread:\n") + reason + "\n\n"; }
+
+constexpr const char* AVAILABLE_TEXT = "Attached Network Adapters.";
 
 std::string LastErrorLine(uint32_t error) { return "Last error code: " + std::to_string(error) + "\n"; }
 
@@ -63,15 +66,32 @@ DeviceMonitor::~DeviceMonitor() {
 }
 
 bool DeviceMonitor::Start() {
+    {
+        // A new subscriber hears of the adapters present, changed or not.
+        MutexLock lock(m_connectionMutex);
+        m_relist = true;
+        m_listed = false;
+    }
     // Set before the thread runs: one that fails at once clears it itself.
     m_running = true;
     m_monitorThread = platform::Thread::Create([this] { return MonitorThreadProc(this); });
     if (!m_monitorThread) {
-        m_running = false;
         MessageManager::Instance().PublishStatus("Error: Unable to start device monitor thread.\n\n", 0);
+        AnswerUnlisted("Unable to start device monitor thread.");
+        m_running = false;
         return false;
     }
     return true;
+}
+
+void DeviceMonitor::AnswerUnlisted(const char* reason) {
+    platform::OutputDebugLine(std::string("DeviceMonitor: not running: ") + reason + "\n");
+    MutexLock lock(m_connectionMutex);
+    if (m_listed) return;
+    // Nothing is known of the adapters: the subscriber hears that none is
+    // listed. The next enumeration (a connection's) still publishes any present.
+    m_attachedDevices.clear();
+    PublishDirectly(AVAILABLE_TEXT, DT_AVAILABLE, m_attachedDevices);
 }
 
 void DeviceMonitor::Stop() {
@@ -93,10 +113,6 @@ void DeviceMonitor::Stop() {
         ending.swap(m_endingDetachThreads);
     }
     for (auto& thread : ending) thread.Join(platform::INFINITE);
-    // A later Start begins from an empty list, so its subscriber hears of the
-    // adapters present then, changed or not.
-    MutexLock lock(m_connectionMutex);
-    m_attachedDevices.clear();
 }
 
 void DeviceMonitor::Disconnect() {
@@ -119,15 +135,20 @@ uint32_t DeviceMonitor::MonitorThread() {
     using platform::registry::Key;
     MessageManager& manager = MessageManager::Instance();
     Key key;
-    if (Key::Open(platform::registry::Root::LocalMachine, SERIAL_PORT_MAP, key) != platform::ERROR_SUCCESS) {
-        manager.PublishStatus(MonitorThreadError("Unable to open registry key."), 0);
+    // Publishes the failure, answers a subscriber that has heard of no adapter
+    // yet, and marks the monitor ended.
+    const auto fail = [&](const char* reason) {
+        manager.PublishStatus(MonitorThreadError(reason), 0);
+        AnswerUnlisted(reason);
         m_running = false;
+    };
+    if (Key::Open(platform::registry::Root::LocalMachine, SERIAL_PORT_MAP, key) != platform::ERROR_SUCCESS) {
+        fail("Unable to open registry key.");
         return 0;
     }
     platform::Event changed = platform::Event::Create(false, false);
     if (!changed) {
-        manager.PublishStatus(MonitorThreadError("Unable to create event flag."), 0);
-        m_running = false;
+        fail("Unable to create event flag.");
         key.Close();
         return 0;
     }
@@ -136,8 +157,7 @@ uint32_t DeviceMonitor::MonitorThread() {
         // adapters are enumerated is not missed.
         if (key.NotifyChange(true, platform::registry::NOTIFY_NAMES | platform::registry::NOTIFY_VALUES, changed) !=
             platform::ERROR_SUCCESS) {
-            manager.PublishStatus(MonitorThreadError("Unable to establish registry key notification."), 0);
-            m_running = false;
+            fail("Unable to establish registry key notification.");
             break;
         }
         UpdateAttachedDevices();
@@ -168,14 +188,25 @@ void DeviceMonitor::UpdateAttachedDevices() {
     devices.Release();
 
     MutexLock lock(m_connectionMutex);
-    if (present != m_attachedDevices) {
-        m_attachedDevices = std::move(present);
-        PublishDirectly("Attached Network Adapters.", DT_AVAILABLE, m_attachedDevices);
-    }
+    // After a start or an ended connection any adapter present is published,
+    // as if the list before had been empty.
+    const bool changed = m_relist ? !present.empty() : present != m_attachedDevices;
+    m_relist = false;
+    m_listed = true;
+    m_attachedDevices = std::move(present);
+    if (changed) PublishDirectly(AVAILABLE_TEXT, DT_AVAILABLE, m_attachedDevices);
 }
 
 bool DeviceMonitor::Connect(const std::string& deviceName, Service& dmsService) {
     MessageManager& manager = MessageManager::Instance();
+    bool relist;
+    {
+        MutexLock lock(m_connectionMutex);
+        relist = m_relist;
+    }
+    // Nothing enumerated since the monitor started or the last connection
+    // ended: the answer is to carry the adapters present, so list them first.
+    if (relist) UpdateAttachedDevices();
     platform::Thread ending;
     {
         MutexLock lock(m_connectionMutex);
@@ -259,7 +290,10 @@ uint32_t DeviceMonitor::DetachNotificationThread() {
         };
         if (dms.Control(platform::IOCTL_QMI_GET_DEVICE_EVENT, {}, mask, &count, &overlapped)) {
             HandleDetachMask(maskValue(), text, noticeType);
-        } else if (const uint32_t error = platform::LastError(); error != platform::ERROR_IO_PENDING) {
+        } else if (const uint32_t error = platform::LastError(); error == platform::ERROR_DEVICE_NOT_CONNECTED) {
+            // Removed before the watch began.
+            HandleDetachMask(platform::QMI_DEVICE_EVENT_REMOVED, text, noticeType);
+        } else if (error != platform::ERROR_IO_PENDING) {
             text = "Unexpected error in detach notification.\n" + LastErrorLine(error) + DisconnectingLine(name) + "\n";
         } else {
             const platform::WaitResult woke =
@@ -277,6 +311,8 @@ uint32_t DeviceMonitor::DetachNotificationThread() {
                 if (woke.status != platform::WaitStatus::Signalled) dms.CancelIo();
                 if (dms.GetResult(overlapped, count, true)) {
                     HandleDetachMask(maskValue(), text, noticeType);
+                } else if (platform::LastError() == platform::ERROR_DEVICE_NOT_CONNECTED) {
+                    HandleDetachMask(platform::QMI_DEVICE_EVENT_REMOVED, text, noticeType);
                 } else {
                     text = "Error: Unexpected error in get overlapped of detach notification.\n" +
                            LastErrorLine(platform::LastError()) + DisconnectingLine(name) + "\n";
@@ -288,12 +324,15 @@ uint32_t DeviceMonitor::DetachNotificationThread() {
     // The connection ends before its services close: no request opens one again.
     m_liveConnection = 0;
     manager.PublishDeviceNotice(text, noticeType, ListCopy());
+    {
+        // The adapters are listed again, all of them; set before the
+        // connection is cleared, so that a connection made meanwhile lists
+        // them itself. The list stays as it is for the notices until then.
+        MutexLock lock(m_connectionMutex);
+        m_relist = true;
+    }
     ClearConnection();
     requestEvent.Close();
-    {
-        MutexLock lock(m_connectionMutex);
-        m_attachedDevices.clear();
-    }
     UpdateAttachedDevices();
     return 0;
 }

@@ -2,11 +2,16 @@
 //
 // The monitor thread enumerates the present network adapters whenever the
 // serial-port map of the registry changes and publishes the list (DT_AVAILABLE)
-// when it differs from the last one. Connect opens the modem's DMS service and
-// starts a detach-notification thread that waits for the driver to report the
-// removal, or for a request to disconnect; whatever ends the connection, that
-// thread publishes the matching device notice, clears the connection and
-// enumerates again.
+// when it differs from the last one; after a start and after a connection
+// ended, any adapter present is published, changed or not. Every device notice
+// carries the adapters present: a connection asked for before anything was
+// enumerated enumerates first. A monitor that cannot start (or ends before its
+// first enumeration) answers with an empty DT_AVAILABLE and writes the reason
+// to the debugger output. Connect opens the modem's DMS service and starts a
+// detach-notification thread that waits for the driver to report the removal
+// (or "device not connected"), or for a request to disconnect; whatever ends
+// the connection, that thread publishes the matching device notice, clears the
+// connection and enumerates again.
 //
 // The connection mutex guards the connection fields and the adapter list. It
 // is never held while waiting for a thread, nor while the manager's service
@@ -36,8 +41,8 @@ public:
     // Starts the monitor thread.
     bool Start();
     // Ends the monitor thread (also one that ended on an error of its own) and
-    // waits for the detach threads of connections that ended on their own; the
-    // next Start begins from an empty adapter list.
+    // waits for the detach threads of connections that ended on their own.
+    // The adapter list is kept; the next Start publishes the adapters again.
     void Stop();
     // Ends the device connection, if there is one: asks its detach thread to
     // disconnect and waits for it.
@@ -62,7 +67,7 @@ public:
     // message manager asks under its service lock, and a connection counts as
     // ended before its services are closed.
     bool IsLive(uint64_t connection) const;
-    // A copy of the adapter list last published.
+    // A copy of the adapter list last enumerated (less a detached device).
     std::vector<std::string> GetAttachedDevices();
     bool IsRunning() const { return m_running.load(); }
 
@@ -77,10 +82,18 @@ private:
     uint32_t DetachNotificationThread();
     // The adapter list, copied under the connection mutex.
     std::vector<std::string> ListCopy();
+    // The monitor cannot run: writes why to the debugger output and, unless
+    // the adapters were listed since the start, publishes an empty list.
+    void AnswerUnlisted(const char* reason);
 
     friend class DeviceMonitorTestAccess;
 
     std::vector<std::string> m_attachedDevices;
+    // Under the connection mutex. Set at a start and when a connection ends:
+    // the next enumeration publishes any adapter present, and a Connect
+    // enumerates before it answers.
+    bool m_relist = true;
+    bool m_listed = false;  // enumerated since the start
     platform::Thread m_monitorThread;
     platform::Event m_stopEvent;  // manual-reset
     std::atomic<bool> m_running{false};

@@ -125,7 +125,9 @@ uint32_t Service::ReadThread(uint64_t opening, platform::DeviceFile file) {
 void Service::OnReadThreadExit(uint64_t opening) {
     CriticalSectionLock lock(m_manager.GetServiceLock());
     if (!m_open || m_opening != opening) return;
-    if (!m_file.Close()) {
+    // The DMS file also carries the connection's detach watch, which a closed
+    // file would end: its handle is only let go, and the watch's own closes it.
+    if (m_serviceType != QMI_SERVICE_DMS && !m_file.Close()) {
         m_manager.PublishStatus("Error: Service did not close successfully:\n" + ServiceTypeLine() + "\n", 0);
     }
     m_file = platform::DeviceFile();

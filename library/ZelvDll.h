@@ -176,7 +176,10 @@ typedef struct CmdApiEvent {
 typedef void (*CmdApiCallback)(const CmdApiEvent* event);
 
 /* Stores the callback and starts the library's engine. False when a callback is
- * already stored or the argument is null. */
+ * already stored or the argument is null. DT_AVAILABLE follows with the adapters
+ * present (nothing when there are none), or with an empty list when the device
+ * monitor cannot start (the reason goes to the debugger output). Every device record
+ * lists the adapters present at the time (DT_DETACH: without the one removed). */
 ZELVDLL_API bool CmdApi_Register(CmdApiCallback callback);
 
 /* Clears the callback and stops the engine (closing the device connection).

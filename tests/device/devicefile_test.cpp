@@ -102,7 +102,8 @@ TEST_F(DeviceFileTest, FailuresPrintTheirLineAndOpenNothing) {
         std::string output;
     };
     const Case cases[] = {
-        {"No Such Adapter", nullptr, "Error: couldn't retrieve control file, error 1234\n"},
+        // The code of the lookup, not whatever the thread held before.
+        {"No Such Adapter", nullptr, "Error: couldn't retrieve control file, error 2\n"},
         {"Missing Control", nullptr,
          "ERROR opening control file <" + Path(missingFile) + ">: INVALID_HANDLE_VALUE (error code 2)\n"},
         {"Failing Control", nullptr, "GetServiceFile failure (error code 0x1f)\nERROR: cannot get service file.\n"},
@@ -128,15 +129,40 @@ TEST_F(DeviceFileTest, FailuresPrintTheirLineAndOpenNothing) {
                                 ">: INVALID_HANDLE_VALUE (error code 0x5)\n");
 }
 
-TEST_F(DeviceFileTest, InstanceWithoutDriverValuePrintsTheRegistryStatus) {
+// A lookup that fails prints the status of the step that failed.
+TEST_F(DeviceFileTest, LookupFailuresPrintTheCodeOfTheFailedStep) {
+    using platform::registry::QualifiedFaultPoint;
+    const std::string lookupFailed = "Error: couldn't retrieve control file, error ";
+    struct Case {
+        const char* name;
+        std::string fault;  // armed once with ERROR_ACCESS_DENIED, or empty
+        std::string output;
+    };
+    const Case cases[] = {
+        {MODEM, QualifiedFaultPoint(platform::registry::FAULT_OPEN, platform::sim::USB_ENUM_KEY), lookupFailed + "5\n"},
+        {MODEM, QualifiedFaultPoint(platform::registry::FAULT_QUERY_VALUE, platform::sim::CONTROL_FILE_VALUE),
+         lookupFailed + "5\n"},
+        {MODEM, QualifiedFaultPoint(platform::registry::FAULT_OPEN, World::Instance().ClassKeyPath(m_modemId)),
+         lookupFailed + "5\n"},
+        // An adapter without a control-file value.
+        {ETHERNET, "", lookupFailed + "2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        if (!c.fault.empty()) platform::fault::FailOnce(c.fault, 1, platform::ERROR_ACCESS_DENIED);
+        platform::SetLastError(0);
+        EXPECT_FALSE(OpenServiceFile(c.name, QMI_SERVICE_DMS));
+        EXPECT_EQ(TakeOutput(), c.output);
+        platform::fault::ClearAll();
+    }
+
     Key instance;
     ASSERT_EQ(Key::Open(Root::LocalMachine, World::Instance().InstanceKeyPath(m_modemId), instance),
               platform::ERROR_SUCCESS);
     instance.DeleteValue("Driver");
     platform::SetLastError(0);
     EXPECT_FALSE(OpenServiceFile(MODEM, QMI_SERVICE_DMS));
-    EXPECT_EQ(TakeOutput(),
-              "Error: cannot get device software key, retCode 2\nError: couldn't retrieve control file, error 0\n");
+    EXPECT_EQ(TakeOutput(), "Error: cannot get device software key, retCode 2\n" + lookupFailed + "2\n");
 }
 
 TEST_F(DeviceFileTest, WriteServiceFile) {

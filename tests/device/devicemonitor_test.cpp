@@ -7,6 +7,7 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/debug/debugoutput.h"
 #include "platform/devenum/devenum.h"
 #include "platform/fault/faultinjection.h"
 #include "platform/registry/registry.h"
@@ -22,6 +23,7 @@ namespace {
 const std::vector<std::string> BOTH = {MODEM, ETHERNET};
 const std::string DISCONNECTING = "Disconnecting from device, Zelv QMI Modem.\n\n";
 const std::string AVAILABLE = "Attached Network Adapters.";
+const std::string DETACHED = "The device, Zelv QMI Modem, has been detached.\nClosing service handles...\n\n";
 
 }  // namespace
 
@@ -96,10 +98,12 @@ TEST_F(DeviceMonitorTest, StartFailures) {
     struct Case {
         unsigned nth;  // which thread creation fails
         std::string text;
+        std::vector<DeviceEntry> devices;
     };
     const Case cases[] = {
-        {1, "Error: Unable to start received message process thread.\n\n"},
-        {2, "Error: Unable to start device monitor thread.\n\n"},
+        {1, "Error: Unable to start received message process thread.\n\n", {}},
+        // A monitor that cannot start still answers: no adapters listed.
+        {2, "Error: Unable to start device monitor thread.\n\n", {{AVAILABLE, DT_AVAILABLE, {}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -109,11 +113,15 @@ TEST_F(DeviceMonitorTest, StartFailures) {
         EXPECT_FALSE(Manager().IsRunning());
         EXPECT_FALSE(Monitor().IsRunning());
         EXPECT_EQ(m_capture.Statuses(), (std::vector<StatusEntry>{{c.text, 0}}));
+        EXPECT_EQ(DeviceEntries(m_capture), c.devices);
     }
     // Nothing was left running: a start now works.
+    m_capture.Clear();
     StartAndSeeBoth();
 }
 
+// A monitor thread that fails before it has listed the adapters answers with
+// an empty list, and says why in the debugger output.
 TEST_F(DeviceMonitorTest, MonitorThreadFailuresEndIt) {
     struct Case {
         std::string point;
@@ -128,15 +136,51 @@ TEST_F(DeviceMonitorTest, MonitorThreadFailuresEndIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
         m_capture.Clear();
+        platform::DebugCapture debug;
         platform::fault::FailOnce(c.point);
         ASSERT_TRUE(Manager().Start());
         const std::string text = "Error: MonitorThread:\n" + c.reason + "\n\n";
-        ASSERT_TRUE(m_capture.WaitFor([&](const Notice& n) { return IsStatus(n, text); }));
+        ASSERT_TRUE(WaitDevice(DT_AVAILABLE));
         ASSERT_TRUE(Eventually([&] { return !Monitor().IsRunning(); }));
         EXPECT_EQ(m_capture.Statuses(), (std::vector<StatusEntry>{{text, 0}}));
-        EXPECT_TRUE(DeviceEntries(m_capture).empty());
+        EXPECT_EQ(DeviceEntries(m_capture), (std::vector<DeviceEntry>{{AVAILABLE, DT_AVAILABLE, {}}}));
+        EXPECT_EQ(debug.Lines(), (std::vector<std::string>{"DeviceMonitor: not running: " + c.reason + "\n"}));
         EXPECT_TRUE(Manager().Stop());
     }
+}
+
+// Once the adapters were listed, a monitor that stops watching them publishes
+// no empty list.
+TEST_F(DeviceMonitorTest, MonitorThreadFailureAfterListingKeepsTheList) {
+    StartAndSeeBoth();
+    platform::fault::FailOnce(platform::registry::FAULT_NOTIFY);
+    World::Instance().Unplug(m_ethernetId);  // wakes the monitor, which arms its notification again
+    const std::string text = "Error: MonitorThread:\nUnable to establish registry key notification.\n\n";
+    ASSERT_TRUE(m_capture.WaitFor([&](const Notice& n) { return IsStatus(n, text); }));
+    ASSERT_TRUE(Eventually([&] { return !Monitor().IsRunning(); }));
+    EXPECT_TRUE(DeviceEntries(m_capture).empty());
+    // A connection still carries the adapters present.
+    Manager().EstablishDevice(MODEM);
+    EXPECT_EQ(DeviceEntries(m_capture),
+              (std::vector<DeviceEntry>{{"Connection established with Zelv QMI Modem.\n\n", DT_CONNECT, BOTH}}));
+}
+
+// A connection made before the monitor has listed the adapters (at once after
+// a start, or with a monitor that could not start) lists them itself: every
+// device notice carries the adapters present.
+TEST_F(DeviceMonitorTest, ConnectBeforeTheMonitorHasListedCarriesTheAdaptersPresent) {
+    StartAndSeeBoth();
+    ASSERT_TRUE(Manager().Stop());
+    World::Instance().Unplug(m_ethernetId);
+    platform::fault::FailOnce(platform::registry::FAULT_NOTIFY);  // the monitor ends before it lists
+    ASSERT_TRUE(Manager().Start());
+    ASSERT_TRUE(Eventually([&] { return !Monitor().IsRunning(); }));
+    m_capture.Clear();
+    Manager().EstablishDevice(MODEM);
+    EXPECT_EQ(DeviceEntries(m_capture), (std::vector<DeviceEntry>{
+                                            {AVAILABLE, DT_AVAILABLE, {MODEM}},
+                                            {"Connection established with Zelv QMI Modem.\n\n", DT_CONNECT, {MODEM}},
+                                        }));
 }
 
 TEST_F(DeviceMonitorTest, ConnectPublishesTheConnectionAndAnswersARepeatedRequest) {
@@ -353,7 +397,9 @@ TEST_F(DeviceMonitorTest, DetachEventFailureDisconnectsWithoutEnumerating) {
     platform::fault::FailFrom(platform::FAULT_CREATE_EVENT);
     Manager().EstablishDevice(MODEM);
     ASSERT_TRUE(WaitDevice(DT_DISCONNECT));
-    ASSERT_TRUE(Eventually([&] { return !Monitor().IsConnected(); }));
+    // The connection counts as ended before its services close: wait for the closing.
+    ASSERT_TRUE(
+        Eventually([&] { return !Monitor().IsConnected() && !Manager().GetService(QMI_SERVICE_DMS).IsOpen(); }));
     platform::fault::ClearAll();
     EXPECT_EQ(DeviceEntries(m_capture),
               (std::vector<DeviceEntry>{
@@ -383,3 +429,79 @@ TEST_F(DeviceMonitorTest, RemovalPublishesDetachWithoutTheDevice) {
     ASSERT_TRUE(WaitDevice(DT_AVAILABLE));
     EXPECT_EQ(DeviceEntries(m_capture), (std::vector<DeviceEntry>{{AVAILABLE, DT_AVAILABLE, BOTH}}));
 }
+
+// "Device not connected" on the detach watch is the device's removal.
+TEST_F(DeviceMonitorTest, DeviceNotConnectedOnTheDetachWatchIsADetach) {
+    StartAndSeeBoth();
+    struct Case {
+        std::string point;  // armed once with ERROR_DEVICE_NOT_CONNECTED
+        uint32_t mask;      // 0: not signalled
+    };
+    const Case cases[] = {
+        {FaultPoint(platform::FAULT_DEVICEFILE_CONTROL, QMI_SERVICE_DMS), 0},
+        {FaultPoint(platform::FAULT_DEVICEFILE_CONTROL_RESULT, QMI_SERVICE_DMS), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.point);
+        m_capture.Clear();
+        platform::fault::FailOnce(c.point, 1, platform::ERROR_DEVICE_NOT_CONNECTED);
+        Manager().EstablishDevice(MODEM);
+        if (c.mask != 0) {
+            ASSERT_TRUE(SignalUntilEnded(c.mask));
+        }
+        ASSERT_TRUE(WaitDevice(DT_DETACH));
+        ExpectEnded(DETACHED, DT_DETACH, {ETHERNET});
+        platform::fault::ClearAll();
+    }
+}
+
+// The modem removed between the connection's opening of its DMS file and the
+// start of the detach watch: the watch finds the device gone, which is a
+// detach, whether or not the DMS read thread has ended on the removal already.
+class UnplugBeforeTheWatchTest : public DeviceMonitorTest {
+protected:
+    void UnplugWhileConnecting(bool readThreadEnds) {
+        StartAndSeeBoth();
+        {
+            NoticeGate gate(m_capture, [](const Notice& n) { return IsDevice(n, DT_CONNECT); });
+            std::thread connecting([this] { Manager().EstablishDevice(MODEM); });
+            // The detach thread waits for the connection mutex, which the
+            // held DT_CONNECT keeps.
+            ASSERT_TRUE(gate.WaitHeld());
+            if (!readThreadEnds) {
+                // Its read pending, the driver keeps it at the removal.
+                Service& dms = Manager().GetService(QMI_SERVICE_DMS);
+                EXPECT_TRUE(Eventually([&] { return ServiceTestAccess::ReadThreadWaiting(dms); }));
+            }
+            World::Instance().Unplug(m_modemId);
+            if (readThreadEnds) {
+                EXPECT_TRUE(Eventually([&] { return !Manager().GetService(QMI_SERVICE_DMS).IsOpen(); }));
+            }
+            gate.Release();
+            connecting.join();
+        }
+        // The connection's one ending notice, then the list enumerated again
+        // (the monitor may list the rest before).
+        std::vector<DeviceEntry> ended;
+        ASSERT_TRUE(Eventually([&] {
+            auto entries = DeviceEntries(m_capture);
+            ended.clear();
+            std::copy_if(entries.begin(), entries.end(), std::back_inserter(ended),
+                         [](const DeviceEntry& e) { return e.type != DT_CONNECT && e.type != DT_AVAILABLE; });
+            return !ended.empty() && entries.back().type == DT_AVAILABLE;
+        }));
+        EXPECT_EQ(ended, (std::vector<DeviceEntry>{{DETACHED, DT_DETACH, {ETHERNET}}}));
+        EXPECT_EQ(DeviceEntries(m_capture).back(), (DeviceEntry{AVAILABLE, DT_AVAILABLE, {ETHERNET}}));
+        ASSERT_TRUE(Eventually([&] { return !Monitor().IsConnected() && Monitor().GetDeviceName().empty(); }));
+        for (uint8_t t = 0; t < QMI_SERVICE_COUNT; ++t) EXPECT_FALSE(Manager().GetService(t).IsOpen()) << int(t);
+    }
+};
+
+TEST_F(UnplugBeforeTheWatchTest, TheReadThreadHasEndedOnTheRemoval) { UnplugWhileConnecting(true); }
+
+class UnplugKeepingReadsBeforeTheWatchTest : public UnplugBeforeTheWatchTest {
+protected:
+    void ConfigureModem(AdapterConfig& modem) override { modem.abortPendingOnRemoval = false; }
+};
+
+TEST_F(UnplugKeepingReadsBeforeTheWatchTest, TheReadIsStillPending) { UnplugWhileConnecting(false); }

@@ -234,8 +234,8 @@ TEST_F(Pins, RightPinVerifiesAndProtectionIsSwitchedOff) {
 TEST_F(EndToEnd, UnplugDetachesAndTheAdapterListFollows) {
     Connect();
     // DT_CONNECT comes before the connection's detach thread has asked the
-    // driver for the removal; a removal before that ends the connection with
-    // DT_CONNECT_FAIL instead. Unplug once the request waits in the driver.
+    // driver for the removal (a removal before that is a detach too, see
+    // devicerecords_test.cpp). Unplug once the request waits in the driver.
     ASSERT_TRUE(WaitUntil([&] { return platform::sim::World::Instance().PendingDeviceEvents(m_modemId) > 0; }));
     ASSERT_TRUE(platform::sim::World::Instance().Unplug(m_modemId));
     RecordedEvent detached;

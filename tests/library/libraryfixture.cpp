@@ -128,9 +128,9 @@ void LibraryTest::TearDown() {
     EXPECT_TRUE(CmdApi_Unregister());
     const std::vector<RecordedEvent> events = Events().Events();
 
-    // Unregistering stops the device monitor, which forgets its adapter list:
-    // the next test's registration publishes its adapters again (Register
-    // asserts that it does).
+    // Unregistering stops the device monitor; the next test's registration
+    // publishes its adapters again, changed or not (Register asserts that it
+    // does).
     platform::sim::World::Instance().Reset();
     Events().Clear();
     m_modem.reset();
@@ -140,7 +140,16 @@ void LibraryTest::TearDown() {
     // The test's own failure reports were captured with the rest.
     std::fputs(out.c_str(), stdout);
     std::vector<std::string> texts{out};
-    for (const auto& line : m_capture.Lines()) texts.push_back(line);
+    for (std::string line : m_capture.Lines()) {
+        // The registration's line shows the callback's address, whose hex
+        // digits may spell a PIN by chance: the address is left out.
+        const std::string registration = "CmdApi: CmdApi_Register(";
+        if (const size_t at = line.find(registration); at != std::string::npos) {
+            const size_t from = at + registration.size();
+            line.erase(from, line.find(')', from) - from);
+        }
+        texts.push_back(line);
+    }
     for (const auto& e : events) texts.push_back(e.text);
     for (const std::string& text : texts) {
         for (const char* secret : SECRETS) {
