@@ -167,25 +167,46 @@ WindowHandle ModelOf(Fl_Widget* w, Fl_Widget* top) {
 bool DialogKeyOf(int key, headless::Key& out) {
     using headless::Key;
     switch (key) {
-        case FL_Tab: out = Key::Tab; return true;
+        case FL_Tab:
+            out = Key::Tab;
+            return true;
         case FL_Enter:
-        case FL_KP_Enter: out = Key::Return; return true;
-        case FL_Escape: out = Key::Escape; return true;
-        case ' ': out = Key::Space; return true;
-        case FL_Left: out = Key::Left; return true;
-        case FL_Right: out = Key::Right; return true;
-        case FL_Up: out = Key::Up; return true;
-        case FL_Down: out = Key::Down; return true;
-        case FL_Page_Up: out = Key::PageUp; return true;
-        case FL_Page_Down: out = Key::PageDown; return true;
-        default: return false;
+        case FL_KP_Enter:
+            out = Key::Return;
+            return true;
+        case FL_Escape:
+            out = Key::Escape;
+            return true;
+        case ' ':
+            out = Key::Space;
+            return true;
+        case FL_Left:
+            out = Key::Left;
+            return true;
+        case FL_Right:
+            out = Key::Right;
+            return true;
+        case FL_Up:
+            out = Key::Up;
+            return true;
+        case FL_Down:
+            out = Key::Down;
+            return true;
+        case FL_Page_Up:
+            out = Key::PageUp;
+            return true;
+        case FL_Page_Down:
+            out = Key::PageDown;
+            return true;
+        default:
+            return false;
     }
 }
 
 // Opens a drop-down list from the keyboard, as a click opens it.
 void OpenList(Fl_Choice& c) {
-    const Fl_Menu_Item* v = c.menu() != nullptr ? c.menu()->pulldown(c.x(), c.y(), c.w(), c.h(), c.mvalue(), &c)
-                                                : nullptr;
+    const Fl_Menu_Item* v =
+        c.menu() != nullptr ? c.menu()->pulldown(c.x(), c.y(), c.w(), c.h(), c.mvalue(), &c) : nullptr;
     if (v != nullptr && v->submenu() == 0) c.picked(v);
 }
 
@@ -393,7 +414,8 @@ public:
                     return 1;
                 }
                 return Fl_Input::handle(event);
-            default: break;
+            default:
+                break;
         }
         if (Fl::event_length() != 1) return Fl_Input::handle(event);
         const char c = Fl::event_text()[0];
@@ -723,8 +745,12 @@ public:
                 break;
             }
             case WindowKind::Label:
-            case WindowKind::GroupBox: w->copy_label(s.text.c_str()); break;
-            case WindowKind::PushButton: w->copy_label(ButtonLabel(s.text, noPrefix).c_str()); break;
+            case WindowKind::GroupBox:
+                w->copy_label(s.text.c_str());
+                break;
+            case WindowKind::PushButton:
+                w->copy_label(ButtonLabel(s.text, noPrefix).c_str());
+                break;
             case WindowKind::CheckBox:
                 w->copy_label(ButtonLabel(s.text, noPrefix).c_str());
                 static_cast<Fl_Check_Button*>(w)->value(s.check == BST_CHECKED ? 1 : 0);

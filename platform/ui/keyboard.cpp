@@ -26,8 +26,10 @@ bool TakesFocus(const WindowState& s) {
         case WindowKind::Edit:
         case WindowKind::ComboBox:
         case WindowKind::IpAddress:
-        case WindowKind::Tabs: return true;
-        default: return false;
+        case WindowKind::Tabs:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -220,7 +222,8 @@ bool DialogKey(WindowHandle topLevel, Key key, unsigned modifiers) {
             for (WindowHandle c : t->children)
                 if (WindowState* cs = Find(c); cs != nullptr && cs->id == IDCANCEL) cancel = c;
             if (WindowState* cs = Find(cancel); cs != nullptr && !cs->enabled) return true;
-            SendMessage(topLevel, WM_COMMAND, MakeWParam(static_cast<uint16_t>(IDCANCEL), BN_CLICKED), ToLParam(cancel));
+            SendMessage(topLevel, WM_COMMAND, MakeWParam(static_cast<uint16_t>(IDCANCEL), BN_CLICKED),
+                        ToLParam(cancel));
             return true;
         }
         case Key::Return: {
@@ -245,7 +248,8 @@ bool DialogKey(WindowHandle topLevel, Key key, unsigned modifiers) {
             SetFocus(NextInGroup(focus, back));
             return true;
         }
-        case Key::Backspace: return false;
+        case Key::Backspace:
+            return false;
     }
     return false;
 }

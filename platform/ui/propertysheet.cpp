@@ -139,7 +139,8 @@ bool CPropertySheet::Build() {
     for (const Button& b : buttons) {
         // The buttons are a group of their own: the arrows of a page or of
         // the tab row never reach them.
-        uint32_t style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (b.id == IDOK ? BS_DEFPUSHBUTTON | WS_GROUP : BS_PUSHBUTTON);
+        uint32_t style =
+            WS_CHILD | WS_VISIBLE | WS_TABSTOP | (b.id == IDOK ? BS_DEFPUSHBUTTON | WS_GROUP : BS_PUSHBUTTON);
         if (!b.enabled) style |= WS_DISABLED;
         detail::CreateChild(m_hWnd, WindowKind::PushButton, b.id, b.text, x, buttonsY, BUTTON_W, BUTTON_H, style);
         x += BUTTON_W + BUTTON_GAP;

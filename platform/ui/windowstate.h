@@ -182,9 +182,7 @@ public:
     // The control now has the keyboard focus of its top-level window.
     virtual void Focused(WindowState&) {}
     // The runs of text drawn in the message box now up (headless: its text).
-    virtual std::vector<headless::DrawnText> DrawnBox(const headless::MessageBoxRecord& box) {
-        return {{box.text}};
-    }
+    virtual std::vector<headless::DrawnText> DrawnBox(const headless::MessageBoxRecord& box) { return {{box.text}}; }
     // The runs of text drawn for the control (headless: its visible text, no box).
     virtual std::vector<headless::DrawnText> Drawn(WindowState& s);
 };

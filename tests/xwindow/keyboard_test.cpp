@@ -52,7 +52,7 @@ TEST_F(KeyboardTest, TheSheetsKeysChangePagesPressTheFocusedButtonAndEscCloses) 
         const char* keys;
         const std::string& shows;
     };
-    const Step steps[] = {{"ctrl+Tab", sim},         {"ctrl+Tab", connection}, {"ctrl+shift+Tab", sim},
+    const Step steps[] = {{"ctrl+Tab", sim},          {"ctrl+Tab", connection}, {"ctrl+shift+Tab", sim},
                           {"ctrl+Prior", connection}, {"ctrl+Next", sim},       {"ctrl+Next", connection}};
     for (const Step& s : steps) {
         Keys(s.keys);
@@ -63,8 +63,7 @@ TEST_F(KeyboardTest, TheSheetsKeysChangePagesPressTheFocusedButtonAndEscCloses) 
     // From the device list back over the tab row, Close and Auto Connect to
     // Connect, which Return presses.
     Keys("shift+Tab shift+Tab shift+Tab shift+Tab Return");
-    ASSERT_TRUE(PollUntil([&] { return Logged("Process_WDSStartNetworkInterfaceRspUID()"); }))
-        << ReadWholeFile(m_log);
+    ASSERT_TRUE(PollUntil([&] { return Logged("Process_WDSStartNetworkInterfaceRspUID()"); })) << ReadWholeFile(m_log);
     ASSERT_TRUE(Running());
     Keys("Escape");
     EXPECT_EQ(WaitForEnd(), 0) << ReadWholeFile(m_folder + "/program.out");

@@ -148,8 +148,8 @@ protected:
     bool Screenshot(const std::string& window, const std::string& file) {
         int status = 0;
         RunShell("DISPLAY=" + m_display + " xwd -silent " + (window == "root" ? "-root" : "-id " + window) +
-                " | convert xwd:- png:" + Quote(file),
-            status);
+                     " | convert xwd:- png:" + Quote(file),
+                 status);
         return status == 0;
     }
 
@@ -207,7 +207,9 @@ protected:
     }
 
     // Waits for the program to end; its exit status, -1 when it did not end.
-    int WaitForEnd() { return PollUntil([&] { return !Running(); }) ? m_status : -1; }
+    int WaitForEnd() {
+        return PollUntil([&] { return !Running(); }) ? m_status : -1;
+    }
 
     std::string m_folder, m_log, m_display, m_window;
     VirtualDisplay m_xvfb;

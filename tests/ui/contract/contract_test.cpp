@@ -325,11 +325,19 @@ TEST_P(UiContract, OnTheTabRowTheArrowsAndTheCtrlKeysChangeThePageAndTheFocusSta
         int page;
     };
     // The arrows stop at the last and first page; the Ctrl keys go round.
-    const Step steps[] = {{Key::Down, 0, 1},        {Key::Down, 0, 1},          {Key::Up, 0, 0},
-                          {Key::Up, 0, 0},          {Key::Right, 0, 1},         {Key::Left, 0, 0},
-                          {Key::Space, 0, 0},       {Key::Tab, KEY_CTRL, 1},    {Key::Tab, KEY_CTRL, 0},
-                          {Key::Tab, KEY_CTRL | KEY_SHIFT, 1}, {Key::PageUp, KEY_CTRL, 0},
-                          {Key::PageDown, KEY_CTRL, 1}, {Key::PageDown, KEY_CTRL, 0}};
+    const Step steps[] = {{Key::Down, 0, 1},
+                          {Key::Down, 0, 1},
+                          {Key::Up, 0, 0},
+                          {Key::Up, 0, 0},
+                          {Key::Right, 0, 1},
+                          {Key::Left, 0, 0},
+                          {Key::Space, 0, 0},
+                          {Key::Tab, KEY_CTRL, 1},
+                          {Key::Tab, KEY_CTRL, 0},
+                          {Key::Tab, KEY_CTRL | KEY_SHIFT, 1},
+                          {Key::PageUp, KEY_CTRL, 0},
+                          {Key::PageDown, KEY_CTRL, 1},
+                          {Key::PageDown, KEY_CTRL, 0}};
     for (size_t i = 0; i < std::size(steps); ++i) {
         m_person->PressKey(top, steps[i].key, steps[i].modifiers);
         // A key that changes nothing is seen done by the next one's change.
@@ -456,7 +464,8 @@ TEST_P(UiContract, AnAddressTypesOnIntoTheNextPartBackWithBackspaceAndTakesAPast
     EXPECT_EQ(Joined(headless::DrawnTexts(dns.GetSafeHwnd())), "172.16.5.9");
     // The whole address is one tab stop.
     m_person->PressKey(dlg.GetSafeHwnd(), Key::Tab);
-    ASSERT_TRUE(PumpUntil([&] { return headless::FocusedControl(dlg.GetSafeHwnd()) == Item(dlg, IDC_SECONDARY_DNS_CHECK); }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return headless::FocusedControl(dlg.GetSafeHwnd()) == Item(dlg, IDC_SECONDARY_DNS_CHECK); }));
     EXPECT_TRUE(headless::MessageBoxes().empty());
 }
 

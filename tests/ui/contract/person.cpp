@@ -148,7 +148,10 @@ public:
         XTestFakeButtonEvent(m_display, 1, False, 0);
         for (char c : text) {
             const char name[2] = {c, '\0'};
-            KeySym sym = c == '.' ? XK_period : c == '&' ? XK_ampersand : c == '\b' ? XK_BackSpace : XStringToKeysym(name);
+            KeySym sym = c == '.'    ? XK_period
+                         : c == '&'  ? XK_ampersand
+                         : c == '\b' ? XK_BackSpace
+                                     : XStringToKeysym(name);
             Key(sym);
             // The key reaches the program and is handled (a box it brings up
             // is answered) before the next one is typed.
@@ -186,17 +189,39 @@ public:
         }
         KeySym sym = XK_Tab;
         switch (key) {
-            case K::Tab: sym = XK_Tab; break;
-            case K::Return: sym = XK_Return; break;
-            case K::Escape: sym = XK_Escape; break;
-            case K::Space: sym = XK_space; break;
-            case K::Left: sym = XK_Left; break;
-            case K::Right: sym = XK_Right; break;
-            case K::Up: sym = XK_Up; break;
-            case K::Down: sym = XK_Down; break;
-            case K::PageUp: sym = XK_Prior; break;
-            case K::PageDown: sym = XK_Next; break;
-            case K::Backspace: sym = XK_BackSpace; break;
+            case K::Tab:
+                sym = XK_Tab;
+                break;
+            case K::Return:
+                sym = XK_Return;
+                break;
+            case K::Escape:
+                sym = XK_Escape;
+                break;
+            case K::Space:
+                sym = XK_space;
+                break;
+            case K::Left:
+                sym = XK_Left;
+                break;
+            case K::Right:
+                sym = XK_Right;
+                break;
+            case K::Up:
+                sym = XK_Up;
+                break;
+            case K::Down:
+                sym = XK_Down;
+                break;
+            case K::PageUp:
+                sym = XK_Prior;
+                break;
+            case K::PageDown:
+                sym = XK_Next;
+                break;
+            case K::Backspace:
+                sym = XK_BackSpace;
+                break;
         }
         const KeyCode ctrl = XKeysymToKeycode(m_display, XK_Control_L);
         const KeyCode shift = XKeysymToKeycode(m_display, XK_Shift_L);
