@@ -99,6 +99,61 @@ TEST_F(KeyboardTest, TheAboutBoxOpensOverTheWindowWithTheKeyboard) {
     EXPECT_EQ(WaitForEnd(), 0) << ReadWholeFile(m_folder + "/program.out");
 }
 
+// The same under a window manager (openbox, when installed): the About box,
+// opened from the system menu of the tab row, is placed over the window as its
+// dialog and takes the keyboard.
+TEST_F(KeyboardTest, UnderAWindowManagerTheAboutBoxIsTheWindowsDialogWithTheKeyboard) {
+    if (std::system("command -v openbox >/dev/null 2>&1") != 0) GTEST_SKIP() << "openbox is not installed";
+    const pid_t wm = ::fork();
+    if (wm == 0) {
+        ::setenv("DISPLAY", m_display.c_str(), 1);
+        ::setenv("HOME", m_folder.c_str(), 1);
+        ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    auto managed = [&] {
+        Display* d = XOpenDisplay(m_display.c_str());
+        if (d == nullptr) return false;
+        const bool owned = XGetSelectionOwner(d, XInternAtom(d, "WM_S0", False)) != 0;
+        XCloseDisplay(d);
+        return owned;
+    };
+    const bool running = PollUntil(managed);
+    if (running) {
+        StartAndWaitForTheList();
+        SettledPicture("started");
+        const Placement main = PlacementOf(m_window);
+        for (const char* key : {"Return", "Escape"}) {
+            // A right click on the tab row offers the system menu; its last
+            // item is "About Zelvane...".
+            X("xdotool mousemove --window " + m_window + " 300 20 click 3");
+            Keys("Up Return");
+            std::string about;
+            ASSERT_TRUE(PollUntil([&] { return !(about = FindWindow("^About Zelvane$")).empty(); })) << "no About box";
+            const Placement box = PlacementOf(about);
+            EXPECT_EQ(box.transientFor, std::stoul(m_window));
+            // Over the window: the window manager's frames may move either by
+            // their title bar.
+            EXPECT_NEAR(box.x + box.width / 2, main.x + main.width / 2, 30);
+            EXPECT_NEAR(box.y + box.height / 2, main.y + main.height / 2, 30);
+            if (std::string(key) == "Return") {
+                const std::string shot = m_folder + "/about-openbox.png";
+                ASSERT_TRUE(PollUntil([&] { return Screenshot("root", shot); }));
+                const std::string kept = ::testing::TempDir() + "/zelvane_about_openbox.png";
+                if (std::system(("cp " + Quote(shot) + " " + Quote(kept)).c_str()) == 0)
+                    std::printf("screenshot of the About box under openbox: %s\n", kept.c_str());
+            }
+            Keys(key);
+            EXPECT_TRUE(PollUntil([&] { return FindWindow("^About Zelvane$").empty(); }, 10s)) << key << " left it open";
+        }
+        EXPECT_TRUE(CloseFromTitleBar());
+        EXPECT_EQ(WaitForEnd(), 0) << ReadWholeFile(m_folder + "/program.out");
+    }
+    ::kill(wm, SIGTERM);
+    ::waitpid(wm, nullptr, 0);
+    ASSERT_TRUE(running) << "openbox did not start";
+}
+
 // The IP address control types as one: on into the next part, back with
 // Backspace, one tab stop. What was typed is what is saved.
 TEST_F(KeyboardTest, AnAddressIsTypedOnAcrossItsPartsAndIsOneTabStop) {
