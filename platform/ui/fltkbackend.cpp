@@ -832,6 +832,8 @@ public:
             if (s.selection < 0 || s.selection >= row->children()) return;
             target = row->child(s.selection);
         } else if (s.kind == WindowKind::IpAddress) {
+            // The part being typed into keeps it.
+            if (w->contains(Fl::focus())) return;
             target = static_cast<Fl_Group*>(w)->child(0);
         }
         // Not now for a window without the keyboard: the focus is set when it

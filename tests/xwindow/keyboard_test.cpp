@@ -144,7 +144,8 @@ TEST_F(KeyboardTest, UnderAWindowManagerTheAboutBoxIsTheWindowsDialogWithTheKeyb
                     std::printf("screenshot of the About box under openbox: %s\n", kept.c_str());
             }
             Keys(key);
-            EXPECT_TRUE(PollUntil([&] { return FindWindow("^About Zelvane$").empty(); }, 10s)) << key << " left it open";
+            EXPECT_TRUE(PollUntil([&] { return FindWindow("^About Zelvane$").empty(); }, 10s))
+                << key << " left it open";
         }
         EXPECT_TRUE(CloseFromTitleBar());
         EXPECT_EQ(WaitForEnd(), 0) << ReadWholeFile(m_folder + "/program.out");
