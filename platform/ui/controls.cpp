@@ -121,23 +121,73 @@ std::string IpFieldTyped(WindowState& s, size_t field, const std::string& digits
     return "255";
 }
 
+bool IpPartComplete(const std::string& digits) {
+    return digits.size() >= 3 || (!digits.empty() && std::stoul(digits) * 10 > 255);
+}
+
 void TypeIntoIpFields(WindowState& s, const std::string& keys) {
     const WindowHandle control = s.handle;
-    s.ip = {};
-    Changed(s);
-    size_t field = 0;
     for (char c : keys) {
         WindowState* now = Find(control);
         if (now == nullptr) return;
+        size_t& part = now->ipPart;
+        const bool movedOn = now->ipMovedOn;
+        now->ipMovedOn = false;
+        std::string digits = now->ip[part] ? std::to_string(*now->ip[part]) : std::string();
         if (c == '.') {
-            if (field + 1 < now->ip.size()) ++field;
+            if (!movedOn && part + 1 < now->ip.size()) ++part;
             continue;
         }
-        if (c < '0' || c > '9') continue;
-        std::string digits = now->ip[field] ? std::to_string(*now->ip[field]) : std::string();
-        if (digits.size() >= 3) continue;
-        IpFieldTyped(*now, field, digits + c);
-        if (WindowState* after = Find(control)) Changed(*after);
+        if (c == '\b') {
+            if (!digits.empty()) {
+                digits.pop_back();
+                IpFieldTyped(*now, part, digits);
+                Changed(*now);
+            } else if (part > 0) {
+                --part;
+            }
+            continue;
+        }
+        if (c < '0' || c > '9' || digits.size() >= 3) continue;
+        digits = IpFieldTyped(*now, part, digits + c);
+        now = Find(control);
+        if (now == nullptr) return;
+        Changed(*now);
+        if (IpPartComplete(digits) && now->ipPart + 1 < now->ip.size()) {
+            ++now->ipPart;
+            now->ipMovedOn = true;
+        }
+    }
+}
+
+void PasteIntoIpFields(WindowState& s, const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    const size_t last = text.find_last_not_of(" \t\r\n");
+    const std::string trimmed = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    if (trimmed.find('.') == std::string::npos) {
+        TypeIntoIpFields(s, trimmed);
+        return;
+    }
+    const WindowHandle control = s.handle;
+    s.ip = {};
+    size_t part = 0, start = 0;
+    while (part < 4) {
+        const size_t dot = trimmed.find('.', start);
+        const std::string piece = trimmed.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        std::string digits;
+        for (char c : piece)
+            if (c >= '0' && c <= '9' && digits.size() < 3) digits += c;
+        WindowState* now = Find(control);
+        if (now == nullptr) return;
+        IpFieldTyped(*now, part, digits);
+        ++part;
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    if (WindowState* now = Find(control)) {
+        now->ipPart = part - 1;
+        now->ipMovedOn = false;
+        Changed(*now);
     }
 }
 

@@ -105,6 +105,9 @@ bool CDialog::CreateFromTemplate(WindowHandle parent, bool child) {
 intptr_t CDialog::DoModal() {
     WindowHandle owner = m_pParentWnd != nullptr ? m_pParentWnd->GetSafeHwnd() : detail::ActiveModal();
     if (!CreateFromTemplate(NO_WINDOW, false)) return -1;
+    // Shown over its owner and kept above it.
+    if (WindowState* s = State()) s->owner = owner;
+    detail::SetInitialFocus(m_hWnd);
     ShowWindow(SW_SHOW);
     int result = detail::RunModal(m_hWnd, owner);
     DestroyWindow();
@@ -114,6 +117,7 @@ intptr_t CDialog::DoModal() {
 bool CDialog::Create(CWnd* parent) {
     if (parent != nullptr) m_pParentWnd = parent;
     if (!CreateFromTemplate(NO_WINDOW, false)) return false;
+    detail::SetInitialFocus(m_hWnd);
     if (const DialogTemplate* t = FindDialogTemplate(m_templateId); t != nullptr && (t->style & WS_VISIBLE) != 0)
         ShowWindow(SW_SHOW);
     return true;

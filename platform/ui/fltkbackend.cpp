@@ -108,9 +108,11 @@ public:
     }
 };
 
-std::string LabelText(const std::string& text, bool noPrefix) {
-    // '&' marks a mnemonic in both toolkits' labels; a label that shows it
-    // literally doubles it.
+// '&' marks a mnemonic in the labels of the toolkit's buttons, as in the push
+// buttons and check boxes of a dialog template; a button whose text is to be
+// shown literally has it doubled. Boxes (labels, group boxes, a message box's
+// text) read no mnemonics and show their text as written.
+std::string ButtonLabel(const std::string& text, bool noPrefix) {
     if (!noPrefix) return text;
     std::string out;
     for (char c : text) {
@@ -150,6 +152,68 @@ bool WindowManagerRunning() {
     const std::string name = "WM_S" + std::to_string(fl_screen);
     return XGetSelectionOwner(fl_display, XInternAtom(fl_display, name.c_str(), False)) != 0;
 }
+
+// The model's window a widget shows: the widget's own, or that of the
+// nearest container that stands for one (an address's part, a tab's button).
+WindowHandle ModelOf(Fl_Widget* w, Fl_Widget* top) {
+    for (; w != nullptr && w != top; w = w->parent()) {
+        const WindowHandle h = HandleOf(w);
+        if (WindowState* s = Find(h); s != nullptr && s->backendData == w) return h;
+    }
+    return NO_WINDOW;
+}
+
+// The key as the dialog manager knows it; false for a key it has no rule for.
+bool DialogKeyOf(int key, headless::Key& out) {
+    using headless::Key;
+    switch (key) {
+        case FL_Tab:
+            out = Key::Tab;
+            return true;
+        case FL_Enter:
+        case FL_KP_Enter:
+            out = Key::Return;
+            return true;
+        case FL_Escape:
+            out = Key::Escape;
+            return true;
+        case ' ':
+            out = Key::Space;
+            return true;
+        case FL_Left:
+            out = Key::Left;
+            return true;
+        case FL_Right:
+            out = Key::Right;
+            return true;
+        case FL_Up:
+            out = Key::Up;
+            return true;
+        case FL_Down:
+            out = Key::Down;
+            return true;
+        case FL_Page_Up:
+            out = Key::PageUp;
+            return true;
+        case FL_Page_Down:
+            out = Key::PageDown;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Opens a drop-down list from the keyboard, as a click opens it.
+void OpenList(Fl_Choice& c) {
+    const Fl_Menu_Item* v =
+        c.menu() != nullptr ? c.menu()->pulldown(c.x(), c.y(), c.w(), c.h(), c.mvalue(), &c) : nullptr;
+    if (v != nullptr && v->submenu() == 0) c.picked(v);
+}
+
+// Gives the window the keyboard once it is on the screen (when it is first
+// drawn): a window the program opens takes the keyboard, with or without a
+// window manager to hand it over.
+void TakeKeyboard(Fl_Window& win) { XSetInputFocus(fl_display, fl_xid(&win), RevertToParent, CurrentTime); }
 
 class TopWindow : public Fl_Double_Window {
 public:
@@ -192,8 +256,56 @@ public:
         return Fl_Double_Window::handle(event);
     }
 
+    // A key pressed in the window: the dialog manager's first. 1 when taken,
+    // -1 for the toolkit's own handling.
+    int Key() {
+        WindowState* s = Find(m_handle);
+        if (s == nullptr) return -1;
+        // Owned by a modal run: no key reaches it.
+        if (!s->enabled) return 1;
+        const int state = Fl::event_state();
+        headless::Key key;
+        if ((state & (FL_ALT | FL_META)) != 0 || !DialogKeyOf(Fl::event_key(), key)) return -1;
+        FollowFocus();
+        const unsigned modifiers =
+            ((state & FL_SHIFT) != 0 ? headless::KEY_SHIFT : 0u) | ((state & FL_CTRL) != 0 ? headless::KEY_CTRL : 0u);
+        Fl_Widget_Tracker self(this);
+        if (DialogKey(m_handle, key, modifiers)) return 1;
+        if (!self.exists()) return 1;
+        // Tab and the arrows never move the focus by the toolkit's rules: what
+        // the dialog manager leaves of them is the focused control's (an edit's
+        // caret, an address's parts, a list opened), or nobody's.
+        using K = headless::Key;
+        if (key == K::Tab || key == K::Left || key == K::Right || key == K::Up || key == K::Down) {
+            Fl_Widget* f = Fl::focus();
+            if (f == nullptr || !contains(f)) return 1;
+            if (auto* c = dynamic_cast<Fl_Choice*>(f)) {
+                if (key == K::Up || key == K::Down) OpenList(*c);
+            } else {
+                f->handle(FL_KEYBOARD);
+            }
+            return 1;
+        }
+        return -1;
+    }
+
+    // The model's focus follows the toolkit's where a click moved it.
+    void FollowFocus() {
+        WindowState* s = Find(m_handle);
+        Fl_Widget* f = Fl::focus();
+        if (s == nullptr || f == nullptr || !contains(f)) return;
+        if (const WindowHandle h = ModelOf(f, this); h != NO_WINDOW) s->focus = h;
+    }
+
+    void TakeKeyboardWhenDrawn() { m_takeKeyboard = true; }
+
     void draw() override {
         Fl_Double_Window::draw();
+        if (m_takeKeyboard) {
+            m_takeKeyboard = false;
+            // Not while a modal run owns it (drawn late, after its dialog).
+            if (WindowState* s = Find(m_handle); s != nullptr && s->enabled) TakeKeyboard(*this);
+        }
         if (Find(m_handle) != nullptr) {
             m_painting = true;
             SendMessage(m_handle, WM_PAINT, 0, 0);
@@ -202,11 +314,42 @@ public:
     }
 
     bool Painting() const { return m_painting; }
+    WindowHandle Handle() const { return m_handle; }
 
 private:
     WindowHandle m_handle;
     bool m_painting = false;
+    bool m_takeKeyboard = false;
 };
+
+// The window that has the keyboard (the toolkit's own record of it is not
+// published). The toolkit's focus is moved only within it: moving it into
+// another window would show or raise that one.
+Fl_Window* g_keyboardWindow = nullptr;
+
+// The toolkit's events, the keys of the model's windows first through the
+// dialog manager.
+int Dispatch(int event, Fl_Window* window) {
+    if (event == FL_FOCUS) g_keyboardWindow = window;
+    if (event == FL_UNFOCUS && g_keyboardWindow == window) g_keyboardWindow = nullptr;
+    auto* top = dynamic_cast<TopWindow*>(window);
+    if (top == nullptr || Fl::grab() != nullptr) return Fl::handle_(event, window);
+    if (event == FL_KEYBOARD) {
+        if (const int taken = top->Key(); taken >= 0) return taken;
+    }
+    Fl_Widget_Tracker alive(top);
+    const int handled = Fl::handle_(event, window);
+    if (alive.exists() && (event == FL_PUSH || event == FL_FOCUS)) {
+        if (event == FL_PUSH) {
+            top->FollowFocus();
+        } else if (WindowState* f = Find(FocusOf(top->Handle()))) {
+            // The window has the keyboard again: the model's focus is where
+            // the keys go.
+            CurrentBackend().Focused(*f);
+        }
+    }
+    return handled;
+}
 
 // A label as a static control draws it: the text from the control's left (or
 // right) edge, with no margin inside.
@@ -227,8 +370,11 @@ std::string FieldDigits(const char* text) {
     return digits;
 }
 
-// One field of an IP address control: up to three digits; '.' moves to the
-// next field; other characters are not taken.
+// One part of an IP address control: up to three digits. A complete part
+// (IpPartComplete) hands the typing on to the next part; '.' moves there too
+// (after such a move it only confirms it); Backspace and Left at the start of
+// a part go back into the one before, Right at its end on to the next; a
+// pasted dotted address fills all four parts; other characters are not taken.
 class IpField : public Fl_Input {
 public:
     IpField(int x, int y, int w, int h, size_t index) : Fl_Input(x, y, w, h), m_index(index) {
@@ -240,23 +386,70 @@ public:
     size_t Index() const { return m_index; }
 
     int handle(int event) override {
-        if (event == FL_KEYBOARD && Fl::event_length() == 1 && (Fl::event_state() & (FL_CTRL | FL_ALT | FL_META)) == 0) {
-            const char c = Fl::event_text()[0];
-            if (c == '.') {
-                if (Fl_Group* g = parent(); g != nullptr && m_index < 3) {
-                    auto* next = static_cast<IpField*>(g->child(static_cast<int>(2 * (m_index + 1))));
-                    next->take_focus();
-                    next->position(next->size(), next->size());
-                }
+        if (event == FL_PUSH) m_movedOn = false;
+        if (event == FL_PASTE) {
+            const std::string text(Fl::event_text(), static_cast<size_t>(Fl::event_length()));
+            WindowState* s = Find(HandleOf(this));
+            if (s != nullptr && text.find('.') != std::string::npos) {
+                PasteIntoIpFields(*s, text);
                 return 1;
             }
-            if (c >= ' ' && (c < '0' || c > '9')) return 1;
         }
-        return Fl_Input::handle(event);
+        if (event != FL_KEYBOARD || (Fl::event_state() & (FL_CTRL | FL_ALT | FL_META)) != 0)
+            return Fl_Input::handle(event);
+        const bool movedOn = m_movedOn;
+        m_movedOn = false;
+        const bool atStart = position() == 0 && mark() == 0;
+        switch (Fl::event_key()) {
+            case FL_BackSpace:
+            case FL_Left:
+                if (atStart && m_index > 0) {
+                    Part(m_index - 1)->Enter(false);
+                    return 1;
+                }
+                return Fl_Input::handle(event);
+            case FL_Right:
+                if (position() == size() && mark() == size() && m_index < 3) {
+                    Part(m_index + 1)->Enter(true);
+                    return 1;
+                }
+                return Fl_Input::handle(event);
+            default:
+                break;
+        }
+        if (Fl::event_length() != 1) return Fl_Input::handle(event);
+        const char c = Fl::event_text()[0];
+        if (c == '.') {
+            if (!movedOn && m_index < 3) Part(m_index + 1)->Enter(true);
+            return 1;
+        }
+        if (c < '0' || c > '9') return c >= ' ' ? 1 : Fl_Input::handle(event);
+        Fl_Widget_Tracker self(this);
+        const int handled = Fl_Input::handle(event);
+        // The change was told (a refused value may have had its message box).
+        if (self.exists() && m_index < 3 && position() == size() && IpPartComplete(FieldDigits(value()))) {
+            IpField* next = Part(m_index + 1);
+            next->Enter(true);
+            next->m_movedOn = true;
+        }
+        return handled;
     }
 
 private:
+    IpField* Part(size_t index) { return static_cast<IpField*>(parent()->child(static_cast<int>(2 * index))); }
+
+    // Takes the typing: the whole part selected (what is typed replaces it), or
+    // the caret at its end.
+    void Enter(bool selectAll) {
+        take_focus();
+        if (selectAll)
+            position(size(), 0);
+        else
+            position(size(), size());
+    }
+
     size_t m_index;
+    bool m_movedOn = false;
 };
 
 // The sheet's tab row: one button per page; a right click offers the system menu.
@@ -310,6 +503,20 @@ private:
     WindowHandle m_handle;
 };
 
+// A message box's window: it takes the keyboard once it is on the screen.
+class BoxWindow : public Fl_Double_Window {
+public:
+    using Fl_Double_Window::Fl_Double_Window;
+    void draw() override {
+        Fl_Double_Window::draw();
+        if (!m_drawn) TakeKeyboard(*this);
+        m_drawn = true;
+    }
+
+private:
+    bool m_drawn = false;
+};
+
 class Fltk : public Backend {
 public:
     bool Start() override {
@@ -327,6 +534,7 @@ public:
         Fl::set_font(FL_HELVETICA_BOLD, DIALOG_FONT_BOLD);
         FL_NORMAL_SIZE = DIALOG_FONT_PIXELS;
         SetDialogBaseUnits(MeasureBaseUnits());
+        Fl::event_dispatch(Dispatch);
         m_started = true;
         return true;
     }
@@ -342,13 +550,11 @@ public:
             case WindowKind::Sheet: {
                 auto* win = new TopWindow(w, h, s.handle);
                 win->end();
+                // The close button of the title bar (Escape is the dialog
+                // manager's, before the toolkit sees it).
                 win->callback([](Fl_Widget* wdg, void*) {
-                    WindowHandle top = HandleOf(wdg);
-                    if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) {
-                        SendMessage(top, WM_COMMAND, MakeWParam(static_cast<uint16_t>(IDCANCEL), BN_CLICKED), 0);
-                    } else {
-                        SendMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0);
-                    }
+                    if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
+                    SendMessage(HandleOf(wdg), WM_SYSCOMMAND, SC_CLOSE, 0);
                 });
                 m_tops.insert(win);
                 widget = win;
@@ -512,7 +718,15 @@ public:
                         WindowSystemMinimised(s, false);
                     }
                 } else if (!win->visible()) {
+                    TopWindow* owner = nullptr;
+                    if (!win->shown()) {
+                        owner = PlaceOver(*win, s.owner);
+                        // Kept above its owner, as a dialog of it.
+                        if (owner != nullptr) win->set_non_modal();
+                    }
+                    win->TakeKeyboardWhenDrawn();
                     win->show();
+                    if (owner != nullptr) XSetTransientForHint(fl_display, fl_xid(win), fl_xid(owner));
                 }
                 return;
             }
@@ -525,13 +739,20 @@ public:
             case WindowKind::Tabs: {
                 auto* frame = static_cast<Fl_Group*>(w);
                 static_cast<TabRow*>(frame->child(1))->Rebuild(s);
+                // The rebuilt row's button of the shown page has the focus
+                // that the row had.
+                if (WindowState* top = TopOf(s); top != nullptr && top->focus == s.handle) Focused(s);
                 break;
             }
             case WindowKind::Label:
-            case WindowKind::PushButton:
-            case WindowKind::GroupBox: w->copy_label(LabelText(s.text, noPrefix).c_str()); break;
-            case WindowKind::CheckBox:
+            case WindowKind::GroupBox:
                 w->copy_label(s.text.c_str());
+                break;
+            case WindowKind::PushButton:
+                w->copy_label(ButtonLabel(s.text, noPrefix).c_str());
+                break;
+            case WindowKind::CheckBox:
+                w->copy_label(ButtonLabel(s.text, noPrefix).c_str());
                 static_cast<Fl_Check_Button*>(w)->value(s.check == BST_CHECKED ? 1 : 0);
                 break;
             case WindowKind::Icon: {
@@ -591,12 +812,35 @@ public:
         if (w == nullptr) return;
         s.backendData = nullptr;
         if (auto* top = dynamic_cast<TopWindow*>(w)) {
+            if (g_keyboardWindow == top) g_keyboardWindow = nullptr;
             m_tops.erase(top);
             top->hide();
+            // A dialog gone hands the keyboard back to its owner.
+            ReturnKeyboard(s.owner);
         } else if (w->parent() != nullptr) {
             w->parent()->remove(w);
         }
         Fl::delete_widget(w);
+    }
+
+    void Focused(WindowState& s) override {
+        Fl_Widget* w = WidgetOf(s);
+        if (w == nullptr) return;
+        Fl_Widget* target = w;
+        if (s.kind == WindowKind::Tabs) {
+            auto* row = static_cast<Fl_Group*>(static_cast<Fl_Group*>(w)->child(1));
+            if (s.selection < 0 || s.selection >= row->children()) return;
+            target = row->child(s.selection);
+        } else if (s.kind == WindowKind::IpAddress) {
+            // The part being typed into keeps it.
+            if (w->contains(Fl::focus())) return;
+            target = static_cast<Fl_Group*>(w)->child(0);
+        }
+        // Not now for a window without the keyboard: the focus is set when it
+        // gets the keyboard.
+        Fl_Window* top = target->top_window();
+        if (Fl::focus() == target || top == nullptr || top != g_keyboardWindow) return;
+        if (target->take_focus() == 0) Fl::focus(target);
     }
 
     void Wait(MessageQueue&) override { Fl::wait(1.0); }
@@ -607,10 +851,10 @@ public:
         int tw = 320, th = 0;
         fl_measure(box.text.c_str(), tw, th, 0);
         if (tw < 200) tw = 200;
-        auto win = std::make_unique<Fl_Double_Window>(tw + 40, th + 70);
+        auto win = std::make_unique<BoxWindow>(tw + 40, th + 70);
         win->copy_label(box.caption.c_str());
         auto* text = new Fl_Box(20, 15, tw, th);
-        text->copy_label(LabelText(box.text, true).c_str());
+        text->copy_label(box.text.c_str());
         text->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT | FL_ALIGN_WRAP);
         auto* ok = new Fl_Return_Button((tw + 40) / 2 - 40, th + 30, 80, 26, "OK");
         bool answered = false;
@@ -619,25 +863,23 @@ public:
         win->end();
         win->set_modal();
         // The box belongs to its owner's top-level window: centred over it and
-        // kept above it by the window manager.
-        // (The toolkit makes a new dialog transient for its first window.)
-        TopWindow* ownerWindow = TopWindowOf(owner);
-        const bool owned = ownerWindow != nullptr && ownerWindow->shown();
-        if (owned) {
-            // Where the owner is on the screen, as the server has it.
-            int ox = ownerWindow->x(), oy = ownerWindow->y();
-            Window child;
-            XTranslateCoordinates(fl_display, fl_xid(ownerWindow), RootWindow(fl_display, fl_screen), 0, 0, &ox, &oy,
-                                  &child);
-            win->position(ox + (ownerWindow->w() - win->w()) / 2, oy + (ownerWindow->h() - win->h()) / 2);
-            Fl::first_window(ownerWindow);
-        }
+        // kept above it by the window manager; it opens with the keyboard on OK.
+        TopWindow* ownerWindow = PlaceOver(*win, owner);
+        m_boxTexts.push_back(text);
         win->show();
-        if (owned) XSetTransientForHint(fl_display, fl_xid(win.get()), fl_xid(ownerWindow));
+        ok->take_focus();
+        if (ownerWindow != nullptr) XSetTransientForHint(fl_display, fl_xid(win.get()), fl_xid(ownerWindow));
         while (!answered && win->shown())
             if (!PumpOne()) Fl::wait(1.0);
+        m_boxTexts.pop_back();
+        if (g_keyboardWindow == win.get()) g_keyboardWindow = nullptr;
         win->hide();
+        ReturnKeyboard(owner);
         return IDOK;
+    }
+
+    std::vector<headless::DrawnText> DrawnBox(const headless::MessageBoxRecord&) override {
+        return m_boxTexts.empty() ? std::vector<headless::DrawnText>{} : DrawnBy(m_boxTexts.back());
     }
 
     void CursorChanged(Cursor c) override {
@@ -664,8 +906,10 @@ public:
 
     // Draws the control into a picture of its window through a recording
     // driver: the runs of text are those a person sees on the screen.
-    std::vector<headless::DrawnText> Drawn(WindowState& s) override {
-        Fl_Widget* w = WidgetOf(s);
+    std::vector<headless::DrawnText> Drawn(WindowState& s) override { return DrawnBy(WidgetOf(s)); }
+
+private:
+    std::vector<headless::DrawnText> DrawnBy(Fl_Widget* w) {
         Fl_Window* top = w != nullptr ? w->window() : nullptr;
         if (top == nullptr || !top->shown()) return {};
         top->make_current();
@@ -689,12 +933,42 @@ public:
         return recorder.texts;
     }
 
-private:
+    static WindowState* TopOf(WindowState& s) {
+        WindowState* t = &s;
+        while (t != nullptr && t->parent != NO_WINDOW) t = Find(t->parent);
+        return t;
+    }
+
     // The top-level window a window lies in.
     TopWindow* TopWindowOf(WindowHandle h) {
         WindowState* s = Find(h);
-        while (s != nullptr && s->parent != NO_WINDOW) s = Find(s->parent);
-        return s != nullptr ? dynamic_cast<TopWindow*>(WidgetOf(*s)) : nullptr;
+        return s != nullptr && (s = TopOf(*s)) != nullptr ? dynamic_cast<TopWindow*>(WidgetOf(*s)) : nullptr;
+    }
+
+    // Places a window that is not yet shown centred over its owner's shown
+    // top-level window, as a window of it (the toolkit makes a new dialog
+    // transient for its first window); that window, or null when none.
+    TopWindow* PlaceOver(Fl_Window& win, WindowHandle owner) {
+        TopWindow* o = TopWindowOf(owner);
+        if (o == nullptr || !o->shown()) return nullptr;
+        // Where the owner is on the screen, as the server has it.
+        int ox = o->x(), oy = o->y();
+        Window child;
+        XTranslateCoordinates(fl_display, fl_xid(o), RootWindow(fl_display, fl_screen), 0, 0, &ox, &oy, &child);
+        win.position(ox + (o->w() - win.w()) / 2, oy + (o->h() - win.h()) / 2);
+        Fl::first_window(o);
+        return o;
+    }
+
+    // The keyboard goes back to the owner's top-level window, if it is on the
+    // screen.
+    void ReturnKeyboard(WindowHandle owner) {
+        TopWindow* o = TopWindowOf(owner);
+        XWindowAttributes a;
+        if (o == nullptr || !o->shown() || XGetWindowAttributes(fl_display, fl_xid(o), &a) == 0 ||
+            a.map_state != IsViewable)
+            return;
+        TakeKeyboard(*o);
     }
 
     Fl_RGB_Image* ImageOf(IconHandle icon) {
@@ -711,6 +985,7 @@ private:
 
     bool m_started = false;
     std::set<TopWindow*> m_tops;
+    std::vector<Fl_Box*> m_boxTexts;  // the texts of the message boxes up, innermost last
     std::map<IconHandle, std::unique_ptr<Fl_RGB_Image>> m_images;
 };
 

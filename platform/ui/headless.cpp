@@ -99,6 +99,8 @@ bool Click(WindowHandle control) {
     WindowState* s = detail::Find(control);
     if (s == nullptr || !ShownAndUsable(control)) return false;
     if (s->kind != WindowKind::PushButton && s->kind != WindowKind::CheckBox) return false;
+    // A button clicked takes the focus, as one does under the pointer.
+    detail::SetFocus(control);
     SendMessage(control, BM_CLICK, 0, 0);
     return true;
 }
@@ -107,6 +109,7 @@ bool SelectItem(WindowHandle comboBox, int index) {
     WindowState* s = detail::Find(comboBox);
     if (s == nullptr || s->kind != WindowKind::ComboBox || !ShownAndUsable(comboBox)) return false;
     if (index < 0 || index >= static_cast<int>(s->items.size())) return false;
+    detail::SetFocus(comboBox);
     s->selection = index;
     detail::Changed(*s);
     SendMessage(s->parent, WM_COMMAND, MakeWParam(static_cast<uint16_t>(s->id), CBN_SELENDOK), ToLParam(comboBox));
@@ -116,7 +119,12 @@ bool SelectItem(WindowHandle comboBox, int index) {
 bool TypeText(WindowHandle control, const std::string& text) {
     WindowState* s = detail::Find(control);
     if (s == nullptr || !ShownAndUsable(control)) return false;
+    if (s->kind == WindowKind::IpAddress || s->kind == WindowKind::Edit) detail::SetFocus(control);
     if (s->kind == WindowKind::IpAddress) {
+        s->ip = {};
+        s->ipPart = 0;
+        s->ipMovedOn = false;
+        detail::Changed(*s);
         detail::TypeIntoIpFields(*s, text);
         return true;
     }
@@ -124,6 +132,30 @@ bool TypeText(WindowHandle control, const std::string& text) {
     WindowFromHandle(control)->SetWindowText(text);
     return true;
 }
+
+bool Paste(WindowHandle control, const std::string& text) {
+    WindowState* s = detail::Find(control);
+    if (s == nullptr || s->kind != WindowKind::IpAddress || !ShownAndUsable(control)) return false;
+    detail::SetFocus(control);
+    detail::PasteIntoIpFields(*s, text);
+    return true;
+}
+
+bool PressKey(WindowHandle topLevel, Key key, unsigned modifiers) {
+    WindowState* s = TopLevel(topLevel);
+    if (s == nullptr || !s->enabled || !IsShown(topLevel)) return false;
+    if (detail::DialogKey(topLevel, key, modifiers)) return true;
+    // The focused control's own keys: of these only Backspace in an address.
+    const WindowHandle focus = detail::FocusOf(topLevel);
+    WindowState* f = detail::Find(focus);
+    if (key == Key::Backspace && f != nullptr && f->kind == WindowKind::IpAddress && ShownAndUsable(focus))
+        detail::TypeIntoIpFields(*f, "\b");
+    return true;
+}
+
+WindowHandle FocusedControl(WindowHandle topLevel) { return detail::FocusOf(topLevel); }
+
+std::vector<DrawnText> MessageBoxTexts() { return detail::DrawnMessageBox(); }
 
 bool ChooseSystemMenuItem(WindowHandle topLevel, uint32_t id) {
     WindowState* s = TopLevel(topLevel);
@@ -250,6 +282,11 @@ std::vector<DrawnIcon> DrawnIcons(WindowHandle window) {
 PixelBox PlaceInTopLevel(WindowHandle window) {
     WindowState* s = detail::Find(window);
     return s != nullptr ? detail::CurrentBackend().Place(*s) : PixelBox{};
+}
+
+WindowHandle OwnerOf(WindowHandle topLevel) {
+    WindowState* s = TopLevel(topLevel);
+    return s != nullptr ? s->owner : NO_WINDOW;
 }
 
 unsigned long NativeWindowId(WindowHandle topLevel) {

@@ -34,13 +34,29 @@ void SetMessageBoxHandler(std::function<int(const MessageBoxRecord&)> handler);
 // messages). Clear it with an empty function.
 void SetIdleHandler(std::function<bool()> handler);
 
+// Keys a person presses in a dialog, and the modifiers held with them.
+enum class Key { Tab, Return, Escape, Space, Left, Right, Up, Down, PageUp, PageDown, Backspace };
+inline constexpr unsigned KEY_SHIFT = 1;
+inline constexpr unsigned KEY_CTRL = 2;
+
 // Person-level actions; each false when a person could not do it (no such
 // window, hidden or disabled, or not that kind of control).
 bool Click(WindowHandle control);
 bool SelectItem(WindowHandle comboBox, int index);
 // An edit's text is replaced; an IP address control is emptied and takes the
-// text as keys typed from its first field on (digits, '.' to the next field).
+// text as keys typed from its first part on (see TypeIntoIpFields in the
+// layer: digits, '.' to the next part, '\b' for Backspace).
 bool TypeText(WindowHandle control, const std::string& text);
+// Pastes the text into an IP address control: a dotted address fills all four
+// parts.
+bool Paste(WindowHandle control, const std::string& text);
+// A key pressed while the top-level window has the keyboard: the dialog
+// manager's keys (Tab, arrows, Space, Return, Escape, the Ctrl keys of a sheet),
+// and Backspace in a focused IP address control. False when the window cannot
+// take keys (gone, hidden, disabled by a modal run).
+bool PressKey(WindowHandle topLevel, Key key, unsigned modifiers = 0);
+// The control with the keyboard focus in the top-level window; NO_WINDOW for none.
+WindowHandle FocusedControl(WindowHandle topLevel);
 bool ChooseSystemMenuItem(WindowHandle topLevel, uint32_t id);
 bool PressEscape(WindowHandle topLevel);
 bool PressAltF4(WindowHandle topLevel);
@@ -67,6 +83,9 @@ struct PixelBox {
     int x = 0, y = 0, width = 0, height = 0;
 };
 PixelBox PlaceInTopLevel(WindowHandle window);
+// The window a top-level window belongs to (a modal dialog's owner); NO_WINDOW
+// for none.
+WindowHandle OwnerOf(WindowHandle topLevel);
 // The window system's id of a top-level window: its X window with the FLTK
 // backend, 0 with the headless one.
 unsigned long NativeWindowId(WindowHandle topLevel);
@@ -78,6 +97,8 @@ struct DrawnText {
     int left = 0, top = 0, right = 0, bottom = 0;
 };
 std::vector<DrawnText> DrawnTexts(WindowHandle control);
+// The same for the message box now up (the innermost); none when no box is up.
+std::vector<DrawnText> MessageBoxTexts();
 // What a window manager does to a top-level window of the headless backend:
 // iconifies (true) or restores (false) it. False when there is no such window.
 bool WindowManagerMinimise(WindowHandle topLevel, bool minimised);

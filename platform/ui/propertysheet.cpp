@@ -85,6 +85,7 @@ bool CPropertySheet::SetActivePage(int index) {
         t->selection = index;
         detail::Changed(*t);
     }
+    detail::KeepFocusShown(m_hWnd);
     return true;
 }
 
@@ -121,7 +122,7 @@ bool CPropertySheet::Build() {
     CreateOwnWindow(std::move(s), NO_WINDOW);
 
     m_tabs = detail::CreateChild(m_hWnd, WindowKind::Tabs, TAB_ROW_ID, "", MARGIN, MARGIN, pw + 4, TAB_ROW + ph + 4,
-                                 WS_CHILD | WS_VISIBLE);
+                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP);
     if (WindowState* t = detail::Find(m_tabs)) {
         for (CPropertyPage* p : m_pages) t->items.push_back(p->Caption());
         detail::Changed(*t);
@@ -136,12 +137,16 @@ bool CPropertySheet::Build() {
     if (help) buttons.push_back({IDHELP, "Help", true});
     int x = sheetCx - MARGIN - static_cast<int>(buttons.size()) * (BUTTON_W + BUTTON_GAP) + BUTTON_GAP;
     for (const Button& b : buttons) {
-        uint32_t style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (b.id == IDOK ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+        // The buttons are a group of their own: the arrows of a page or of
+        // the tab row never reach them.
+        uint32_t style =
+            WS_CHILD | WS_VISIBLE | WS_TABSTOP | (b.id == IDOK ? BS_DEFPUSHBUTTON | WS_GROUP : BS_PUSHBUTTON);
         if (!b.enabled) style |= WS_DISABLED;
         detail::CreateChild(m_hWnd, WindowKind::PushButton, b.id, b.text, x, buttonsY, BUTTON_W, BUTTON_H, style);
         x += BUTTON_W + BUTTON_GAP;
     }
     SendMessage(WM_INITDIALOG, 0, 0);
+    detail::SetInitialFocus(m_hWnd);
     return HasWindow();
 }
 
@@ -154,6 +159,7 @@ bool CPropertySheet::OnInitDialog() {
 intptr_t CPropertySheet::DoModal() {
     WindowHandle owner = m_pParentWnd != nullptr ? m_pParentWnd->GetSafeHwnd() : detail::ActiveModal();
     if (!Build()) return -1;
+    if (WindowState* s = State()) s->owner = owner;
     ShowWindow(SW_SHOW);
     int result = detail::RunModal(m_hWnd, owner);
     DestroyWindow();

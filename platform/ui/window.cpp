@@ -277,7 +277,13 @@ int ModalDepthOfThread() { return t_modalDepth; }
 namespace {
 std::mutex g_boxLock;
 std::vector<headless::MessageBoxRecord> g_boxes;
+thread_local std::vector<headless::MessageBoxRecord> t_boxesUp;
 }  // namespace
+
+std::vector<headless::DrawnText> DrawnMessageBox() {
+    if (t_boxesUp.empty()) return {};
+    return CurrentBackend().DrawnBox(t_boxesUp.back());
+}
 
 std::vector<headless::MessageBoxRecord> RecordedBoxes() {
     std::lock_guard guard(g_boxLock);
@@ -305,7 +311,9 @@ int ShowMessageBox(WindowHandle owner, const std::string& text, const std::strin
         reenable = true;
     }
     ++t_modalDepth;
+    t_boxesUp.push_back(box);
     int answer = CurrentBackend().MessageBox(owner, box);
+    t_boxesUp.pop_back();
     --t_modalDepth;
     if (reenable) {
         if (WindowState* o = Find(owner)) {

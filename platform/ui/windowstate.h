@@ -86,10 +86,19 @@ struct WindowState {
     int selection = -1;
     int rangeLow = 0, rangeHigh = 100, position = 0;
     std::array<std::optional<uint8_t>, 4> ip{};
+    // Typing into an IP address control: the part the keys go to, and whether
+    // the control moved there by itself (after a part was complete), so that a
+    // '.' typed next only confirms that move.
+    size_t ipPart = 0;
+    bool ipMovedOn = false;
     IconHandle icon = nullptr;       // icon controls
     IconHandle bigIcon = nullptr;    // top-level windows
     IconHandle smallIcon = nullptr;
     std::unique_ptr<CMenu> systemMenu;
+    // Top-level windows: the control with the keyboard focus, and the window
+    // this one belongs to (a modal dialog's owner); NO_WINDOW for none.
+    WindowHandle focus = NO_WINDOW;
+    WindowHandle owner = NO_WINDOW;
     std::vector<headless::DrawnIcon> drawnIcons;
 
     // Modal runs.
@@ -149,6 +158,8 @@ void Changed(WindowState& state);
 
 // The message box every layer path uses.
 int ShowMessageBox(WindowHandle owner, const std::string& text, const std::string& caption, uint32_t type);
+// What the innermost message box up on this thread draws; none when no box is up.
+std::vector<headless::DrawnText> DrawnMessageBox();
 
 // Rendering backend.
 class Backend {
@@ -170,6 +181,10 @@ public:
     virtual headless::PixelBox Place(const WindowState& s);
     // The window system's id of a top-level window; 0 when there is none.
     virtual unsigned long NativeId(const WindowState&) { return 0; }
+    // The control now has the keyboard focus of its top-level window.
+    virtual void Focused(WindowState&) {}
+    // The runs of text drawn in the message box now up (headless: its text).
+    virtual std::vector<headless::DrawnText> DrawnBox(const headless::MessageBoxRecord& box) { return {{box.text}}; }
     // The runs of text drawn for the control (headless: its visible text, no box).
     virtual std::vector<headless::DrawnText> Drawn(WindowState& s);
 };
@@ -199,10 +214,38 @@ inline int PixelsY(int dlu) { return dlu * DialogBaseUnits().y / 8; }
 // the field becomes 255 and a message box tells why. Returns the field's text
 // as it is to be shown.
 std::string IpFieldTyped(WindowState& s, size_t field, const std::string& digits);
-// A person typing keys over an IP address control's fields, from the first: digits
-// go into the field (three at most), '.' moves to the next one, anything else is
-// not taken.
+// Whether a part holding these digits takes no further digit: it has three, or
+// one more would make it larger than 255. Typing moves on to the next part then.
+bool IpPartComplete(const std::string& digits);
+// A person typing keys into an IP address control, from the part the typing is
+// at: digits go into the part, and once it is complete the next part takes the
+// ones that follow; '.' moves to the next part (after a move on by itself it
+// only confirms it); '\b' takes back the part's last digit, or at the start of
+// a part goes back into the one before; anything else is not taken.
 void TypeIntoIpFields(WindowState& s, const std::string& keys);
+// A pasted text: a dotted address fills all four parts (each as typed, so a
+// part above 255 is refused as typing refuses it); other text is typed.
+void PasteIntoIpFields(WindowState& s, const std::string& text);
+
+// The keyboard focus, as the dialog manager keeps it for each top-level window.
+// The control with the focus in the top-level window; NO_WINDOW for none.
+WindowHandle FocusOf(WindowHandle topLevel);
+// Gives the control the focus of its top-level window.
+void SetFocus(WindowHandle control);
+// The focus a window opens with: its default push button when a person can
+// press it, otherwise its first tab stop.
+void SetInitialFocus(WindowHandle topLevel);
+// After a sheet showed another page: a focus left on the page now hidden goes
+// to the new page's first tab stop (the tab row when it has none).
+void KeepFocusShown(WindowHandle topLevel);
+// A key pressed while the top-level window has the keyboard, as the dialog
+// manager takes it: Tab and Shift+Tab visit the tab stops; on the tab row the
+// arrows change the page; on a button they move within its group; Space
+// presses the focused button; Return the focused push button, else the default
+// one; Escape takes the Cancel (Close) path; Ctrl+Tab, Ctrl+PageDown and their
+// Shift and PageUp forms change the page of a sheet. False when the key is the
+// focused control's own (typing, an edit's arrows).
+bool DialogKey(WindowHandle topLevel, headless::Key key, unsigned modifiers);
 
 // The window system iconified (true) or restored (false) the top-level window:
 // the model follows without asking the backend to do it again.

@@ -199,8 +199,9 @@ TEST_P(UiContract, AnAddressFieldTakesDigitsOnlyAndRefusesMoreThan255WithAMessag
     Open(dlg);
     m_person->AnswerMessageBoxes({dlg.GetSafeHwnd()});
     auto& dns = *static_cast<CIPAddressCtrl*>(dlg.GetDlgItem(IDC_PRIMARY_DNS));
-    // 300 is refused and the field set to its largest value; the 'x' is not taken.
-    m_person->Type(dns.GetSafeHwnd(), "300.1.x.4");
+    // 300 is refused and the field set to its largest value (typed as 30, on
+    // into the next part, back into it and 0); the 'x' is not taken.
+    m_person->Type(dns.GetSafeHwnd(), "30\b0.1.x.4");
     ASSERT_TRUE(PumpUntil([&] { return dns.GetFields()[3] == 4; })) << dns.GetWindowText();
     const std::array<std::optional<uint8_t>, 4> fields{255, 1, std::nullopt, 4};
     EXPECT_EQ(dns.GetFields(), fields);
@@ -267,6 +268,231 @@ TEST_P(UiContract, AModalRunDisablesItsOwnerUntilItsButtonEndsIt) {
     EXPECT_EQ(depth, 1);
     EXPECT_TRUE(headless::IsUsable(Item(dlg, IDC_CONNECT)));
     EXPECT_FALSE(about.HasWindow());
+}
+
+// A page made from a template that notes the commands its controls send.
+class ProbePage : public CPropertyPage {
+public:
+    explicit ProbePage(int templateId) : CPropertyPage(templateId) {}
+    LResult WindowProc(uint32_t message, WParam wParam, LParam lParam) override {
+        if (message == WM_COMMAND) notices.push_back({LoWord(wParam), HiWord(wParam)});
+        return CPropertyPage::WindowProc(message, wParam, lParam);
+    }
+    std::vector<Notice> notices;
+};
+
+// The program's sheet: the Connection and SIM pages, no Apply or Help, its OK
+// button hidden and Cancel reading "Close"; notes the commands it is sent.
+class ProbeSheet : public CPropertySheet {
+public:
+    ProbeSheet() : CPropertySheet("Zelvane") {
+        m_psh.flags = (m_psh.flags & ~PSH_HASHELP) | PSH_NOAPPLYNOW;
+        for (ProbePage* p : {&connection, &sim}) {
+            p->m_psp.flags &= ~PSP_HASHELP;
+            AddPage(p);
+        }
+    }
+    bool OnInitDialog() override {
+        CPropertySheet::OnInitDialog();
+        GetDlgItem(IDOK)->ShowWindow(SW_HIDE);
+        GetDlgItem(IDCANCEL)->SetWindowText("Close");
+        SetActivePage(1);
+        SetActivePage(0);
+        return true;
+    }
+    LResult WindowProc(uint32_t message, WParam wParam, LParam lParam) override {
+        if (message == WM_COMMAND) notices.push_back({LoWord(wParam), HiWord(wParam)});
+        return CPropertySheet::WindowProc(message, wParam, lParam);
+    }
+    ProbePage connection{IDD_CONNECTION}, sim{IDD_SIM};
+    std::vector<Notice> notices;
+};
+
+using headless::Key;
+using headless::KEY_CTRL;
+using headless::KEY_SHIFT;
+
+TEST_P(UiContract, OnTheTabRowTheArrowsAndTheCtrlKeysChangeThePageAndTheFocusStays) {
+    ProbeSheet sheet;
+    ASSERT_TRUE(sheet.Create());
+    const WindowHandle top = sheet.GetSafeHwnd();
+    PumpUntil([] { return true; });
+    // The sheet opens with the keyboard on its tab row (its OK is hidden).
+    EXPECT_EQ(headless::FocusedControl(top), sheet.TabRow());
+    struct Step {
+        Key key;
+        unsigned modifiers;
+        int page;
+    };
+    // The arrows stop at the last and first page; the Ctrl keys go round.
+    const Step steps[] = {{Key::Down, 0, 1},
+                          {Key::Down, 0, 1},
+                          {Key::Up, 0, 0},
+                          {Key::Up, 0, 0},
+                          {Key::Right, 0, 1},
+                          {Key::Left, 0, 0},
+                          {Key::Space, 0, 0},
+                          {Key::Tab, KEY_CTRL, 1},
+                          {Key::Tab, KEY_CTRL, 0},
+                          {Key::Tab, KEY_CTRL | KEY_SHIFT, 1},
+                          {Key::PageUp, KEY_CTRL, 0},
+                          {Key::PageDown, KEY_CTRL, 1},
+                          {Key::PageDown, KEY_CTRL, 0}};
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        m_person->PressKey(top, steps[i].key, steps[i].modifiers);
+        // A key that changes nothing is seen done by the next one's change.
+        if (i + 1 < std::size(steps) && steps[i + 1].page == steps[i].page) continue;
+        ASSERT_TRUE(PumpUntil([&] { return sheet.GetActiveIndex() == steps[i].page; })) << "step " << i;
+        EXPECT_EQ(headless::FocusedControl(top), sheet.TabRow()) << "step " << i;
+        EXPECT_TRUE(headless::IsShown(sheet.GetPage(steps[i].page)->GetSafeHwnd())) << "step " << i;
+    }
+    EXPECT_TRUE(sheet.notices.empty()) << "the sheet was sent a command";
+    EXPECT_TRUE(sheet.HasWindow());
+}
+
+TEST_P(UiContract, TabVisitsTheTabStopsReturnAndSpacePressTheFocusedButtonArrowsStayInItsGroup) {
+    ProbeSheet sheet;
+    ASSERT_TRUE(sheet.Create());
+    const WindowHandle top = sheet.GetSafeHwnd();
+    PumpUntil([] { return true; });
+    auto focusIs = [&](WindowHandle h) { return PumpUntil([&] { return headless::FocusedControl(top) == h; }); };
+    auto item = [&](int id) { return Item(sheet.connection, id); };
+    const WindowHandle close = Item(sheet, IDCANCEL);
+
+    // Into the page: its first tab stop, then each enabled one in order; an
+    // address is one stop.
+    m_person->PressKey(top, Key::Tab);
+    ASSERT_TRUE(focusIs(item(IDC_DEVICE_COMBO)));
+    for (int id : {IDC_PRIMARY_DNS_CHECK, IDC_PRIMARY_DNS, IDC_SECONDARY_DNS_CHECK}) {
+        m_person->PressKey(top, Key::Tab);
+        ASSERT_TRUE(focusIs(item(id))) << id;
+    }
+    // Back from the tab row round to the sheet's Close, then Auto Connect, Connect.
+    m_person->PressKey(top, Key::Tab, KEY_SHIFT);
+    m_person->PressKey(top, Key::Tab, KEY_SHIFT);
+    m_person->PressKey(top, Key::Tab, KEY_SHIFT);
+    m_person->PressKey(top, Key::Tab, KEY_SHIFT);
+    ASSERT_TRUE(focusIs(sheet.TabRow()));
+    m_person->PressKey(top, Key::Tab, KEY_SHIFT);
+    ASSERT_TRUE(focusIs(close));
+    m_person->PressKey(top, Key::Tab, KEY_SHIFT);
+    ASSERT_TRUE(focusIs(item(IDC_AUTO_CONNECT)));
+    m_person->PressKey(top, Key::Tab, KEY_SHIFT);
+    ASSERT_TRUE(focusIs(item(IDC_CONNECT)));
+
+    // Return and Space press the focused push button.
+    const Notice connect{IDC_CONNECT, BN_CLICKED};
+    m_person->PressKey(top, Key::Return);
+    ASSERT_TRUE(PumpUntil([&] { return sheet.connection.notices.size() == 1; }));
+    m_person->PressKey(top, Key::Space);
+    ASSERT_TRUE(PumpUntil([&] { return sheet.connection.notices.size() == 2; }));
+    EXPECT_EQ(sheet.connection.notices, (std::vector<Notice>{connect, connect}));
+
+    // The arrows go round Connect and Auto Connect, never onto Close.
+    for (int id : {IDC_AUTO_CONNECT, IDC_CONNECT, IDC_AUTO_CONNECT}) {
+        m_person->PressKey(top, Key::Down);
+        ASSERT_TRUE(focusIs(item(id))) << id;
+    }
+    m_person->PressKey(top, Key::Right);
+    ASSERT_TRUE(focusIs(item(IDC_CONNECT)));
+    m_person->PressKey(top, Key::Up);
+    ASSERT_TRUE(focusIs(item(IDC_AUTO_CONNECT)));
+    // Space ticks the focused check box; Return there presses no button (the
+    // default one, OK, is hidden).
+    m_person->PressKey(top, Key::Space);
+    ASSERT_TRUE(PumpUntil([&] { return sheet.connection.notices.size() == 3; }));
+    EXPECT_EQ(static_cast<CButton*>(sheet.connection.GetDlgItem(IDC_AUTO_CONNECT))->GetCheck(), BST_CHECKED);
+    m_person->PressKey(top, Key::Return);
+    // Esc takes the Close path.
+    m_person->PressKey(top, Key::Escape);
+    ASSERT_TRUE(PumpUntil([&] { return !sheet.notices.empty(); }));
+    EXPECT_EQ(sheet.notices, (std::vector<Notice>{{IDCANCEL, BN_CLICKED}}));
+    EXPECT_EQ(sheet.connection.notices.size(), 3u);
+}
+
+TEST_P(UiContract, ADialogOpensOverItsOwnerWithTheKeyboardOnItsDefaultButton) {
+    ProbeDialog dlg;
+    Open(dlg);
+    struct Case {
+        Key key;
+        int result;
+    };
+    for (const Case c : {Case{Key::Return, IDOK}, Case{Key::Escape, IDCANCEL}}) {
+        CDialog about(IDD_ABOUTBOX, &dlg);
+        zelvtest::SeenBox seen;
+        WindowHandle focus = NO_WINDOW, ok = NO_WINDOW;
+        dlg.act = [&] {
+            focus = headless::FocusedControl(about.GetSafeHwnd());
+            ok = Item(about, IDOK);
+            seen = m_person->Look(about.GetSafeHwnd(), dlg.GetSafeHwnd());
+            m_person->PressKey(about.GetSafeHwnd(), c.key);
+        };
+        dlg.PostMessage(WM_PROBE_ACT);
+        EXPECT_EQ(about.DoModal(), c.result);
+        EXPECT_EQ(focus, ok);
+        EXPECT_EQ(seen.caption, "About Zelvane");
+        EXPECT_EQ(seen.owner, dlg.GetSafeHwnd());
+        EXPECT_TRUE(seen.centredOverOwner);
+    }
+    EXPECT_TRUE(dlg.IsWindowEnabled());
+}
+
+TEST_P(UiContract, AnAddressTypesOnIntoTheNextPartBackWithBackspaceAndTakesAPastedAddress) {
+    ProbeDialog dlg;
+    Open(dlg);
+    auto& dns = *static_cast<CIPAddressCtrl*>(dlg.GetDlgItem(IDC_PRIMARY_DNS));
+    struct Case {
+        const char* keys;
+        const char* text;
+        const char* shown;
+    };
+    // On after three digits or when no digit more fits under 255; Backspace in
+    // an empty part goes back into the one before (the caret at its end).
+    const Case cases[] = {{"1921681", "192.168.1.0", "192.168.1."},
+                          {"2634", "26.34.0.0", "26.34.."},
+                          {"192168172", "192.167.2.0", "192.167.2."},
+                          {"10.0.0.1", "10.0.0.1", "10.0.0.1"}};
+    for (const Case& c : cases) {
+        dns.ClearAddress();
+        m_person->Type(dns.GetSafeHwnd(), c.keys);
+        ASSERT_TRUE(PumpUntil([&] { return dns.GetWindowText() == c.text; })) << c.keys << ": " << dns.GetWindowText();
+        EXPECT_EQ(Joined(headless::DrawnTexts(dns.GetSafeHwnd())), c.shown) << c.keys;
+    }
+    dns.ClearAddress();
+    m_person->Paste(dns.GetSafeHwnd(), "172.16.5.9");
+    ASSERT_TRUE(PumpUntil([&] { return dns.GetWindowText() == "172.16.5.9"; })) << dns.GetWindowText();
+    EXPECT_EQ(Joined(headless::DrawnTexts(dns.GetSafeHwnd())), "172.16.5.9");
+    // The whole address is one tab stop.
+    m_person->PressKey(dlg.GetSafeHwnd(), Key::Tab);
+    ASSERT_TRUE(
+        PumpUntil([&] { return headless::FocusedControl(dlg.GetSafeHwnd()) == Item(dlg, IDC_SECONDARY_DNS_CHECK); }));
+    EXPECT_TRUE(headless::MessageBoxes().empty());
+}
+
+TEST_P(UiContract, LabelsAndMessageBoxesShowAnAmpersandAsWritten) {
+    ProbeDialog dlg;
+    Open(dlg);
+    CDialog about(IDD_ABOUTBOX, &dlg);
+    ASSERT_TRUE(about.Create());
+    about.ShowWindow(SW_SHOW);
+    // A label drawn literally (SS_NOPREFIX) and one that is not so marked.
+    CWnd& copyright = *about.GetDlgItem(IDC_COPYRIGHT);
+    CWnd& select = *dlg.GetDlgItem(IDC_SELECT_DEVICE_LABEL);
+    copyright.SetWindowText("Copyright R&D Labs");
+    select.SetWindowText("R&D:");
+    PumpUntil([] { return true; });
+    EXPECT_EQ(Joined(headless::DrawnTexts(copyright.GetSafeHwnd())), "Copyright R&D Labs");
+    EXPECT_EQ(Joined(headless::DrawnTexts(select.GetSafeHwnd())), "R&D:");
+
+    m_app.m_pMainWnd = &dlg;
+    m_person->AnswerMessageBoxes({dlg.GetSafeHwnd(), about.GetSafeHwnd()});
+    const std::string text = "R&D Modem was removed.";
+    std::string shown = "(not up)";
+    dlg.act = [&] { shown = Joined(headless::MessageBoxTexts()); };
+    dlg.PostMessage(WM_PROBE_ACT);
+    EXPECT_EQ(AppMessageBox(text, MB_OK), IDOK);
+    m_app.m_pMainWnd = nullptr;
+    EXPECT_EQ(shown, text);
 }
 
 // Every label of the resource script's dialogs, and the texts the program puts

@@ -49,6 +49,18 @@ int WindowManagerErrors(Display* d, XErrorEvent* e) {
     return g_previousHandler(d, e);
 }
 
+// Whether the window's middle is that of the owner (within two pixels).
+bool Centred(Display* d, Window w, Window owner) {
+    XWindowAttributes a, o;
+    int bx, by, ox, oy;
+    Window child;
+    if (XGetWindowAttributes(d, w, &a) == 0 || XGetWindowAttributes(d, owner, &o) == 0) return false;
+    XTranslateCoordinates(d, w, a.root, 0, 0, &bx, &by, &child);
+    XTranslateCoordinates(d, owner, a.root, 0, 0, &ox, &oy, &child);
+    return std::abs((bx + a.width / 2) - (ox + o.width / 2)) <= 2 &&
+           std::abs((by + a.height / 2) - (oy + o.height / 2)) <= 2;
+}
+
 WindowHandle TopLevelOf(WindowHandle h) {
     for (CWnd* w = WindowFromHandle(h); w != nullptr; w = w->GetParent()) h = w->GetSafeHwnd();
     return h;
@@ -60,12 +72,24 @@ public:
     void Click(WindowHandle control) override { headless::Click(control); }
     void Choose(WindowHandle comboBox, int index) override { headless::SelectItem(comboBox, index); }
     void Type(WindowHandle control, const std::string& text) override { headless::TypeText(control, text); }
+    void Paste(WindowHandle control, const std::string& text) override { headless::Paste(control, text); }
+    void PressKey(WindowHandle topLevel, headless::Key key, unsigned modifiers) override {
+        headless::PressKey(topLevel, key, modifiers);
+    }
+    SeenBox Look(WindowHandle topLevel, WindowHandle owner) override {
+        // The headless backend places nothing: a window that belongs to the
+        // owner is over it.
+        const bool owned = headless::OwnerOf(topLevel) == owner && owner != NO_WINDOW;
+        return {WindowFromHandle(topLevel)->GetWindowText(), owned ? owner : NO_WINDOW, owned};
+    }
     void WindowManagerMinimise(WindowHandle topLevel, bool minimise) override {
         headless::WindowManagerMinimise(topLevel, minimise);
     }
     bool OnScreen(WindowHandle topLevel) override { return headless::IsShown(topLevel); }
     void AnswerMessageBoxes(std::vector<WindowHandle>) override {
         headless::SetMessageBoxHandler([this](const headless::MessageBoxRecord& box) {
+            // The person reads the box while the program goes on working.
+            PumpMessages();
             // The headless backend places nothing: a box with an owner is over it.
             m_boxes.push_back({box.caption, box.owner, box.owner != NO_WINDOW});
             return IDOK;
@@ -124,7 +148,10 @@ public:
         XTestFakeButtonEvent(m_display, 1, False, 0);
         for (char c : text) {
             const char name[2] = {c, '\0'};
-            KeySym sym = c == '.' ? XK_period : c == '&' ? XK_ampersand : XStringToKeysym(name);
+            KeySym sym = c == '.'    ? XK_period
+                         : c == '&'  ? XK_ampersand
+                         : c == '\b' ? XK_BackSpace
+                                     : XStringToKeysym(name);
             Key(sym);
             // The key reaches the program and is handled (a box it brings up
             // is answered) before the next one is typed.
@@ -132,6 +159,97 @@ public:
             XSync(fl_display, False);
             Fl::check();
         }
+    }
+
+    void Paste(WindowHandle control, const std::string& text) override {
+        // The clipboard is this process's own: the toolkit serves it.
+        Fl::copy(text.c_str(), static_cast<int>(text.size()), 1);
+        int x = 0, y = 0;
+        if (!ScreenPoint(control, 0.1, x, y)) return;
+        XTestFakeMotionEvent(m_display, -1, x, y, 0);
+        XTestFakeButtonEvent(m_display, 1, True, 0);
+        XTestFakeButtonEvent(m_display, 1, False, 0);
+        const KeyCode ctrl = XKeysymToKeycode(m_display, XK_Control_L);
+        XTestFakeKeyEvent(m_display, ctrl, True, 0);
+        Key(XK_v);
+        XTestFakeKeyEvent(m_display, ctrl, False, 0);
+        XSync(m_display, False);
+    }
+
+    void PressKey(WindowHandle topLevel, headless::Key key, unsigned modifiers) override {
+        using K = headless::Key;
+        const Window w = Viewable(topLevel);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(m_display, &focus, &revert);
+            if (w == 0 || focus == w || std::chrono::steady_clock::now() >= end) break;
+            Fl::wait(0.01);
+        }
+        KeySym sym = XK_Tab;
+        switch (key) {
+            case K::Tab:
+                sym = XK_Tab;
+                break;
+            case K::Return:
+                sym = XK_Return;
+                break;
+            case K::Escape:
+                sym = XK_Escape;
+                break;
+            case K::Space:
+                sym = XK_space;
+                break;
+            case K::Left:
+                sym = XK_Left;
+                break;
+            case K::Right:
+                sym = XK_Right;
+                break;
+            case K::Up:
+                sym = XK_Up;
+                break;
+            case K::Down:
+                sym = XK_Down;
+                break;
+            case K::PageUp:
+                sym = XK_Prior;
+                break;
+            case K::PageDown:
+                sym = XK_Next;
+                break;
+            case K::Backspace:
+                sym = XK_BackSpace;
+                break;
+        }
+        const KeyCode ctrl = XKeysymToKeycode(m_display, XK_Control_L);
+        const KeyCode shift = XKeysymToKeycode(m_display, XK_Shift_L);
+        if ((modifiers & headless::KEY_CTRL) != 0) XTestFakeKeyEvent(m_display, ctrl, True, 0);
+        if ((modifiers & headless::KEY_SHIFT) != 0) XTestFakeKeyEvent(m_display, shift, True, 0);
+        const KeyCode code = XKeysymToKeycode(m_display, sym);
+        XTestFakeKeyEvent(m_display, code, True, 0);
+        XTestFakeKeyEvent(m_display, code, False, 0);
+        if ((modifiers & headless::KEY_SHIFT) != 0) XTestFakeKeyEvent(m_display, shift, False, 0);
+        if ((modifiers & headless::KEY_CTRL) != 0) XTestFakeKeyEvent(m_display, ctrl, False, 0);
+        XSync(m_display, False);
+    }
+
+    SeenBox Look(WindowHandle topLevel, WindowHandle owner) override {
+        SeenBox seen;
+        const Window w = Viewable(topLevel);
+        if (w == 0) return seen;
+        char* name = nullptr;
+        if (XFetchName(m_display, w, &name) != 0 && name != nullptr) {
+            seen.caption = name;
+            XFree(name);
+        }
+        Window transientFor = 0;
+        const Window o = headless::NativeWindowId(owner);
+        if (o == 0 || XGetTransientForHint(m_display, w, &transientFor) == 0 || transientFor != o) return seen;
+        seen.owner = owner;
+        seen.centredOverOwner = Centred(m_display, w, o);
+        return seen;
     }
 
     void WindowManagerMinimise(WindowHandle topLevel, bool minimise) override {
@@ -281,14 +399,7 @@ private:
                     for (const auto& k : known) {
                         if (k.first != owner) continue;
                         box.owner = k.second;
-                        XWindowAttributes o;
-                        int bx, by, ox, oy;
-                        Window child;
-                        XGetWindowAttributes(d, owner, &o);
-                        XTranslateCoordinates(d, w, a.root, 0, 0, &bx, &by, &child);
-                        XTranslateCoordinates(d, owner, a.root, 0, 0, &ox, &oy, &child);
-                        box.centredOverOwner = std::abs((bx + a.width / 2) - (ox + o.width / 2)) <= 2 &&
-                                               std::abs((by + a.height / 2) - (oy + o.height / 2)) <= 2;
+                        box.centredOverOwner = Centred(d, w, owner);
                     }
                 }
                 // Noted before it is answered: the program goes on once it is.

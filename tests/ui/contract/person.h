@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/ui/backend.h"
+#include "platform/ui/headless.h"
 #include "platform/ui/uidefs.h"
 
 namespace zelvtest {
@@ -29,9 +30,19 @@ public:
     virtual void Click(platform::ui::WindowHandle control) = 0;
     // Opens the drop-down list and takes the item.
     virtual void Choose(platform::ui::WindowHandle comboBox, int index) = 0;
-    // Clicks into the (empty) control and types the text, key by key; a
-    // message box a key brings up is answered before the next key.
+    // Clicks into the (empty) control and types the text, key by key ('\b' is
+    // Backspace); a message box a key brings up is answered before the next key.
     virtual void Type(platform::ui::WindowHandle control, const std::string& text) = 0;
+    // Clicks into the control and pastes the text (from the clipboard).
+    virtual void Paste(platform::ui::WindowHandle control, const std::string& text) = 0;
+    // Presses the key (with the modifiers held) on the keyboard, which the
+    // program gives to the top-level window: waits for the window to have the
+    // keyboard first (within a limit; the key goes where the keyboard is then).
+    virtual void PressKey(platform::ui::WindowHandle topLevel, platform::ui::headless::Key key,
+                          unsigned modifiers = 0) = 0;
+    // Looks at a top-level window once it is up: its caption, and whether it
+    // belongs to `owner` (then `owner`, else NO_WINDOW) and is centred over it.
+    virtual SeenBox Look(platform::ui::WindowHandle topLevel, platform::ui::WindowHandle owner) = 0;
     // What a window manager does: iconifies or restores the top-level window.
     virtual void WindowManagerMinimise(platform::ui::WindowHandle topLevel, bool minimise) = 0;
     // Whether the top-level window is on the screen (not iconified, not hidden).

@@ -1,0 +1,178 @@
+// The program at the keyboard, in its real window: the keys of the property
+// sheet and of its dialogs, the About box over the main window, the IP address
+// fields typed into. No window manager runs: the program itself gives the
+// keyboard to the windows it opens.
+#include <string>
+
+#include "tests/xwindow/programwindow.h"
+
+namespace {
+
+using namespace zelvtest;
+
+class KeyboardTest : public ProgramWindowTest {
+protected:
+    // Where the window lies on the screen, and the window it is transient for.
+    struct Placement {
+        int x = 0, y = 0, width = 0, height = 0;
+        Window transientFor = 0;
+    };
+    Placement PlacementOf(const std::string& window) {
+        Placement p;
+        Display* d = XOpenDisplay(m_display.c_str());
+        if (d == nullptr) return p;
+        const Window w = std::stoul(window);
+        XWindowAttributes a;
+        Window child;
+        if (XGetWindowAttributes(d, w, &a) != 0) {
+            XTranslateCoordinates(d, w, a.root, 0, 0, &p.x, &p.y, &child);
+            p.width = a.width;
+            p.height = a.height;
+        }
+        XGetTransientForHint(d, w, &p.transientFor);
+        XCloseDisplay(d);
+        return p;
+    }
+};
+
+// From the tab row the arrows and the Ctrl keys change the page and Space
+// presses nothing; Return presses the focused push button; Esc closes.
+TEST_F(KeyboardTest, TheSheetsKeysChangePagesPressTheFocusedButtonAndEscCloses) {
+    StartAndWaitForTheList();
+    // The window opens with the keyboard on its tab row, the Connection page shown.
+    const std::string connection = SettledPicture("connection");
+    Keys("Down");
+    ASSERT_TRUE(PictureBecomes(connection, false, "down")) << "Down changed nothing";
+    const std::string sim = SettledPicture("sim");
+    // Down again stays on the last page; Space on the row presses nothing.
+    Keys("Down space Up");
+    ASSERT_TRUE(PictureBecomes(connection, true, "up")) << "Up did not come back to the Connection page";
+    ASSERT_TRUE(Running()) << "Space on the tab row ended the program";
+    struct Step {
+        const char* keys;
+        const std::string& shows;
+    };
+    const Step steps[] = {{"ctrl+Tab", sim},          {"ctrl+Tab", connection}, {"ctrl+shift+Tab", sim},
+                          {"ctrl+Prior", connection}, {"ctrl+Next", sim},       {"ctrl+Next", connection}};
+    for (const Step& s : steps) {
+        Keys(s.keys);
+        ASSERT_TRUE(PictureBecomes(s.shows, true, "step")) << s.keys;
+    }
+
+    EstablishTheModem();
+    // From the device list back over the tab row, Close and Auto Connect to
+    // Connect, which Return presses.
+    Keys("shift+Tab shift+Tab shift+Tab shift+Tab Return");
+    ASSERT_TRUE(PollUntil([&] { return Logged("Process_WDSStartNetworkInterfaceRspUID()"); })) << ReadWholeFile(m_log);
+    ASSERT_TRUE(Running());
+    Keys("Escape");
+    EXPECT_EQ(WaitForEnd(), 0) << ReadWholeFile(m_folder + "/program.out");
+}
+
+// The About box opens centred over the main window, transient for it, with the
+// keyboard on its OK button: Return and Esc end it without a click.
+TEST_F(KeyboardTest, TheAboutBoxOpensOverTheWindowWithTheKeyboard) {
+    StartAndWaitForTheList();
+    SettledPicture("started");
+    const Placement main = PlacementOf(m_window);
+    for (const char* key : {"Return", "Escape"}) {
+        // The system menu, its last item: "About Zelvane...".
+        Keys("alt+space");
+        Keys("Up Return");
+        std::string about;
+        ASSERT_TRUE(PollUntil([&] { return !(about = FindWindow("^About Zelvane$")).empty(); })) << "no About box";
+        const Placement box = PlacementOf(about);
+        EXPECT_EQ(box.transientFor, std::stoul(m_window));
+        EXPECT_NEAR(box.x + box.width / 2, main.x + main.width / 2, 2);
+        EXPECT_NEAR(box.y + box.height / 2, main.y + main.height / 2, 2);
+        if (std::string(key) == "Return") {
+            const std::string shot = m_folder + "/about.png";
+            ASSERT_TRUE(PollUntil([&] { return Screenshot("root", shot); }));
+            const std::string kept = ::testing::TempDir() + "/zelvane_about.png";
+            if (std::system(("cp " + Quote(shot) + " " + Quote(kept)).c_str()) == 0)
+                std::printf("screenshot of the About box over the window: %s\n", kept.c_str());
+        }
+        Keys(key);
+        EXPECT_TRUE(PollUntil([&] { return FindWindow("^About Zelvane$").empty(); }, 10s)) << key << " left it open";
+    }
+    ASSERT_TRUE(CloseFromTitleBar());
+    EXPECT_EQ(WaitForEnd(), 0) << ReadWholeFile(m_folder + "/program.out");
+}
+
+// The same under a window manager (openbox, when installed): the About box,
+// opened from the system menu of the tab row, is placed over the window as its
+// dialog and takes the keyboard.
+TEST_F(KeyboardTest, UnderAWindowManagerTheAboutBoxIsTheWindowsDialogWithTheKeyboard) {
+    if (std::system("command -v openbox >/dev/null 2>&1") != 0) GTEST_SKIP() << "openbox is not installed";
+    const pid_t wm = ::fork();
+    if (wm == 0) {
+        ::setenv("DISPLAY", m_display.c_str(), 1);
+        ::setenv("HOME", m_folder.c_str(), 1);
+        ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    auto managed = [&] {
+        Display* d = XOpenDisplay(m_display.c_str());
+        if (d == nullptr) return false;
+        const bool owned = XGetSelectionOwner(d, XInternAtom(d, "WM_S0", False)) != 0;
+        XCloseDisplay(d);
+        return owned;
+    };
+    const bool running = PollUntil(managed);
+    if (running) {
+        StartAndWaitForTheList();
+        SettledPicture("started");
+        const Placement main = PlacementOf(m_window);
+        for (const char* key : {"Return", "Escape"}) {
+            // A right click on the tab row offers the system menu; its last
+            // item is "About Zelvane...".
+            X("xdotool mousemove --window " + m_window + " 300 20 click 3");
+            Keys("Up Return");
+            std::string about;
+            ASSERT_TRUE(PollUntil([&] { return !(about = FindWindow("^About Zelvane$")).empty(); })) << "no About box";
+            const Placement box = PlacementOf(about);
+            EXPECT_EQ(box.transientFor, std::stoul(m_window));
+            // Over the window: the window manager's frames may move either by
+            // their title bar.
+            EXPECT_NEAR(box.x + box.width / 2, main.x + main.width / 2, 30);
+            EXPECT_NEAR(box.y + box.height / 2, main.y + main.height / 2, 30);
+            if (std::string(key) == "Return") {
+                const std::string shot = m_folder + "/about-openbox.png";
+                ASSERT_TRUE(PollUntil([&] { return Screenshot("root", shot); }));
+                const std::string kept = ::testing::TempDir() + "/zelvane_about_openbox.png";
+                if (std::system(("cp " + Quote(shot) + " " + Quote(kept)).c_str()) == 0)
+                    std::printf("screenshot of the About box under openbox: %s\n", kept.c_str());
+            }
+            Keys(key);
+            EXPECT_TRUE(PollUntil([&] { return FindWindow("^About Zelvane$").empty(); }, 10s))
+                << key << " left it open";
+        }
+        EXPECT_TRUE(CloseFromTitleBar());
+        EXPECT_EQ(WaitForEnd(), 0) << ReadWholeFile(m_folder + "/program.out");
+    }
+    ::kill(wm, SIGTERM);
+    ::waitpid(wm, nullptr, 0);
+    ASSERT_TRUE(running) << "openbox did not start";
+}
+
+// The IP address control types as one: on into the next part, back with
+// Backspace, one tab stop. What was typed is what is saved.
+TEST_F(KeyboardTest, AnAddressIsTypedOnAcrossItsPartsAndIsOneTabStop) {
+    StartAndWaitForTheList();
+    EstablishTheModem();
+    // From the device list: tick "Primary DNS:", into its address; "1921681",
+    // three Backspaces (the "1", back into "168", its "8") and "72"; then on to
+    // "Secondary DNS:", which Space ticks.
+    Keys("Tab space Tab 1 9 2 1 6 8 1 BackSpace BackSpace BackSpace 7 2 Tab space");
+    // Written as the keys went: the settings are saved at the close.
+    SettledPicture("typed");
+    ASSERT_TRUE(CloseFromTitleBar());
+    ASSERT_EQ(WaitForEnd(), 0) << ReadWholeFile(m_folder + "/program.out");
+    const std::string profile = ReadWholeFile(m_folder + "/config/zelv/user.reg");
+    EXPECT_NE(profile.find("\"primaryDnsCheck\"=dword:00000001\n"), std::string::npos) << profile;
+    EXPECT_NE(profile.find("\"primaryDnsIpAddr\"=\"192.167.2.0\"\n"), std::string::npos) << profile;
+    EXPECT_NE(profile.find("\"secondaryDnsCheck\"=dword:00000001\n"), std::string::npos) << profile;
+    EXPECT_NE(profile.find("\"secondaryDnsIpAddr\"=\"0.0.0.0\"\n"), std::string::npos) << profile;
+}
+
+}  // namespace
