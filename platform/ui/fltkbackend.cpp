@@ -213,7 +213,24 @@ void OpenList(Fl_Choice& c) {
 // Gives the window the keyboard once it is on the screen (when it is first
 // drawn): a window the program opens takes the keyboard, with or without a
 // window manager to hand it over.
-void TakeKeyboard(Fl_Window& win) { XSetInputFocus(fl_display, fl_xid(&win), RevertToParent, CurrentTime); }
+// A window that is not viewable (iconified, or unmapped by a window manager in
+// the meantime) cannot take the focus: the server answers BadMatch, which the
+// toolkit's default error handler would turn into the program's end. The call
+// is therefore made only for a viewable window, and a BadMatch of a window
+// unmapped between the check and the call is ignored.
+int IgnoreFocusError(Display*, XErrorEvent*) { return 0; }
+void TakeKeyboard(Fl_Window& win) {
+    const Window xid = fl_xid(&win);
+    XWindowAttributes attributes;
+    if (xid == 0 || XGetWindowAttributes(fl_display, xid, &attributes) == 0 || attributes.map_state != IsViewable) {
+        return;
+    }
+    XSync(fl_display, False);
+    XErrorHandler previous = XSetErrorHandler(IgnoreFocusError);
+    XSetInputFocus(fl_display, xid, RevertToParent, CurrentTime);
+    XSync(fl_display, False);
+    XSetErrorHandler(previous);
+}
 
 class TopWindow : public Fl_Double_Window {
 public:
