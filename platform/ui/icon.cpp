@@ -4,9 +4,10 @@
 #include <iterator>
 #include <map>
 #include <memory>
-#include <mutex>
 
+#include "platform/base/threadsafety.h"
 #include "platform/debug/debugoutput.h"
+#include "platform/sync/lock.h"
 #include "platform/ui/resources.h"
 
 namespace platform::ui {
@@ -19,8 +20,8 @@ uint32_t U32(std::span<const uint8_t> b, size_t at) {
 }
 
 struct Cache {
-    std::mutex lock;
-    std::map<std::string, std::unique_ptr<Icon>> icons;
+    Lock lock;
+    std::map<std::string, std::unique_ptr<Icon>> icons GUARDED_BY(lock);
 };
 
 Cache& TheCache() {
@@ -114,7 +115,7 @@ bool DecodeIco(std::span<const uint8_t> b, Icon& icon, std::string& error) {
 IconHandle LoadIconResource(int id) {
     std::string key = "resource " + std::to_string(id);
     Cache& c = TheCache();
-    std::lock_guard guard(c.lock);
+    LockGuard guard(c.lock);
     if (auto it = c.icons.find(key); it != c.icons.end()) return it->second.get();
     const IconResource* r = FindIconResource(id);
     if (r == nullptr) return nullptr;
@@ -132,7 +133,7 @@ IconHandle LoadIconResource(int id) {
 IconHandle LoadIconFile(const std::string& path) {
     std::string key = "file " + path;
     Cache& c = TheCache();
-    std::lock_guard guard(c.lock);
+    LockGuard guard(c.lock);
     if (auto it = c.icons.find(key); it != c.icons.end()) return it->second.get();
     std::ifstream in(path, std::ios::binary);
     if (!in) return nullptr;
