@@ -123,7 +123,7 @@ std::vector<WindowHandle> TopLevelWindows() {
     std::vector<WindowHandle> out;
     {
         Table& t = TheTable();
-        std::lock_guard guard(t.lock);
+        LockGuard guard(t.lock);
         for (const auto& [handle, state] : t.windows)
             if (state->parent == NO_WINDOW) out.push_back(state->handle);
     }
