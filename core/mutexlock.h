@@ -19,6 +19,9 @@ public:
     MutexLock(const MutexLock&) = delete;
     MutexLock& operator=(const MutexLock&) = delete;
 
+    // False when the wait failed: the caller must touch nothing the mutex guards.
+    bool Owned() const { return m_owned; }
+
 private:
     platform::Mutex& m_mutex;
     bool m_owned;
