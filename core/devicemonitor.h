@@ -15,8 +15,10 @@
 //
 // The connection mutex guards the connection fields and the adapter list. It
 // is never held while waiting for a thread, nor while the manager's service
-// lock is taken. The clang builds check the fields it guards and the
-// functions that take it (platform/base/threadsafety.h).
+// lock is taken. The clang builds check the fields it guards, and that the
+// functions that wait for a thread or take the enumeration lock are not called
+// with it held (platform/base/threadsafety.h). The mutex is recursive: the
+// others may be.
 #pragma once
 
 #include <atomic>
@@ -42,7 +44,7 @@ public:
     DeviceMonitor& operator=(const DeviceMonitor&) = delete;
 
     // Starts the monitor thread.
-    bool Start() EXCLUDES(m_connectionMutex);
+    bool Start();
     // Ends the monitor thread (also one that ended on an error of its own) and
     // waits for the detach threads of connections that ended on their own.
     // The adapter list is kept; the next Start publishes the adapters again.
@@ -57,21 +59,21 @@ public:
     // connection is ending (answered once it has ended).
     bool Connect(const std::string& deviceName, Service& dmsService) EXCLUDES(m_connectionMutex);
     // The text and notice type for the driver's event mask.
-    void HandleDetachMask(uint32_t mask, std::string& text, uint8_t& noticeType) EXCLUDES(m_connectionMutex);
+    void HandleDetachMask(uint32_t mask, std::string& text, uint8_t& noticeType);
     // Empties the device name, forgets the detach thread, clears connected.
-    void ClearConnection() EXCLUDES(m_connectionMutex);
-    std::string GetDeviceName() EXCLUDES(m_connectionMutex);
+    void ClearConnection();
+    std::string GetDeviceName();
     // Connected, and the connection is not ending.
-    bool IsConnected() EXCLUDES(m_connectionMutex);
+    bool IsConnected();
     // The name and the number of the live connection; false (and 0) when none
     // is established or it is ending.
-    bool GetConnection(std::string& deviceName, uint64_t& connection) EXCLUDES(m_connectionMutex);
+    bool GetConnection(std::string& deviceName, uint64_t& connection);
     // Whether that connection is still the live one. Reads no lock: the
     // message manager asks under its service lock, and a connection counts as
     // ended before its services are closed.
     bool IsLive(uint64_t connection) const;
     // A copy of the adapter list last enumerated (less a detached device).
-    std::vector<std::string> GetAttachedDevices() EXCLUDES(m_connectionMutex);
+    std::vector<std::string> GetAttachedDevices();
     bool IsRunning() const { return m_running.load(); }
 
     // The registry key whose changes start an enumeration.
@@ -84,10 +86,10 @@ private:
     static uint32_t DetachThreadProc(DeviceMonitor* monitor);
     uint32_t DetachNotificationThread();
     // The adapter list, copied under the connection mutex.
-    std::vector<std::string> ListCopy() EXCLUDES(m_connectionMutex);
+    std::vector<std::string> ListCopy();
     // The monitor cannot run: writes why to the debugger output and, unless
     // the adapters were listed since the start, publishes an empty list.
-    void AnswerUnlisted(const char* reason) EXCLUDES(m_connectionMutex);
+    void AnswerUnlisted(const char* reason);
 
     friend class DeviceMonitorTestAccess;
 
