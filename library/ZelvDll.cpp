@@ -13,7 +13,6 @@
 #include <cstring>
 #include <iomanip>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <string_view>
