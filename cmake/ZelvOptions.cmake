@@ -25,6 +25,8 @@ option(ZELV_WERROR "Treat the project's warnings as errors" OFF)
 function(zelv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow
     $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor> -Wcast-align -Wformat=2 -Wimplicit-fallthrough
+    # The lock rules written in platform/base/threadsafety.h's annotations.
+    $<$<CXX_COMPILER_ID:Clang>:-Wthread-safety>
     $<$<BOOL:${ZELV_WERROR}>:-Werror>)
 endfunction()
 

@@ -4,9 +4,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <iostream>
-#include <mutex>
 #include <span>
 #include <vector>
+
+#include "platform/sync/lock.h"
 
 using platform::DeviceFile;
 using platform::registry::Key;
@@ -22,15 +23,9 @@ constexpr size_t MAX_VALUE_BYTES = 16383;
 // The service file's name as the control file hands it over.
 constexpr size_t SERVICE_FILE_NAME_BYTES = 256;
 
-std::mutex& OutputLock() {
-    static std::mutex m;
-    return m;
-}
-
-std::ostream*& Output() {
-    static std::ostream* os = nullptr;
-    return os;
-}
+// Constant-initialised, so usable from the constructors of other statics.
+platform::Lock g_outputLock;
+std::ostream* g_output GUARDED_BY(g_outputLock) = nullptr;
 
 // Formats one line with printf conversions and writes it whole.
 __attribute__((format(printf, 1, 2))) void PrintLine(const char* format, ...) {
@@ -48,8 +43,8 @@ __attribute__((format(printf, 1, 2))) void PrintLine(const char* format, ...) {
     }
     va_end(again);
     if (line.empty()) return;
-    std::lock_guard g(OutputLock());
-    std::ostream& os = Output() ? *Output() : std::cout;
+    platform::LockGuard g(g_outputLock);
+    std::ostream& os = g_output ? *g_output : std::cout;
     os << line;
     os.flush();
 }
@@ -71,9 +66,9 @@ std::string DevicePath(const std::string& name) { return std::string(platform::D
 }  // namespace
 
 std::ostream* SetDeviceFileOutput(std::ostream* os) {
-    std::lock_guard g(OutputLock());
-    std::ostream* previous = Output();
-    Output() = os;
+    platform::LockGuard g(g_outputLock);
+    std::ostream* previous = g_output;
+    g_output = os;
     return previous;
 }
 

@@ -172,7 +172,7 @@ uint32_t DeviceMonitor::MonitorThread() {
 
 void DeviceMonitor::UpdateAttachedDevices() {
     using platform::devenum::DeviceProperty;
-    std::lock_guard enumeration(m_enumerationLock);
+    platform::LockGuard enumeration(m_enumerationLock);
     std::vector<std::string> present;
     platform::devenum::DeviceSet devices = platform::devenum::DeviceSet::GetPresent(
         platform::devenum::NETWORK_ADAPTER_CLASS);

@@ -15,16 +15,20 @@
 //
 // The connection mutex guards the connection fields and the adapter list. It
 // is never held while waiting for a thread, nor while the manager's service
-// lock is taken.
+// lock is taken. The clang builds check the fields it guards, and that the
+// functions that wait for a thread or take the enumeration lock are not called
+// with it held (platform/base/threadsafety.h). The mutex is recursive: the
+// others may be.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/base/threadsafety.h"
 #include "platform/devicefile/devicefile.h"
+#include "platform/sync/lock.h"
 #include "platform/sync/sync.h"
 #include "platform/threads/thread.h"
 
@@ -43,16 +47,16 @@ public:
     // Ends the monitor thread (also one that ended on an error of its own) and
     // waits for the detach threads of connections that ended on their own.
     // The adapter list is kept; the next Start publishes the adapters again.
-    void Stop();
+    void Stop() EXCLUDES(m_connectionMutex);
     // Ends the device connection, if there is one: asks its detach thread to
     // disconnect and waits for it.
-    void Disconnect();
+    void Disconnect() EXCLUDES(m_connectionMutex);
     // Enumerates the adapters; publishes DT_AVAILABLE when the list changed.
-    void UpdateAttachedDevices();
+    void UpdateAttachedDevices() EXCLUDES(m_enumerationLock, m_connectionMutex);
     // Establishes the connection; publishes DT_CONNECT or DT_CONNECT_FAIL, also
     // when the named device is connected already (DT_CONNECT) or the
     // connection is ending (answered once it has ended).
-    bool Connect(const std::string& deviceName, Service& dmsService);
+    bool Connect(const std::string& deviceName, Service& dmsService) EXCLUDES(m_connectionMutex);
     // The text and notice type for the driver's event mask.
     void HandleDetachMask(uint32_t mask, std::string& text, uint8_t& noticeType);
     // Empties the device name, forgets the detach thread, clears connected.
@@ -88,30 +92,33 @@ private:
 
     friend class DeviceMonitorTestAccess;
 
-    std::vector<std::string> m_attachedDevices;
-    // Under the connection mutex. Set at a start and when a connection ends:
-    // the next enumeration publishes any adapter present, and a Connect
-    // enumerates before it answers.
-    bool m_relist = true;
-    bool m_listed = false;  // enumerated since the start
+    std::vector<std::string> m_attachedDevices GUARDED_BY(m_connectionMutex);
+    // Set at a start and when a connection ends: the next enumeration
+    // publishes any adapter present, and a Connect enumerates before it
+    // answers.
+    bool m_relist GUARDED_BY(m_connectionMutex) = true;
+    bool m_listed GUARDED_BY(m_connectionMutex) = false;  // enumerated since the start
+    // Used by Start, Stop and the destructor only, which the message manager
+    // runs one at a time under its lifecycle lock (a lock of another object,
+    // which this class cannot name).
     platform::Thread m_monitorThread;
     platform::Event m_stopEvent;  // manual-reset
     std::atomic<bool> m_running{false};
-    std::string m_deviceName;
-    platform::Thread m_detachThread;
-    platform::DeviceFile m_dmsFile;
+    std::string m_deviceName GUARDED_BY(m_connectionMutex);
+    platform::Thread m_detachThread GUARDED_BY(m_connectionMutex);
+    platform::DeviceFile m_dmsFile GUARDED_BY(m_connectionMutex);
     platform::Event m_disconnectEvent;  // manual-reset; set by Disconnect, reset as a connection begins
     platform::Mutex m_connectionMutex;
-    bool m_connected = false;
+    bool m_connected GUARDED_BY(m_connectionMutex) = false;
     // The number of the live connection; 0 when none, and from the moment a
     // connection begins to end (before its services close).
     std::atomic<uint64_t> m_liveConnection{0};
-    uint64_t m_connections = 0;  // connections established so far
+    uint64_t m_connections GUARDED_BY(m_connectionMutex) = 0;  // connections established so far
     // Makes each enumeration and the store of its result one step, so that a
     // list taken before a change is never stored after the list taken after
     // it. Taken before the connection mutex, never while holding it.
-    std::mutex m_enumerationLock;
+    platform::Lock m_enumerationLock ACQUIRED_BEFORE(m_connectionMutex);
     // Detach threads whose connection has been cleared but that may still be
     // finishing (enumerating); Stop waits for them.
-    std::vector<platform::Thread> m_endingDetachThreads;
+    std::vector<platform::Thread> m_endingDetachThreads GUARDED_BY(m_connectionMutex);
 };

@@ -20,6 +20,7 @@
 #include "core/qmitypes.h"
 #include "core/rcobject.h"
 #include "core/sortedtable.h"
+#include "platform/base/threadsafety.h"
 #include "platform/sync/sync.h"
 
 class Message;
@@ -146,7 +147,7 @@ private:
 
     void TakeTransactionId();
 
-    static uint16_t s_transactionId;
+    static uint16_t s_transactionId GUARDED_BY(s_transactionIdLock);
     friend class MessageTestAccess;
     friend class CatalogueAccess;
 };

@@ -86,7 +86,7 @@ void MessageManager::PublishDeviceNotice(const std::string& text, uint8_t notice
 }
 
 bool MessageManager::Start() {
-    std::lock_guard lifecycle(m_lifecycleLock);
+    platform::LockGuard lifecycle(m_lifecycleLock);
     if (m_running) return true;
     // The device world is settled here, on the caller's thread, before the
     // monitor's first use of it: loading the default world from the monitor
@@ -115,7 +115,7 @@ void MessageManager::StopReceiveThread() {
 }
 
 bool MessageManager::Stop() {
-    std::lock_guard lifecycle(m_lifecycleLock);
+    platform::LockGuard lifecycle(m_lifecycleLock);
     TerminateDevice();
     DeviceMonitor::Instance().Stop();
     if (m_running) {

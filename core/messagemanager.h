@@ -8,14 +8,15 @@
 // of every closing of a service file; the receive queue's mutex guards the
 // queue and the message-available event. Neither is held while waiting for a
 // thread, and the service lock is never taken together with the device
-// monitor's connection mutex.
+// monitor's connection mutex. The clang builds check these rules: the fields
+// each lock guards and the functions that need it are annotated
+// (platform/base/threadsafety.h).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@
 #include "core/publisher.h"
 #include "core/service.h"
 #include "core/statussink.h"
+#include "platform/base/threadsafety.h"
+#include "platform/sync/lock.h"
 #include "platform/sync/sync.h"
 #include "platform/threads/thread.h"
 
@@ -34,14 +37,14 @@ public:
     struct ReceiveQueue {
         platform::Mutex mutex;  // guards everything below
         // Appends a copy of the bytes, of that service.
-        void Push(uint8_t serviceType, const uint8_t* bytes, uint32_t count);
+        void Push(uint8_t serviceType, const uint8_t* bytes, uint32_t count) REQUIRES(mutex);
         // Makes buffer the oldest SDU, of its service; false when none is queued.
-        bool Take(MsgBuf& buffer);
-        bool Empty() const { return sdus.empty(); }
-        void Clear() { sdus.clear(); }
+        bool Take(MsgBuf& buffer) REQUIRES(mutex);
+        bool Empty() const REQUIRES(mutex) { return sdus.empty(); }
+        void Clear() REQUIRES(mutex) { sdus.clear(); }
 
-        std::deque<uint8_t> sdus;
-        std::vector<uint8_t> scratch;  // one SDU on its way out, contiguous
+        std::deque<uint8_t> sdus GUARDED_BY(mutex);
+        std::vector<uint8_t> scratch GUARDED_BY(mutex);  // one SDU on its way out, contiguous
     };
 
     static MessageManager& Instance();
@@ -58,11 +61,11 @@ public:
     void PublishDeviceNotice(const std::string& text, uint8_t noticeType, const std::vector<std::string>& deviceNames);
 
     // Starts the received-message thread and the device monitor.
-    bool Start();
+    bool Start() EXCLUDES(m_lifecycleLock);
     // Ends the device connection, the monitor and the received-message thread,
     // waiting for each. Start may run again afterwards. Always true. Start and
     // Stop run one at a time, from any threads.
-    bool Stop();
+    bool Stop() EXCLUDES(m_lifecycleLock);
     // Asks the device monitor to connect; the outcome comes as a device notice.
     bool EstablishDevice(const std::string& deviceName);
     // Ends the device connection, if any, and waits for its detach thread.
@@ -79,26 +82,28 @@ public:
 
     bool IsRunning() const { return m_running.load(); }
     Service& GetService(uint8_t serviceType) { return *m_services.at(serviceType); }
-    platform::CriticalSection& GetServiceLock() { return m_serviceLock; }
+    platform::CriticalSection& GetServiceLock() RETURN_CAPABILITY(m_serviceLock) { return m_serviceLock; }
 
 private:
     MessageManager();
     static uint32_t ReceivedMessageThreadProc(MessageManager* manager);
     uint32_t ReceivedMessageThread();
     // Signals the stop event, waits for the received-message thread, resets.
-    void StopReceiveThread();
+    void StopReceiveThread() REQUIRES(m_lifecycleLock);
 
     // Service::QueueReceived appends to the queue.
     friend class Service;
 
     ReceiveQueue m_receiveQueue;
-    platform::Thread m_receiveThread;
+    platform::Thread m_receiveThread GUARDED_BY(m_lifecycleLock);
     platform::Event m_stopEvent;              // manual-reset
     platform::Event m_messageAvailableEvent;  // manual-reset; set while the queue holds buffers
     std::atomic<bool> m_running{false};
     // Held by Start and Stop for their whole run. Neither waits for the
     // dispatcher, so Stop may run inside a callback.
-    std::mutex m_lifecycleLock;
+    platform::Lock m_lifecycleLock;
     platform::CriticalSection m_serviceLock;
+    // Filled by the constructor, before any thread uses the manager, and
+    // never changed until the destructor: read without a lock.
     std::vector<std::unique_ptr<Service>> m_services;  // index: QmiServiceType
 };

@@ -19,7 +19,9 @@ std::string LastErrorLine(uint32_t error) { return "Last error code: " + std::to
 }  // namespace
 
 Service::Service(MessageManager& manager, uint8_t serviceType)
-    : m_manager(manager), m_serviceType(serviceType), m_stopEvent(platform::Event::Create(false, false)) {}
+    : m_manager(manager),
+      m_serviceLock(manager.GetServiceLock()),
+      m_serviceType(serviceType), m_stopEvent(platform::Event::Create(false, false)) {}
 
 Service::~Service() { Close(); }
 
@@ -29,17 +31,17 @@ std::string Service::ServiceTypeLine() const {
 }
 
 bool Service::IsOpen() const {
-    CriticalSectionLock lock(m_manager.GetServiceLock());
+    CriticalSectionLock lock(m_serviceLock);
     return m_open;
 }
 
 platform::DeviceFile Service::GetFile() const {
-    CriticalSectionLock lock(m_manager.GetServiceLock());
+    CriticalSectionLock lock(m_serviceLock);
     return m_file;
 }
 
 bool Service::Open(const std::string& deviceName) {
-    CriticalSectionLock lock(m_manager.GetServiceLock());
+    CriticalSectionLock lock(m_serviceLock);
     if (m_open) return true;
     m_file = OpenServiceFile(deviceName, m_serviceType);
     if (!m_file) {
@@ -123,7 +125,7 @@ uint32_t Service::ReadThread(uint64_t opening, platform::DeviceFile file) {
 }
 
 void Service::OnReadThreadExit(uint64_t opening) {
-    CriticalSectionLock lock(m_manager.GetServiceLock());
+    CriticalSectionLock lock(m_serviceLock);
     if (!m_open || m_opening != opening) return;
     // The DMS file also carries the connection's detach watch, which a closed
     // file would end: its handle is only let go, and the watch's own closes it.
@@ -148,7 +150,7 @@ void Service::QueueReceived(uint32_t count, const uint8_t* bytes) {
 }
 
 bool Service::Send(const MsgBuf* buffer) {
-    CriticalSectionLock lock(m_manager.GetServiceLock());
+    CriticalSectionLock lock(m_serviceLock);
     uint32_t written = 0;
     if (!m_writeEvent) m_writeEvent = platform::Event::Create(true, false);
     if (WriteServiceFile(buffer ? buffer->GetData() : nullptr, written, m_file, buffer ? buffer->GetSize() : 0,
@@ -170,7 +172,7 @@ bool Service::Close(bool closeFile) {
     uint64_t opening;
     platform::Thread thread;
     {
-        CriticalSectionLock lock(m_manager.GetServiceLock());
+        CriticalSectionLock lock(m_serviceLock);
         if (!m_open) return true;
         opening = m_opening;
         thread = m_readThread;
@@ -181,7 +183,7 @@ bool Service::Close(bool closeFile) {
         m_manager.PublishStatus("Error: Abnormal exit from service thread:\n" + ServiceTypeLine() + "\n", 1);
         result = false;
     }
-    CriticalSectionLock lock(m_manager.GetServiceLock());
+    CriticalSectionLock lock(m_serviceLock);
     if (m_opening != opening) return result;  // closed and opened again meanwhile
     m_readThread = platform::Thread();
     if (m_open) {

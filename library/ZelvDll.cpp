@@ -13,7 +13,6 @@
 #include <cstring>
 #include <iomanip>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -616,7 +615,7 @@ bool CmdApi_Register(CmdApiCallback callback) {
     CMDAPI_LOG << "CmdApi: CmdApi_Register(" << std::hex << std::uppercase << std::setfill('0') << std::setw(8) << reinterpret_cast<uintptr_t>(callback) << ")" << std::endl;
     if (callback == nullptr) return false;
     CmdApiContext& context = TheCmdApiContext();
-    std::lock_guard lifecycle(context.lifecycleLock);
+    platform::LockGuard lifecycle(context.lifecycleLock);
     if (!context.callback.Store(callback)) return false;
     MessageManager::Instance().Start();
     return true;
@@ -629,7 +628,7 @@ bool CmdApi_Unregister(void) {
     CmdApiContext& context = TheCmdApiContext();
     uint64_t running;
     {
-        std::lock_guard lifecycle(context.lifecycleLock);
+        platform::LockGuard lifecycle(context.lifecycleLock);
         running = context.callback.Clear();
         // Stop waits for no callback and no dispatcher: it may run inside one.
         MessageManager::Instance().Stop();
@@ -677,7 +676,7 @@ int32_t CmdApi_StartConnectionReq(const char* primaryDns, const char* secondaryD
     CmdApiContext& context = TheCmdApiContext();
     // Starts run one at a time, their waits included; the API lock is held
     // only until the request is sent, so no other export waits for a start.
-    std::lock_guard start(context.startLock);
+    platform::LockGuard start(context.startLock);
     uint16_t sent = 0;
     {
         platform::CriticalSectionLock lock(context.apiLock);

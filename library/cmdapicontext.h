@@ -5,9 +5,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <mutex>
 
 #include "library/ZelvDll.h"
+#include "platform/base/threadsafety.h"
+#include "platform/sync/lock.h"
 #include "platform/sync/sync.h"
 #include "platform/threads/thread.h"
 
@@ -26,40 +27,42 @@ public:
 
     // Clears the callback; returns the number of the last call begun, for
     // WaitUntilEnded.
-    uint64_t Clear() {
-        std::lock_guard lock(m_mutex);
+    uint64_t Clear() EXCLUDES(m_mutex) {
+        platform::LockGuard lock(m_mutex);
         m_callback.store(nullptr);
         return m_begun;
     }
     // Returns once that call has ended (later calls, of a callback stored
     // again, do not hold it up), or once the library's teardown gave up waiting.
-    void WaitUntilEnded(uint64_t call) {
-        std::unique_lock lock(m_mutex);
-        m_idle.wait(lock, [&] { return m_ended >= call || m_abandoned; });
+    void WaitUntilEnded(uint64_t call) EXCLUDES(m_mutex) {
+        platform::UniqueLock lock(m_mutex);
+        // A loop rather than a predicate, so that the analysis sees the
+        // guarded fields read with the lock held.
+        while (m_ended < call && !m_abandoned) m_idle.wait(lock);
     }
     // At teardown: ends every wait for a call at once. The call may be the one
     // ending the process.
-    void Abandon() {
+    void Abandon() EXCLUDES(m_mutex) {
         {
-            std::lock_guard lock(m_mutex);
+            platform::LockGuard lock(m_mutex);
             m_abandoned = true;
         }
         m_idle.notify_all();
     }
 
     // Calls the stored callback with the record, if one is stored.
-    void Call(const CmdApiEvent* event) {
+    void Call(const CmdApiEvent* event) EXCLUDES(m_mutex) {
         CmdApiCallback callback;
         uint64_t call;
         {
-            std::lock_guard lock(m_mutex);
+            platform::LockGuard lock(m_mutex);
             callback = m_callback.load();
             if (callback == nullptr) return;
             call = ++m_begun;
         }
         callback(event);
         {
-            std::lock_guard lock(m_mutex);
+            platform::LockGuard lock(m_mutex);
             m_ended = call;
         }
         m_idle.notify_all();
@@ -67,25 +70,30 @@ public:
 
 private:
     std::atomic<CmdApiCallback> m_callback{nullptr};
-    std::mutex m_mutex;  // orders the clearing against the start and end of a call
+    platform::Lock m_mutex;  // orders the clearing against the start and end of a call
     std::condition_variable m_idle;
-    uint64_t m_begun = 0;      // calls begun, under m_mutex; they run one at a time
-    uint64_t m_ended = 0;      // the last call that ended, under m_mutex
-    bool m_abandoned = false;  // under m_mutex
+    uint64_t m_begun GUARDED_BY(m_mutex) = 0;  // calls begun; they run one at a time
+    uint64_t m_ended GUARDED_BY(m_mutex) = 0;  // the last call that ended
+    bool m_abandoned GUARDED_BY(m_mutex) = false;
 };
 
+// The three locks guard no field of their own: they make the engine's calls
+// run one at a time, which the analysis cannot check. The handles below are
+// made by the load handler before any export or the dispatcher runs and closed
+// at the teardown after the exports have ended; in between they are only used
+// through their own thread-safe operations, so no lock guards them either.
 struct CmdApiContext {
     // Held by every export but CmdApi_Register and CmdApi_Unregister for its
     // whole run, except for the start request's wait for its notice.
     platform::CriticalSection apiLock;
     // Held by the start request for its whole run, its wait included (before
     // the API lock): starts run one at a time, other exports beside them.
-    std::mutex startLock;
+    platform::Lock startLock ACQUIRED_BEFORE(apiLock);
     // Held by CmdApi_Register and CmdApi_Unregister while they store or clear
     // the callback and start or stop the engine: the engine's state follows
     // the callback's, in the order of the calls. Never held while waiting for
     // the dispatcher.
-    std::mutex lifecycleLock;
+    platform::Lock lifecycleLock;
     // Released once per queued notice; closed at unload, which ends the dispatcher.
     platform::Semaphore noticeSemaphore;
     platform::Thread dispatcherThread;

@@ -1,6 +1,7 @@
 #include "library/massagehandler.h"
 
 #include "core/messagemanager.h"
+#include "core/mutexlock.h"
 #include "core/qmitypes.h"
 #include "library/cmdapicontext.h"
 #include "platform/debug/debugoutput.h"
@@ -17,28 +18,28 @@ bool IsReceivedMessage(const TRCPointer<Notice>& notice) {
 
 // The room event follows the count, under the room lock: set exactly while
 // the count is below the room.
-void FreeRoom(NoticeQueue& queue) {
-    std::lock_guard g(queue.roomLock);
+void FreeRoom(NoticeQueue& queue) EXCLUDES(queue.roomLock) {
+    platform::LockGuard g(queue.roomLock);
     if (--queue.receivedQueued == NoticeQueue::RECEIVED_ROOM - 1) queue.room.Set();
 }
 
-void CountReceived(NoticeQueue& queue) {
+void CountReceived(NoticeQueue& queue) REQUIRES(queue.roomLock) {
     if (++queue.receivedQueued >= NoticeQueue::RECEIVED_ROOM) queue.room.Reset();
 }
 
 // Takes room for one received notice: waits while the queue is full, unless the
 // received-message thread is asked to stop, which takes it over the limit.
-void TakeRoom(NoticeQueue& queue) {
+void TakeRoom(NoticeQueue& queue) EXCLUDES(queue.roomLock) {
     for (;;) {
         {
-            std::lock_guard g(queue.roomLock);
+            platform::LockGuard g(queue.roomLock);
             if (queue.receivedQueued < NoticeQueue::RECEIVED_ROOM) {
                 CountReceived(queue);
                 return;
             }
         }
         if (!MessageManager::Instance().WaitUnlessReceiveStops(queue.room)) {
-            std::lock_guard g(queue.roomLock);
+            platform::LockGuard g(queue.roomLock);
             CountReceived(queue);
             return;
         }
@@ -54,15 +55,17 @@ NoticeQueue& TheNoticeQueue() {
 
 TRCPointer<Notice> TakeOldestNotice() {
     NoticeQueue& queue = TheNoticeQueue();
-    if (platform::Wait(queue.mutex, platform::INFINITE) != platform::WaitStatus::Signalled) return {};
     TRCPointer<Notice> notice;
     bool received = false;
-    if (!queue.list.empty()) {
-        notice = std::move(queue.list.front().notice);
-        received = queue.list.front().received;
-        queue.list.pop_front();
+    {
+        MutexLock lock(queue.mutex);
+        if (!lock.Owned()) return {};
+        if (!queue.list.empty()) {
+            notice = std::move(queue.list.front().notice);
+            received = queue.list.front().received;
+            queue.list.pop_front();
+        }
     }
-    queue.mutex.Release();
     if (received) FreeRoom(queue);
     return notice;
 }
@@ -76,12 +79,14 @@ void MassageHandler::Update(Publisher<TRCPointer<Notice>>& /*publisher*/, const 
     NoticeQueue& queue = TheNoticeQueue();
     const bool received = IsReceivedMessage(notice);
     if (received) TakeRoom(queue);
-    if (platform::Wait(queue.mutex, platform::INFINITE) != platform::WaitStatus::Signalled) {
-        if (received) FreeRoom(queue);
-        return;
+    {
+        MutexLock lock(queue.mutex);
+        if (!lock.Owned()) {
+            if (received) FreeRoom(queue);
+            return;
+        }
+        queue.list.push_back({notice, received});
     }
-    queue.list.push_back({notice, received});
-    queue.mutex.Release();
     TheCmdApiContext().noticeSemaphore.Release(1);
 }
 

@@ -13,11 +13,12 @@
 
 #include <cstddef>
 #include <deque>
-#include <mutex>
 
 #include "core/notice.h"
 #include "core/publisher.h"
 #include "core/rcobject.h"
+#include "platform/base/threadsafety.h"
+#include "platform/sync/lock.h"
 #include "platform/sync/sync.h"
 
 struct NoticeQueue {
@@ -37,13 +38,15 @@ struct NoticeQueue {
         TRCPointer<Notice> notice;  // one reference
         bool received;              // a received message's notice: it holds room
     };
-    platform::Mutex mutex;  // guards list
-    std::deque<Entry> list;  // oldest first
+    platform::Mutex mutex;
+    std::deque<Entry> list GUARDED_BY(mutex);  // oldest first
 
-    std::mutex roomLock;  // guards what follows and the setting of room
-    size_t receivedQueued = 0;
+    platform::Lock roomLock;  // guards what follows and the setting of room
+    size_t receivedQueued GUARDED_BY(roomLock) = 0;
     // Manual-reset; set while receivedQueued < RECEIVED_ROOM. Made by the load
-    // handler, which refuses the load without it.
+    // handler, which refuses the load without it. Only its setting and
+    // resetting are under the room lock (the handle is waited on without it),
+    // which an annotation of the field cannot say.
     platform::Event room;
 };
 

@@ -25,11 +25,16 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 mkdir -p "$dir/artifacts" "$dir/logs"
+# Input lengths: the resource compiler's must reach its expression nesting
+# limit (256 levels) inside a statement, with room for the statement around it.
+declare -A max_len=([rc]=4096)
 run() {
   local target=$1
   local work="$dir/corpus/$target"   # grows while fuzzing; the seeds stay untouched
+  local options=()
+  [[ -n ${max_len[$target]:-} ]] && options+=("-max_len=${max_len[$target]}")
   mkdir -p "$work"
-  if "$dir/bin/${target}fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=30 \
+  if "$dir/bin/${target}fuzzer" "${options[@]}" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=30 \
     -print_final_stats=1 -artifact_prefix="$dir/artifacts/$target-" "$work" "fuzz/corpus/$target" \
     >"$dir/logs/$target.log" 2>&1; then
     echo "=== fuzz: $target: $(grep -o 'stat::number_of_executed_units: [0-9]*' "$dir/logs/$target.log" | grep -o '[0-9]*$') runs, no findings"

@@ -5,11 +5,12 @@
 #include <condition_variable>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <thread>
 
+#include "platform/base/threadsafety.h"
 #include "platform/fault/faultinjection.h"
 #include "platform/module/defaultworld.h"
+#include "platform/sync/lock.h"
 #include "platform/sync/waitableobject.h"
 
 namespace platform {
@@ -45,27 +46,27 @@ bool Fails([[maybe_unused]] const char* point, [[maybe_unused]] std::string_view
 
 class OpenFile;
 
+Lock& NamespaceLock() {
+    static Lock m;
+    return m;
+}
+
 // One registered device and the files opened on it.
 struct DeviceEntry {
     std::string name;
     std::shared_ptr<Device> device;
-    bool removed = false;  // under NamespaceLock()
-    // Under NamespaceLock(). Never lock() these under it: the last reference
-    // could go there, and closing a file takes the lock.
+    bool removed GUARDED_BY(NamespaceLock()) = false;
+    // Never lock() these under the lock: the last reference could go there,
+    // and closing a file takes the lock.
     struct Open {
         const OpenFile* raw;
         std::weak_ptr<OpenFile> weak;
     };
-    std::vector<Open> opens;
+    std::vector<Open> opens GUARDED_BY(NamespaceLock());
 };
 
-std::mutex& NamespaceLock() {
-    static std::mutex m;
-    return m;
-}
-
 // Never destroyed, so that a thread still using a device at exit finds it.
-std::map<std::string, std::shared_ptr<DeviceEntry>>& Devices() {
+std::map<std::string, std::shared_ptr<DeviceEntry>>& Devices() REQUIRES(NamespaceLock()) {
     static auto* devices = new std::map<std::string, std::shared_ptr<DeviceEntry>>();
     return *devices;
 }
@@ -87,28 +88,31 @@ public:
     IoKind Kind() const override { return m_kind; }
     uint32_t ControlCode() const override { return m_code; }
     const std::vector<uint8_t>& Input() const override { return m_input; }
-    size_t OutputCapacity() const override { return m_capacity; }
+    size_t OutputCapacity() const override {
+        LockGuard g(m_mutex);  // Detach may clear it on another thread
+        return m_capacity;
+    }
 
     bool Complete(uint32_t status, std::span<const uint8_t> bytes, uint32_t written = 0) override;
 
     bool IsDone() const override {
-        std::lock_guard g(m_mutex);
+        LockGuard g(m_mutex);
         return m_done;
     }
 
     // The caller's record goes: no byte is written into its buffer any more.
     void Detach() {
-        std::lock_guard g(m_mutex);
+        LockGuard g(m_mutex);
         m_output = nullptr;
         m_capacity = 0;
     }
 
     // Waits (or not) for the end; true when done, with its status and count.
     bool Outcome(bool wait, uint32_t& status, uint32_t& count) {
-        std::unique_lock lock(m_mutex);
+        UniqueLock lock(m_mutex);
         if (!m_done) {
             if (!wait) return false;
-            m_condition.wait(lock, [this] { return m_done; });
+            while (!m_done) m_condition.wait(lock);
         }
         status = m_status;
         count = m_count;
@@ -122,18 +126,18 @@ private:
     const IoKind m_kind;
     const uint32_t m_code;
     const std::vector<uint8_t> m_input;
-    size_t m_capacity;
+    size_t m_capacity GUARDED_BY(m_mutex);
     const std::weak_ptr<OpenFile> m_file;
     const std::string m_deviceName;
     const std::thread::id m_issuer;
     Event m_event;  // set under m_mutex
 
-    mutable std::mutex m_mutex;
+    mutable Lock m_mutex;
     std::condition_variable m_condition;
-    uint8_t* m_output;  // null once the record went
-    bool m_done = false;
-    uint32_t m_status = ERROR_IO_PENDING;
-    uint32_t m_count = 0;
+    uint8_t* m_output GUARDED_BY(m_mutex);  // null once the record went
+    bool m_done GUARDED_BY(m_mutex) = false;
+    uint32_t m_status GUARDED_BY(m_mutex) = ERROR_IO_PENDING;
+    uint32_t m_count GUARDED_BY(m_mutex) = 0;
 };
 
 class OpenFile {
@@ -149,7 +153,7 @@ public:
     DeviceOpenFile& Driver() { return *m_driverFile; }
 
     bool IsClosed() const {
-        std::lock_guard g(m_mutex);
+        LockGuard g(m_mutex);
         return m_closed;
     }
 
@@ -158,9 +162,9 @@ public:
     // or is pending by the time the removal ends the pending requests (which
     // takes this file's lock after marking the device removed).
     uint32_t Admit(const std::shared_ptr<IoRequestState>& request) {
-        std::lock_guard g(m_mutex);
+        LockGuard g(m_mutex);
         {
-            std::lock_guard n(NamespaceLock());
+            LockGuard n(NamespaceLock());
             if (m_entry->removed) return ERROR_DEVICE_NOT_CONNECTED;
         }
         if (m_closed) return ERROR_INVALID_HANDLE;
@@ -169,7 +173,7 @@ public:
     }
 
     void Forget(const IoRequestState* request) {
-        std::lock_guard g(m_mutex);
+        LockGuard g(m_mutex);
         auto it = std::find_if(m_pending.begin(), m_pending.end(),
                                [request](const auto& p) { return p.get() == request; });
         if (it != m_pending.end()) m_pending.erase(it);
@@ -180,7 +184,7 @@ public:
     void EndPending(uint32_t status, bool onlyThisThread) {
         std::vector<std::shared_ptr<IoRequestState>> ending;
         {
-            std::lock_guard g(m_mutex);
+            LockGuard g(m_mutex);
             const auto self = std::this_thread::get_id();
             for (auto it = m_pending.begin(); it != m_pending.end();) {
                 if (!onlyThisThread || (*it)->Issuer() == self) {
@@ -201,13 +205,13 @@ public:
     // Closes the file once: ends every pending request, tells the driver.
     void Shutdown() {
         {
-            std::lock_guard g(m_mutex);
+            LockGuard g(m_mutex);
             if (m_closed) return;
             m_closed = true;
         }
         EndPending(ERROR_OPERATION_ABORTED, false);
         m_driverFile->Closed();
-        std::lock_guard g(NamespaceLock());
+        LockGuard g(NamespaceLock());
         auto& opens = m_entry->opens;
         opens.erase(std::remove_if(opens.begin(), opens.end(),
                                    [this](const DeviceEntry::Open& o) { return o.raw == this || o.weak.expired(); }),
@@ -219,9 +223,9 @@ private:
     const std::shared_ptr<DeviceOpenFile> m_driverFile;
     const bool m_overlapped;
 
-    mutable std::mutex m_mutex;
-    bool m_closed = false;
-    std::vector<std::shared_ptr<IoRequestState>> m_pending;
+    mutable Lock m_mutex;
+    bool m_closed GUARDED_BY(m_mutex) = false;
+    std::vector<std::shared_ptr<IoRequestState>> m_pending GUARDED_BY(m_mutex);
 };
 
 bool IoRequestState::Complete(uint32_t status, std::span<const uint8_t> bytes, uint32_t written) {
@@ -232,7 +236,7 @@ bool IoRequestState::Complete(uint32_t status, std::span<const uint8_t> bytes, u
     // thread still holds.
     WakeList wake;
     {
-        std::lock_guard g(m_mutex);
+        LockGuard g(m_mutex);
         if (m_done) return false;
         if (m_kind == IoKind::Write) {
             m_count = written;
@@ -259,8 +263,9 @@ using detail::IoRequestState;
 using detail::OpenFile;
 
 namespace {
-std::mutex& HandleLock() {
-    static std::mutex m;
+// Guards DeviceFile::m_file of every handle (which the header cannot name).
+Lock& HandleLock() {
+    static Lock m;
     return m;
 }
 }  // namespace
@@ -287,21 +292,21 @@ DeviceFile::DeviceFile(const DeviceFile& other) : m_file(other.Ref()) {}
 DeviceFile& DeviceFile::operator=(const DeviceFile& other) {
     if (this != &other) {
         auto ref = other.Ref();
-        std::lock_guard g(HandleLock());
+        LockGuard g(HandleLock());
         m_file = std::move(ref);
     }
     return *this;
 }
 
 DeviceFile::DeviceFile(DeviceFile&& other) noexcept {
-    std::lock_guard g(HandleLock());
+    LockGuard g(HandleLock());
     m_file = std::move(other.m_file);
 }
 
 DeviceFile& DeviceFile::operator=(DeviceFile&& other) noexcept {
     if (this != &other) {
         std::shared_ptr<OpenFile> old;
-        std::lock_guard g(HandleLock());
+        LockGuard g(HandleLock());
         old = std::move(m_file);
         m_file = std::move(other.m_file);
         // old goes after the lock is left (its destructor may close the file)
@@ -311,7 +316,7 @@ DeviceFile& DeviceFile::operator=(DeviceFile&& other) noexcept {
 }
 
 std::shared_ptr<OpenFile> DeviceFile::Ref() const {
-    std::lock_guard g(HandleLock());
+    LockGuard g(HandleLock());
     return m_file;
 }
 
@@ -340,7 +345,7 @@ DeviceFile DeviceFile::Open(std::string_view path, FileFlags flags) {
     }
     std::shared_ptr<detail::DeviceEntry> entry;
     {
-        std::lock_guard g(detail::NamespaceLock());
+        LockGuard g(detail::NamespaceLock());
         auto it = detail::Devices().find(detail::Lower(name));
         if (it != detail::Devices().end()) entry = it->second;
     }
@@ -357,7 +362,7 @@ DeviceFile DeviceFile::Open(std::string_view path, FileFlags flags) {
     auto file = std::make_shared<OpenFile>(entry, std::move(driverFile), flags == FileFlags::Overlapped);
     bool removed;
     {
-        std::lock_guard g(detail::NamespaceLock());
+        LockGuard g(detail::NamespaceLock());
         removed = entry->removed;
         if (!removed) entry->opens.push_back({file.get(), file});
     }
@@ -470,7 +475,7 @@ bool DeviceFile::CancelIo() {
 bool DeviceFile::Close() {
     std::shared_ptr<OpenFile> file;
     {
-        std::lock_guard g(HandleLock());
+        LockGuard g(HandleLock());
         file = std::move(m_file);
     }
     if (!file || file->IsClosed()) {
@@ -494,14 +499,14 @@ bool Register(std::string_view name, std::shared_ptr<Device> device) {
     auto entry = std::make_shared<detail::DeviceEntry>();
     entry->name = std::string(name);
     entry->device = std::move(device);
-    std::lock_guard g(detail::NamespaceLock());
+    LockGuard g(detail::NamespaceLock());
     return detail::Devices().emplace(detail::Lower(name), std::move(entry)).second;
 }
 
 bool Remove(std::string_view name, bool abortPending) {
     std::vector<detail::DeviceEntry::Open> opens;
     {
-        std::lock_guard g(detail::NamespaceLock());
+        LockGuard g(detail::NamespaceLock());
         auto it = detail::Devices().find(detail::Lower(name));
         if (it == detail::Devices().end()) return false;
         it->second->removed = true;
@@ -517,14 +522,14 @@ bool Remove(std::string_view name, bool abortPending) {
 }
 
 bool Exists(std::string_view name) {
-    std::lock_guard g(detail::NamespaceLock());
+    LockGuard g(detail::NamespaceLock());
     return detail::Devices().count(detail::Lower(name)) != 0;
 }
 
 size_t OpenCount(std::string_view name) {
     std::vector<detail::DeviceEntry::Open> opens;
     {
-        std::lock_guard g(detail::NamespaceLock());
+        LockGuard g(detail::NamespaceLock());
         auto it = detail::Devices().find(detail::Lower(name));
         if (it == detail::Devices().end()) return 0;
         opens = it->second->opens;

@@ -156,6 +156,7 @@ private:
                Overlapped* overlapped);
     std::shared_ptr<detail::OpenFile> Ref() const;
 
+    // Under the handles' lock of devicefile.cpp, which this header cannot name.
     std::shared_ptr<detail::OpenFile> m_file;
 };
 

@@ -6,26 +6,30 @@
 #include <atomic>
 #include <charconv>
 #include <map>
-#include <mutex>
+
+#include "platform/base/threadsafety.h"
+#include "platform/sync/lock.h"
 
 namespace platform::fault {
 namespace {
 
+Lock& PlansLock();
+
 struct Plan {
     std::atomic<unsigned> calls{0};  // calls seen since armed or cleared
-    unsigned nth = 0;                // 0: not armed; under Lock()
-    bool repeat = false;             // fail every call from the nth on; under Lock()
-    uint32_t error = ERROR_GEN_FAILURE;  // under Lock()
+    unsigned nth GUARDED_BY(PlansLock()) = 0;     // 0: not armed
+    bool repeat GUARDED_BY(PlansLock()) = false;  // fail every call from the nth on
+    uint32_t error GUARDED_BY(PlansLock()) = ERROR_GEN_FAILURE;
 };
 
 // Never destroyed: a detached thread may still reach a fault point while the
 // process runs its static destructors. A plan, once made, is never removed, so
 // a pointer to it stays good.
-std::mutex& Lock() {
-    static std::mutex* m = new std::mutex;
+Lock& PlansLock() {
+    static Lock* m = new Lock;
     return *m;
 }
-std::map<std::string, Plan, std::less<>>& Plans() {
+std::map<std::string, Plan, std::less<>>& Plans() REQUIRES(PlansLock()) {
     static auto* plans = new std::map<std::string, Plan, std::less<>>;
     return *plans;
 }
@@ -34,15 +38,14 @@ std::map<std::string, Plan, std::less<>>& Plans() {
 // without the lock.
 std::atomic<unsigned> g_armed{0};
 
-// Under Lock().
-Plan& PlanOf(std::string_view point) {
+Plan& PlanOf(std::string_view point) REQUIRES(PlansLock()) {
     auto it = Plans().find(point);
     if (it == Plans().end()) it = Plans().try_emplace(std::string(point)).first;
     return it->second;
 }
 
-// Under Lock(): disarms the plan and restarts its count.
-void Disarm(Plan& p) {
+// Disarms the plan and restarts its count.
+void Disarm(Plan& p) REQUIRES(PlansLock()) {
     if (p.nth != 0) g_armed.fetch_sub(1, std::memory_order_relaxed);
     p.calls.store(0, std::memory_order_relaxed);
     p.nth = 0;
@@ -51,7 +54,7 @@ void Disarm(Plan& p) {
 }
 
 void Arm(std::string_view point, unsigned nth, uint32_t error, bool repeat) {
-    std::lock_guard g(Lock());
+    LockGuard g(PlansLock());
     Plan& p = PlanOf(point);
     Disarm(p);
     p.nth = nth == 0 ? 1 : nth;
@@ -105,18 +108,18 @@ void FailOnce(std::string_view point, unsigned nth, uint32_t error) { Arm(point,
 void FailFrom(std::string_view point, unsigned nth, uint32_t error) { Arm(point, nth, error, true); }
 
 void Clear(std::string_view point) {
-    std::lock_guard g(Lock());
+    LockGuard g(PlansLock());
     auto it = Plans().find(point);
     if (it != Plans().end()) Disarm(it->second);
 }
 
 void ClearAll() {
-    std::lock_guard g(Lock());
+    LockGuard g(PlansLock());
     for (auto& [name, plan] : Plans()) Disarm(plan);
 }
 
 unsigned Calls(std::string_view point) {
-    std::lock_guard g(Lock());
+    LockGuard g(PlansLock());
     auto it = Plans().find(point);
     return it == Plans().end() ? 0 : it->second.calls.load(std::memory_order_relaxed);
 }
@@ -127,7 +130,7 @@ bool ShouldFail(std::string_view point) {
         const size_t hash = HashOf(point);
         Plan* plan = cache.Find(point, hash);
         if (plan == nullptr) {
-            std::lock_guard g(Lock());
+            LockGuard g(PlansLock());
             auto it = Plans().find(point);
             if (it == Plans().end()) it = Plans().try_emplace(std::string(point)).first;
             plan = &it->second;
@@ -136,7 +139,7 @@ bool ShouldFail(std::string_view point) {
         plan->calls.fetch_add(1, std::memory_order_relaxed);
         return false;
     }
-    std::lock_guard g(Lock());
+    LockGuard g(PlansLock());
     Plan& p = PlanOf(point);
     const unsigned calls = p.calls.fetch_add(1, std::memory_order_relaxed) + 1;
     if (p.nth == 0) return false;

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstring>
 #include <map>
-#include <mutex>
 
 #include "platform/fault/faultinjection.h"
 #include "platform/module/defaultworld.h"
@@ -32,26 +31,27 @@ struct Watch {
     Event event;
 };
 
+// A key's name is set when it is made and stays; the rest is under TreeLock().
 struct Node {
     std::string name;
-    Node* parent = nullptr;  // null for a root and for a deleted key
-    bool deleted = false;
-    std::map<std::string, std::shared_ptr<Node>, CaseLess> children;
-    std::map<std::string, ValueRecord, CaseLess> values;
-    std::vector<Watch> watches;
+    Node* parent GUARDED_BY(TreeLock()) = nullptr;  // null for a root and for a deleted key
+    bool deleted GUARDED_BY(TreeLock()) = false;
+    std::map<std::string, std::shared_ptr<Node>, CaseLess> children GUARDED_BY(TreeLock());
+    std::map<std::string, ValueRecord, CaseLess> values GUARDED_BY(TreeLock());
+    std::vector<Watch> watches GUARDED_BY(TreeLock());
 };
+
+Lock& TreeLock() {
+    static Lock m;
+    return m;
+}
 
 }  // namespace detail
 
 using detail::Node;
+using detail::TreeLock;
 
 namespace {
-
-// Every key's state lives under this one lock.
-std::mutex& Lock() {
-    static std::mutex m;
-    return m;
-}
 
 // The roots are never destroyed, so that a thread still using a key at exit finds it.
 std::shared_ptr<Node>& RootNode(Root root) {
@@ -100,9 +100,9 @@ bool SplitPath(std::string_view path, std::vector<std::string_view>& names) {
     }
 }
 
-// Under Lock(): fires and disarms the notifications that a change of the kind
-// at node wakes (its own, and the subtree ones of its ancestors).
-void Changed(Node* node, uint32_t kind, std::vector<Event>& fire) {
+// Fires and disarms the notifications that a change of the kind at node wakes
+// (its own, and the subtree ones of its ancestors).
+void Changed(Node* node, uint32_t kind, std::vector<Event>& fire) REQUIRES(TreeLock()) {
     bool own = true;
     for (Node* n = node; n != nullptr; n = n->parent, own = false) {
         auto& w = n->watches;
@@ -117,8 +117,8 @@ void Changed(Node* node, uint32_t kind, std::vector<Event>& fire) {
     }
 }
 
-// Under Lock(): marks a subtree deleted and fires every notification in it.
-void MarkDeleted(Node* node, std::vector<Event>& fire) {
+// Marks a subtree deleted and fires every notification in it.
+void MarkDeleted(Node* node, std::vector<Event>& fire) REQUIRES(TreeLock()) {
     for (auto& w : node->watches) fire.push_back(w.event);
     node->watches.clear();
     for (auto& [name, child] : node->children) MarkDeleted(child.get(), fire);
@@ -132,9 +132,9 @@ void SetAll(std::vector<Event>& fire) {
     for (auto& e : fire) e.Set();
 }
 
-// Under Lock(): walks (or, with create, builds) a path from a node.
+// Walks (or, with create, builds) a path from a node.
 uint32_t Resolve(std::shared_ptr<Node> from, std::string_view path, bool create, std::shared_ptr<Node>& out,
-                 bool* created, std::vector<Event>& fire) {
+                 bool* created, std::vector<Event>& fire) REQUIRES(TreeLock()) {
     std::vector<std::string_view> names;
     if (!SplitPath(path, names)) return ERROR_INVALID_PARAMETER;
     if (from->deleted) return ERROR_KEY_DELETED;
@@ -171,7 +171,7 @@ std::string Join(const std::string& parent, const std::string& name) {
 // Walks the tree with a stack of its own, not by recursion, so the depth of
 // the tree never bears on the thread's stack. Keys come in the same order as
 // a walk by recursion would give: a key, then its subkeys in name order.
-void ExportNode(const Node& top, const std::string& topPath, std::vector<KeyRecord>& out) {
+void ExportNode(const Node& top, const std::string& topPath, std::vector<KeyRecord>& out) REQUIRES(TreeLock()) {
     std::vector<std::pair<const Node*, std::string>> pending{{&top, topPath}};
     while (!pending.empty()) {
         auto [node, path] = std::move(pending.back());
@@ -214,7 +214,7 @@ uint32_t Key::Open(Root root, std::string_view path, Key& key) {
     if (uint32_t e = FaultStatus(FAULT_OPEN, path)) return e;
     std::vector<Event> fire;
     std::shared_ptr<Node> node;
-    std::lock_guard g(Lock());
+    LockGuard g(TreeLock());
     if (uint32_t e = Resolve(RootNode(root), path, false, node, nullptr, fire)) return e;
     key.m_node = std::move(node);
     key.m_id = g_nextKeyId++;
@@ -228,7 +228,7 @@ uint32_t Key::Open(const Key& parent, std::string_view path, Key& key) {
     if (uint32_t e = FaultStatus(FAULT_OPEN, path)) return e;
     std::vector<Event> fire;
     std::shared_ptr<Node> node;
-    std::lock_guard g(Lock());
+    LockGuard g(TreeLock());
     if (uint32_t e = Resolve(parent.m_node, path, false, node, nullptr, fire)) return e;
     key.m_node = std::move(node);
     key.m_id = g_nextKeyId++;
@@ -243,7 +243,7 @@ uint32_t Key::Create(Root root, std::string_view path, Key& key, bool* created) 
     uint32_t status;
     {
         std::shared_ptr<Node> node;
-        std::lock_guard g(Lock());
+        LockGuard g(TreeLock());
         status = Resolve(RootNode(root), path, true, node, created, fire);
         if (status == ERROR_SUCCESS) {
             key.m_node = std::move(node);
@@ -260,7 +260,7 @@ uint32_t Key::DeleteTree(Root root, std::string_view path) {
     if (uint32_t e = FaultStatus(FAULT_DELETE, path)) return e;
     std::vector<Event> fire;
     {
-        std::lock_guard g(Lock());
+        LockGuard g(TreeLock());
         std::shared_ptr<Node> node;
         if (uint32_t e = Resolve(RootNode(root), path, false, node, nullptr, fire)) return e;
         Node* parent = node->parent;
@@ -276,7 +276,7 @@ uint32_t Key::Close() {
     if (!m_node) return ERROR_INVALID_HANDLE;
     std::vector<Event> fire;
     {
-        std::lock_guard g(Lock());
+        LockGuard g(TreeLock());
         auto& w = m_node->watches;
         for (auto it = w.begin(); it != w.end();) {
             if (it->owner == m_id) {
@@ -301,7 +301,7 @@ uint32_t Key::Usable() const {
 
 uint32_t Key::QueryInfo(uint32_t& subkeyCount, uint32_t* valueCount) const {
     if (uint32_t e = FaultStatus(FAULT_QUERY_INFO)) return e;
-    std::lock_guard g(Lock());
+    LockGuard g(TreeLock());
     if (uint32_t e = Usable()) return e;
     subkeyCount = static_cast<uint32_t>(m_node->children.size());
     if (valueCount) *valueCount = static_cast<uint32_t>(m_node->values.size());
@@ -310,7 +310,7 @@ uint32_t Key::QueryInfo(uint32_t& subkeyCount, uint32_t* valueCount) const {
 
 uint32_t Key::EnumSubkey(uint32_t index, std::string& name, size_t capacity) const {
     if (uint32_t e = FaultStatus(FAULT_ENUM_KEY)) return e;
-    std::lock_guard g(Lock());
+    LockGuard g(TreeLock());
     if (uint32_t e = Usable()) return e;
     if (index >= m_node->children.size()) return ERROR_NO_MORE_ITEMS;
     auto it = m_node->children.begin();
@@ -322,7 +322,7 @@ uint32_t Key::EnumSubkey(uint32_t index, std::string& name, size_t capacity) con
 
 uint32_t Key::QueryValue(std::string_view name, std::span<uint8_t> buffer, uint32_t& size, ValueType* type) const {
     if (uint32_t e = FaultStatus(FAULT_QUERY_VALUE, name)) return e;
-    std::lock_guard g(Lock());
+    LockGuard g(TreeLock());
     if (uint32_t e = Usable()) return e;
     auto it = m_node->values.find(name);
     if (it == m_node->values.end()) return ERROR_FILE_NOT_FOUND;
@@ -337,7 +337,7 @@ uint32_t Key::QueryValue(std::string_view name, std::span<uint8_t> buffer, uint3
 
 uint32_t Key::QueryString(std::string_view name, std::string& value) const {
     if (uint32_t e = FaultStatus(FAULT_QUERY_VALUE, name)) return e;
-    std::lock_guard g(Lock());
+    LockGuard g(TreeLock());
     if (uint32_t e = Usable()) return e;
     auto it = m_node->values.find(name);
     if (it == m_node->values.end()) return ERROR_FILE_NOT_FOUND;
@@ -351,7 +351,7 @@ uint32_t Key::QueryString(std::string_view name, std::string& value) const {
 
 uint32_t Key::QueryDword(std::string_view name, uint32_t& value) const {
     if (uint32_t e = FaultStatus(FAULT_QUERY_VALUE, name)) return e;
-    std::lock_guard g(Lock());
+    LockGuard g(TreeLock());
     if (uint32_t e = Usable()) return e;
     auto it = m_node->values.find(name);
     if (it == m_node->values.end()) return ERROR_FILE_NOT_FOUND;
@@ -364,7 +364,7 @@ uint32_t Key::QueryDword(std::string_view name, uint32_t& value) const {
 
 uint32_t Key::QueryBinary(std::string_view name, std::vector<uint8_t>& value) const {
     if (uint32_t e = FaultStatus(FAULT_QUERY_VALUE, name)) return e;
-    std::lock_guard g(Lock());
+    LockGuard g(TreeLock());
     if (uint32_t e = Usable()) return e;
     auto it = m_node->values.find(name);
     if (it == m_node->values.end()) return ERROR_FILE_NOT_FOUND;
@@ -377,7 +377,7 @@ uint32_t Key::SetRaw(std::string_view name, ValueType type, std::vector<uint8_t>
     if (uint32_t e = FaultStatus(FAULT_SET_VALUE, name)) return e;
     std::vector<Event> fire;
     {
-        std::lock_guard g(Lock());
+        LockGuard g(TreeLock());
         if (uint32_t e = Usable()) return e;
         auto it = m_node->values.find(name);
         if (it == m_node->values.end()) {
@@ -416,7 +416,7 @@ uint32_t Key::DeleteValue(std::string_view name) {
     if (uint32_t e = FaultStatus(FAULT_DELETE, name)) return e;
     std::vector<Event> fire;
     {
-        std::lock_guard g(Lock());
+        LockGuard g(TreeLock());
         if (uint32_t e = Usable()) return e;
         auto it = m_node->values.find(name);
         if (it == m_node->values.end()) return ERROR_FILE_NOT_FOUND;
@@ -433,7 +433,7 @@ uint32_t Key::NotifyChange(bool watchSubtree, uint32_t filter, const Event& even
         return ERROR_INVALID_PARAMETER;
     }
     if (!event.IsValid()) return ERROR_INVALID_HANDLE;
-    std::lock_guard g(Lock());
+    LockGuard g(TreeLock());
     if (uint32_t e = Usable()) return e;
     m_node->watches.push_back(detail::Watch{m_id, watchSubtree, filter, event});
     return ERROR_SUCCESS;
@@ -441,7 +441,7 @@ uint32_t Key::NotifyChange(bool watchSubtree, uint32_t filter, const Event& even
 
 std::vector<KeyRecord> ExportTree(Root root) {
     std::vector<KeyRecord> out;
-    std::lock_guard g(Lock());
+    LockGuard g(TreeLock());
     ExportNode(*RootNode(root), std::string(), out);
     return out;
 }
@@ -460,7 +460,7 @@ uint32_t ImportTree(Root root, const std::vector<KeyRecord>& keys) {
 void ClearTree(Root root) {
     std::vector<Event> fire;
     {
-        std::lock_guard g(Lock());
+        LockGuard g(TreeLock());
         Node& top = *RootNode(root);
         for (auto& [name, child] : top.children) MarkDeleted(child.get(), fire);
         const bool hadKeys = !top.children.empty();

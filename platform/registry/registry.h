@@ -30,6 +30,8 @@
 #include <vector>
 
 #include "platform/base/errors.h"
+#include "platform/base/threadsafety.h"
+#include "platform/sync/lock.h"
 #include "platform/sync/sync.h"
 
 namespace platform::registry {
@@ -61,7 +63,9 @@ inline constexpr uint32_t NOTIFY_VALUES = 0x4;  // values set or deleted
 
 namespace detail {
 struct Node;
-}
+// Every key's state lives under this one lock.
+Lock& TreeLock();
+}  // namespace detail
 
 // An open key. Closes itself when it goes; move-only.
 class Key {
@@ -114,7 +118,7 @@ public:
 
 private:
     uint32_t SetRaw(std::string_view name, ValueType type, std::vector<uint8_t> data);
-    uint32_t Usable() const;
+    uint32_t Usable() const REQUIRES(detail::TreeLock());
 
     std::shared_ptr<detail::Node> m_node;
     uint64_t m_id = 0;  // identifies this open key's notifications

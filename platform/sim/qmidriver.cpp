@@ -92,7 +92,7 @@ public:
     void Start(const IoRequestPtr& r) override {
         switch (r->Kind()) {
             case IoKind::Read: {
-                std::lock_guard g(m_mutex);
+                LockGuard g(m_mutex);
                 if (!m_queued.empty()) {
                     Sdu sdu = std::move(m_queued.front());
                     m_queued.pop_front();
@@ -127,7 +127,7 @@ public:
                     r->Complete(ERROR_INSUFFICIENT_BUFFER, {});
                     return;
                 }
-                std::lock_guard g(m_mutex);
+                LockGuard g(m_mutex);
                 m_events.push_back(r);
                 return;
             }
@@ -138,14 +138,14 @@ public:
         if (auto driver = m_driver.lock()) {
             if (uint32_t delay = driver->GetKnobs().cancelDelayMs) platform::Sleep(delay);
         }
-        std::lock_guard g(m_mutex);
+        LockGuard g(m_mutex);
         Drop(m_reads, requests);
         Drop(m_events, requests);
     }
 
     void Closed() override {
         {
-            std::lock_guard g(m_mutex);
+            LockGuard g(m_mutex);
             m_reads.clear();
             m_events.clear();
             m_queued.clear();
@@ -158,11 +158,11 @@ public:
     // read completes outside m_mutex, so the reader it wakes can start its next
     // read at once instead of running into the lock.
     void Offer(const Sdu& sdu) {
-        std::lock_guard order(m_offerMutex);
+        LockGuard order(m_offerMutex);
         for (;;) {
             IoRequestPtr r;
             {
-                std::lock_guard g(m_mutex);
+                LockGuard g(m_mutex);
                 if (m_reads.empty()) {
                     m_queued.push_back(sdu);
                     return;
@@ -175,12 +175,12 @@ public:
     }
 
     size_t PendingEvents() {
-        std::lock_guard g(m_mutex);
+        LockGuard g(m_mutex);
         return m_events.size();
     }
 
     void CompleteEvents(uint32_t mask) {
-        std::lock_guard g(m_mutex);
+        LockGuard g(m_mutex);
         const auto bytes = MaskBytes(mask);
         for (auto& r : m_events) r->Complete(ERROR_SUCCESS, bytes);
         m_events.clear();
@@ -189,11 +189,11 @@ public:
 private:
     const std::weak_ptr<QmiDriver> m_driver;
     const uint8_t m_serviceType;
-    std::mutex m_offerMutex;  // held by Offer; taken before m_mutex
-    std::mutex m_mutex;
-    std::deque<Sdu> m_queued;
-    std::deque<IoRequestPtr> m_reads;
-    std::deque<IoRequestPtr> m_events;
+    Lock m_offerMutex ACQUIRED_BEFORE(m_mutex);  // held by Offer
+    Lock m_mutex;
+    std::deque<Sdu> m_queued GUARDED_BY(m_mutex);
+    std::deque<IoRequestPtr> m_reads GUARDED_BY(m_mutex);
+    std::deque<IoRequestPtr> m_events GUARDED_BY(m_mutex);
 };
 
 namespace {
@@ -245,7 +245,7 @@ std::string QmiDriver::ServiceFileName(uint8_t serviceType) const {
 
 void QmiDriver::Plug() {
     {
-        std::lock_guard g(m_mutex);
+        LockGuard g(m_mutex);
         if (m_plugged) return;
         m_plugged = true;
     }
@@ -265,7 +265,7 @@ void QmiDriver::Plug() {
 void QmiDriver::Unplug() {
     bool abort;
     {
-        std::lock_guard g(m_mutex);
+        LockGuard g(m_mutex);
         if (!m_plugged) return;
         m_plugged = false;
         abort = m_knobs.abortPendingOnRemoval;
@@ -286,7 +286,7 @@ void QmiDriver::ForEachOpenFile(int serviceType, bool whilePlugged, Fn fn) const
     size_t count = 0;
     std::vector<std::shared_ptr<ServiceFile>> more;
     {
-        std::lock_guard g(m_mutex);
+        LockGuard g(m_mutex);
         if (whilePlugged && !m_plugged) return;
         for (auto& w : m_files) {
             auto p = w.lock();
@@ -313,19 +313,19 @@ size_t QmiDriver::PendingDeviceEvents() const {
 }
 
 void QmiDriver::SetKnobs(const Knobs& knobs) {
-    std::lock_guard g(m_mutex);
+    LockGuard g(m_mutex);
     m_knobs = knobs;
 }
 
 QmiDriver::Knobs QmiDriver::GetKnobs() const {
-    std::lock_guard g(m_mutex);
+    LockGuard g(m_mutex);
     return m_knobs;
 }
 
 void QmiDriver::Deliver(uint8_t serviceType, Sdu sdu) {
     uint32_t delay;
     {
-        std::lock_guard g(m_mutex);
+        LockGuard g(m_mutex);
         if (!m_plugged) return;
         delay = m_knobs.readDelayMs;
     }
@@ -344,7 +344,7 @@ void QmiDriver::DeliverNow(uint8_t serviceType, const Sdu& sdu) {
 }
 
 void QmiDriver::FileOpened(const std::shared_ptr<ServiceFile>& file) {
-    std::lock_guard g(m_mutex);
+    LockGuard g(m_mutex);
     m_files.erase(std::remove_if(m_files.begin(), m_files.end(), [](const auto& w) { return w.expired(); }),
                   m_files.end());
     m_files.push_back(file);
@@ -352,7 +352,7 @@ void QmiDriver::FileOpened(const std::shared_ptr<ServiceFile>& file) {
 
 void QmiDriver::FileClosed(const ServiceFile* file) {
     std::vector<std::shared_ptr<ServiceFile>> keep;  // released after the lock
-    std::lock_guard g(m_mutex);
+    LockGuard g(m_mutex);
     for (auto it = m_files.begin(); it != m_files.end();) {
         auto p = it->lock();
         if (!p || p.get() == file) {

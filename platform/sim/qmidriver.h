@@ -11,12 +11,13 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/base/threadsafety.h"
 #include "platform/sim/modemlink.h"
 #include "platform/sim/world.h"
+#include "platform/sync/lock.h"
 
 namespace platform::sim {
 
@@ -73,10 +74,10 @@ private:
     const bool m_withServiceFiles;
     const std::shared_ptr<ModemBehaviour> m_modem;
 
-    mutable std::mutex m_mutex;
-    Knobs m_knobs;
-    bool m_plugged = false;
-    std::vector<std::weak_ptr<ServiceFile>> m_files;
+    mutable Lock m_mutex;
+    Knobs m_knobs GUARDED_BY(m_mutex);
+    bool m_plugged GUARDED_BY(m_mutex) = false;
+    std::vector<std::weak_ptr<ServiceFile>> m_files GUARDED_BY(m_mutex);
 };
 
 }  // namespace platform::sim

@@ -3,8 +3,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
-#include <mutex>
 #include <thread>
+
+#include "platform/base/threadsafety.h"
+#include "platform/sync/lock.h"
 
 namespace platform::sim {
 namespace {
@@ -12,10 +14,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct State {
-    std::mutex mutex;
+    Lock mutex;
     std::condition_variable wake;
-    std::multimap<Clock::time_point, std::function<void()>> jobs;  // equal times keep their order
-    bool started = false;
+    std::multimap<Clock::time_point, std::function<void()>> jobs GUARDED_BY(mutex);  // equal times keep their order
+    bool started GUARDED_BY(mutex) = false;
 };
 
 // Never destroyed: the thread may still wait on it when the process ends.
@@ -33,7 +35,7 @@ Scheduler& Scheduler::Instance() {
 
 void Scheduler::After(uint32_t milliseconds, std::function<void()> job) {
     State& s = TheState();
-    std::lock_guard g(s.mutex);
+    LockGuard g(s.mutex);
     s.jobs.emplace(Clock::now() + std::chrono::milliseconds(milliseconds), std::move(job));
     if (!s.started) {
         s.started = true;
@@ -44,7 +46,7 @@ void Scheduler::After(uint32_t milliseconds, std::function<void()> job) {
 
 void Scheduler::Run() {
     State& s = TheState();
-    std::unique_lock lock(s.mutex);
+    UniqueLock lock(s.mutex);
     for (;;) {
         if (s.jobs.empty()) {
             s.wake.wait(lock);

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <sstream>
 
+#include "platform/base/threadsafety.h"
 #include "platform/devenum/devenum.h"
 #include "platform/devicefile/devicedriver.h"
 #include "platform/files/regularfile.h"
@@ -50,18 +52,20 @@ struct AdapterState {
 struct World::Impl {
     // Serialises the world's changes (add, plug, unplug, remove, reset). Held
     // while the registry and the device files change, never taken by a reader.
-    std::mutex changeMutex;
+    Lock changeMutex ACQUIRED_BEFORE(tableMutex);
     // Guards the adapter table; held only to read or update it.
-    mutable std::mutex tableMutex;
-    std::map<AdapterId, std::shared_ptr<AdapterState>> adapters;
-    uint32_t nextOrdinal = 0;
+    mutable Lock tableMutex;
+    std::map<AdapterId, std::shared_ptr<AdapterState>> adapters GUARDED_BY(tableMutex);
+    uint32_t nextOrdinal GUARDED_BY(changeMutex) = 0;
 
-    std::mutex buildMutex;
+    Lock buildMutex;
     std::atomic<bool> built{false};
+    // Written under buildMutex before built is set, read once built is seen
+    // set: published by the flag, not by a lock, so not GUARDED_BY.
     std::string buildError;
 
     std::shared_ptr<AdapterState> Find(AdapterId id) const {
-        std::lock_guard g(tableMutex);
+        LockGuard g(tableMutex);
         auto it = adapters.find(id);
         return it == adapters.end() ? nullptr : it->second;
     }
@@ -104,10 +108,10 @@ struct World::Impl {
         }
     }
 
-    void PlugLocked(AdapterState& a) {
+    void PlugLocked(AdapterState& a) REQUIRES(changeMutex) {
         if (a.driver) a.driver->Plug();
         {
-            std::lock_guard g(tableMutex);
+            LockGuard g(tableMutex);
             a.plugged = true;
             a.present = true;
         }
@@ -117,24 +121,24 @@ struct World::Impl {
         }
     }
 
-    void UnplugLocked(AdapterState& a) {
+    void UnplugLocked(AdapterState& a) REQUIRES(changeMutex) {
         {
-            std::lock_guard g(tableMutex);
+            LockGuard g(tableMutex);
             a.present = false;
         }
         if (a.driver) a.driver->Unplug();
         {
-            std::lock_guard g(tableMutex);
+            LockGuard g(tableMutex);
             a.plugged = false;
         }
         Key map;
         if (Key::Open(Root::LocalMachine, SERIAL_PORT_MAP_KEY, map) == ERROR_SUCCESS) map.DeleteValue(a.serialName);
     }
 
-    void ResetLocked() {
+    void ResetLocked() REQUIRES(changeMutex) {
         std::map<AdapterId, std::shared_ptr<AdapterState>> old;
         {
-            std::lock_guard g(tableMutex);
+            LockGuard g(tableMutex);
             old.swap(adapters);
         }
         for (auto& [id, a] : old) {
@@ -148,7 +152,7 @@ struct World::Impl {
         Key::Create(Root::LocalMachine, std::string(CLASS_KEY) + "\\" + devenum::NETWORK_ADAPTER_CLASS, key);
     }
 
-    AdapterId AddLocked(AdapterConfig config, bool plugged) {
+    AdapterId AddLocked(AdapterConfig config, bool plugged) REQUIRES(changeMutex) {
         auto a = std::make_shared<AdapterState>();
         a->ordinal = nextOrdinal++;
         a->id = a->ordinal + 1;
@@ -189,7 +193,7 @@ struct World::Impl {
         }
         WriteEntries(*a);
         {
-            std::lock_guard g(tableMutex);
+            LockGuard g(tableMutex);
             adapters.emplace(a->id, a);
         }
         if (plugged) PlugLocked(*a);
@@ -229,7 +233,7 @@ auto Unbuilt(F&& change) {
 
 void World::EnsureBuilt() {
     if (m_impl->built.load(std::memory_order_acquire) || t_building) return;
-    std::lock_guard g(m_impl->buildMutex);
+    LockGuard g(m_impl->buildMutex);
     if (m_impl->built.load(std::memory_order_acquire)) return;
     const char* path = std::getenv(WORLD_FILE_VARIABLE);
     if (path != nullptr && *path != '\0') {
@@ -248,7 +252,7 @@ const std::string& World::BuildError() const { return m_impl->buildError; }
 
 bool World::LoadWorld(const std::string& path, std::string& error) {
     return Unbuilt([&] {
-        std::lock_guard g(m_impl->changeMutex);
+        LockGuard g(m_impl->changeMutex);
         m_impl->ResetLocked();
         if (path.empty()) {
             for (auto& config : DefaultAdapters()) m_impl->AddLocked(std::move(config), true);
@@ -281,7 +285,7 @@ bool World::LoadWorld(const std::string& path, std::string& error) {
 void World::Reset() {
     m_impl->built.store(true, std::memory_order_release);
     Unbuilt([&] {
-        std::lock_guard g(m_impl->changeMutex);
+        LockGuard g(m_impl->changeMutex);
         m_impl->ResetLocked();
     });
 }
@@ -319,7 +323,7 @@ bool World::LoadFile(const std::string& path, std::string& error) {
 
 AdapterId World::Add(AdapterConfig config, bool plugged) {
     return Unbuilt([&] {
-        std::lock_guard g(m_impl->changeMutex);
+        LockGuard g(m_impl->changeMutex);
         return m_impl->AddLocked(std::move(config), plugged);
     });
 }
@@ -328,7 +332,7 @@ bool World::Plug(AdapterId id) {
     auto a = m_impl->Find(id);
     if (!a) return false;
     return Unbuilt([&] {
-        std::lock_guard g(m_impl->changeMutex);
+        LockGuard g(m_impl->changeMutex);
         if (a->plugged || !m_impl->Find(id)) return false;
         m_impl->PlugLocked(*a);
         return true;
@@ -339,7 +343,7 @@ bool World::Unplug(AdapterId id) {
     auto a = m_impl->Find(id);
     if (!a) return false;
     return Unbuilt([&] {
-        std::lock_guard g(m_impl->changeMutex);
+        LockGuard g(m_impl->changeMutex);
         if (!a->plugged || !m_impl->Find(id)) return false;
         m_impl->UnplugLocked(*a);
         return true;
@@ -350,11 +354,11 @@ bool World::Remove(AdapterId id) {
     auto a = m_impl->Find(id);
     if (!a) return false;
     return Unbuilt([&] {
-        std::lock_guard g(m_impl->changeMutex);
+        LockGuard g(m_impl->changeMutex);
         if (!m_impl->Find(id)) return false;
         if (a->plugged) m_impl->UnplugLocked(*a);
         m_impl->DeleteEntries(*a);
-        std::lock_guard t(m_impl->tableMutex);
+        LockGuard t(m_impl->tableMutex);
         m_impl->adapters.erase(id);
         return true;
     });
@@ -384,7 +388,7 @@ bool World::SetDelays(AdapterId id, uint32_t readDelayMs, uint32_t writeDelayMs,
 }
 
 std::vector<AdapterId> World::Adapters() const {
-    std::lock_guard g(m_impl->tableMutex);
+    LockGuard g(m_impl->tableMutex);
     std::vector<AdapterId> ids;
     for (auto& [id, a] : m_impl->adapters) ids.push_back(id);
     return ids;
@@ -392,7 +396,7 @@ std::vector<AdapterId> World::Adapters() const {
 
 bool World::IsPlugged(AdapterId id) const {
     auto a = m_impl->Find(id);
-    std::lock_guard g(m_impl->tableMutex);
+    LockGuard g(m_impl->tableMutex);
     return a && a->plugged;
 }
 
@@ -422,7 +426,7 @@ std::string World::ClassKeyPath(AdapterId id) const {
 }
 
 std::vector<devenum::DeviceRecord> World::PresentDevices() const {
-    std::lock_guard g(m_impl->tableMutex);
+    LockGuard g(m_impl->tableMutex);
     std::vector<devenum::DeviceRecord> devices;
     for (auto& [id, a] : m_impl->adapters) {
         if (!a->present) continue;

@@ -21,7 +21,7 @@ namespace detail {
 WakeList::~WakeList() {
     const auto wake = [](const std::shared_ptr<Waiter>& w) {
         {
-            std::lock_guard g(w->mutex);
+            LockGuard g(w->mutex);
             w->woken = true;
         }
         w->wake.notify_one();
@@ -100,27 +100,27 @@ const std::shared_ptr<Waiter>& ThisThreadsWaiter(std::shared_ptr<Waiter>& spare)
 class EventObject : public Object {
 public:
     EventObject(bool manual, bool set) : manualReset(manual), signalled(set) {}
-    bool Ready(ThreadKey) const override { return signalled; }
-    void Acquire(ThreadKey) override {
+    bool Ready(ThreadKey) const override REQUIRES(lock) { return signalled; }
+    void Acquire(ThreadKey) override REQUIRES(lock) {
         if (!manualReset) signalled = false;
     }
     const bool manualReset;
-    bool signalled;
+    bool signalled GUARDED_BY(lock);
 };
 
 class SemaphoreObject : public Object {
 public:
     SemaphoreObject(long initial, long maximum) : count(initial), maximumCount(maximum) {}
-    bool Ready(ThreadKey) const override { return count > 0; }
-    void Acquire(ThreadKey) override { --count; }
-    long count;
+    bool Ready(ThreadKey) const override REQUIRES(lock) { return count > 0; }
+    void Acquire(ThreadKey) override REQUIRES(lock) { --count; }
+    long count GUARDED_BY(lock);
     const long maximumCount;
 };
 
 class MutexObject : public Object, public std::enable_shared_from_this<MutexObject> {
 public:
-    bool Ready(ThreadKey self) const override { return depth == 0 || owner == self; }
-    void Acquire(ThreadKey self) override {
+    bool Ready(ThreadKey self) const override REQUIRES(lock) { return depth == 0 || owner == self; }
+    void Acquire(ThreadKey self) override REQUIRES(lock) {
         if (depth++ == 0) {
             owner = self;
             ThisThread().owned.push_back(weak_from_this());
@@ -128,12 +128,12 @@ public:
     }
     // Under lock. The owner gives up one acquisition; false when the caller
     // does not own it.
-    bool Release(ThreadKey self, WakeList& wake) {
+    bool Release(ThreadKey self, WakeList& wake) REQUIRES(lock) {
         if (depth == 0 || owner != self) return false;
         if (--depth == 0) Free(wake);
         return true;
     }
-    void Free(WakeList& wake) {
+    void Free(WakeList& wake) REQUIRES(lock) {
         depth = 0;
         owner = 0;
         auto& owned = ThisThread().owned;
@@ -143,8 +143,8 @@ public:
         });
         Changed(wake);
     }
-    ThreadKey owner = 0;
-    unsigned long depth = 0;
+    ThreadKey owner GUARDED_BY(lock) = 0;
+    unsigned long depth GUARDED_BY(lock) = 0;
 };
 
 }  // namespace
@@ -162,7 +162,7 @@ void ReleaseMutexesOf(ThreadRecord& self) {
         auto m = w.lock();
         if (!m) continue;
         WakeList wake;
-        std::lock_guard g(m->lock);
+        LockGuard g(m->lock);
         if (m->owner == self.key) {
             m->depth = 0;
             m->owner = 0;
@@ -179,7 +179,8 @@ namespace {
 
 // Guards the object reference of handle variables, which several threads may
 // use at once (one closing it while others copy it or wait on it). Striped by
-// the variable's address; held only to read or swap the reference.
+// the variable's address; held only to read or swap the reference. (A lock
+// picked by address at run time: WaitHandle::m_object cannot name it.)
 std::mutex& HandleLock(const WaitHandle* handle) {
     static constexpr size_t STRIPES = 64;
     // Never destroyed: detached threads may still use handles while the
@@ -243,7 +244,7 @@ bool WaitHandle::Close() {
         return false;
     }
     detail::WakeList wake;
-    std::lock_guard g(object->lock);
+    LockGuard g(object->lock);
     object->closed = true;
     object->Changed(wake);
     return true;
@@ -252,7 +253,7 @@ bool WaitHandle::Close() {
 size_t WaitHandle::BlockedWaiters() const {
     const auto object = ObjectRef();
     if (!object) return 0;
-    std::lock_guard g(object->lock);
+    LockGuard g(object->lock);
     return object->waiters.size();
 }
 
@@ -260,14 +261,16 @@ namespace {
 
 // Runs change(object, wake) under the object's lock if the handle refers to an
 // open object; otherwise sets ERROR_INVALID_HANDLE and returns false. The
-// waiters the change collects go to wake.
+// waiters the change collects go to wake. The changes are lambdas without
+// lock analysis: that the object they are given is the one locked here is
+// more than the analysis follows.
 template <typename T, typename F>
 bool ChangeWith(const std::shared_ptr<detail::Object>& ref, detail::WakeList& wake, F change) {
     if (!ref) {
         SetLastError(ERROR_INVALID_HANDLE);
         return false;
     }
-    std::lock_guard g(ref->lock);
+    LockGuard g(ref->lock);
     if (ref->closed) {
         SetLastError(ERROR_INVALID_HANDLE);
         return false;
@@ -293,7 +296,7 @@ Event Event::Create(bool manualReset, bool initiallySet) {
 
 namespace {
 
-void SignalEvent(detail::EventObject& e, detail::WakeList& wake) {
+void SignalEvent(detail::EventObject& e, detail::WakeList& wake) REQUIRES(e.lock) {
     if (!e.signalled) {
         e.signalled = true;
         e.Changed(wake);
@@ -303,24 +306,26 @@ void SignalEvent(detail::EventObject& e, detail::WakeList& wake) {
 }  // namespace
 
 bool Event::Set() {
-    return Change<detail::EventObject>(ObjectRef(), [](detail::EventObject& e, detail::WakeList& wake) {
-        SignalEvent(e, wake);
-        return true;
-    });
+    return Change<detail::EventObject>(ObjectRef(),
+                                       [](detail::EventObject& e, detail::WakeList& wake) NO_THREAD_SAFETY_ANALYSIS {
+                                           SignalEvent(e, wake);
+                                           return true;
+                                       });
 }
 
 bool detail::SetEvent(const Event& event, WakeList& wake) {
-    return ChangeWith<EventObject>(event.ObjectRef(), wake, [](EventObject& e, WakeList& w) {
+    return ChangeWith<EventObject>(event.ObjectRef(), wake, [](EventObject& e, WakeList& w) NO_THREAD_SAFETY_ANALYSIS {
         SignalEvent(e, w);
         return true;
     });
 }
 
 bool Event::Reset() {
-    return Change<detail::EventObject>(ObjectRef(), [](detail::EventObject& e, detail::WakeList&) {
-        e.signalled = false;
-        return true;
-    });
+    return Change<detail::EventObject>(ObjectRef(),
+                                       [](detail::EventObject& e, detail::WakeList&) NO_THREAD_SAFETY_ANALYSIS {
+                                           e.signalled = false;
+                                           return true;
+                                       });
 }
 
 // ---- semaphores
@@ -335,20 +340,21 @@ Semaphore Semaphore::Create(long initialCount, long maximumCount) {
 }
 
 bool Semaphore::Release(long count, long* previous) {
-    return Change<detail::SemaphoreObject>(ObjectRef(), [&](detail::SemaphoreObject& s, detail::WakeList& wake) {
-        if (count <= 0) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return false;
-        }
-        if (count > s.maximumCount - s.count) {
-            SetLastError(ERROR_TOO_MANY_POSTS);
-            return false;
-        }
-        if (previous) *previous = s.count;
-        s.count += count;
-        s.Changed(wake);
-        return true;
-    });
+    return Change<detail::SemaphoreObject>(
+        ObjectRef(), [&](detail::SemaphoreObject& s, detail::WakeList& wake) NO_THREAD_SAFETY_ANALYSIS {
+            if (count <= 0) {
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return false;
+            }
+            if (count > s.maximumCount - s.count) {
+                SetLastError(ERROR_TOO_MANY_POSTS);
+                return false;
+            }
+            if (previous) *previous = s.count;
+            s.count += count;
+            s.Changed(wake);
+            return true;
+        });
 }
 
 // ---- mutexes
@@ -357,7 +363,7 @@ Mutex Mutex::Create(bool initiallyOwned) {
     if (fault::ShouldFail(FAULT_CREATE_MUTEX)) return Mutex();
     auto m = std::make_shared<detail::MutexObject>();
     if (initiallyOwned) {
-        std::lock_guard g(m->lock);
+        LockGuard g(m->lock);
         m->Acquire(detail::CurrentThreadKey());
     }
     return Mutex(std::move(m));
@@ -365,20 +371,24 @@ Mutex Mutex::Create(bool initiallyOwned) {
 
 bool Mutex::Release() {
     const detail::ThreadKey self = detail::CurrentThreadKey();
-    return Change<detail::MutexObject>(ObjectRef(), [self](detail::MutexObject& m, detail::WakeList& wake) {
-        if (!m.Release(self, wake)) {
-            SetLastError(ERROR_NOT_OWNER);
-            return false;
-        }
-        return true;
-    });
+    return Change<detail::MutexObject>(
+        ObjectRef(), [self](detail::MutexObject& m, detail::WakeList& wake) NO_THREAD_SAFETY_ANALYSIS {
+            if (!m.Release(self, wake)) {
+                SetLastError(ERROR_NOT_OWNER);
+                return false;
+            }
+            return true;
+        });
 }
 
 // ---- waiting
 
 namespace {
 
-// The objects of one wait, in list order, with room for the usual few.
+// The objects of one wait, in list order, with room for the usual few. Its
+// locks are a set chosen at run time, taken by LockAll and left by
+// UnlockAll, which annotations cannot name: what runs under them goes
+// without lock analysis.
 class WaitSet {
 public:
     explicit WaitSet(size_t n) : m_size(n) {
@@ -397,20 +407,36 @@ public:
         std::sort(order, order + m_size);
         m_distinct = static_cast<size_t>(std::unique(order, order + m_size) - order);
     }
-    void LockAll() {
+    void LockAll() NO_THREAD_SAFETY_ANALYSIS {
         detail::Object** order = Order();
         for (size_t i = 0; i < m_distinct; ++i) order[i]->lock.lock();
     }
-    void UnlockAll() {
+    void UnlockAll() NO_THREAD_SAFETY_ANALYSIS {
         detail::Object** order = Order();
         for (size_t i = m_distinct; i > 0; --i) order[i - 1]->lock.unlock();
     }
-    // Under the locks.
-    void Register(const std::shared_ptr<detail::Waiter>& waiter) {
+    // Under the locks: a closed object fails the wait, else the first ready
+    // one is acquired.
+    std::optional<WaitResult> Take(detail::ThreadKey key) NO_THREAD_SAFETY_ANALYSIS {
+        for (size_t i = 0; i < m_size; ++i) {
+            if ((*this)[i]->closed) {
+                SetLastError(ERROR_INVALID_HANDLE);
+                return WaitResult{WaitStatus::Failed, i};
+            }
+        }
+        for (size_t i = 0; i < m_size; ++i) {
+            if ((*this)[i]->Ready(key)) {
+                (*this)[i]->Acquire(key);
+                return WaitResult{WaitStatus::Signalled, i};
+            }
+        }
+        return std::nullopt;
+    }
+    void Register(const std::shared_ptr<detail::Waiter>& waiter) NO_THREAD_SAFETY_ANALYSIS {
         detail::Object** order = Order();
         for (size_t i = 0; i < m_distinct; ++i) order[i]->waiters.push_back(waiter);
     }
-    void Unregister(const std::shared_ptr<detail::Waiter>& waiter) {
+    void Unregister(const std::shared_ptr<detail::Waiter>& waiter) NO_THREAD_SAFETY_ANALYSIS {
         detail::Object** order = Order();
         for (size_t i = 0; i < m_distinct; ++i) {
             auto& list = order[i]->waiters;
@@ -464,23 +490,11 @@ WaitResult WaitAny(std::span<const WaitHandle* const> handles, uint32_t timeoutM
     for (;;) {
         {
             // Cleared before the look: a change after it wakes us again.
-            std::lock_guard g(waiter.mutex);
+            LockGuard g(waiter.mutex);
             waiter.woken = false;
         }
         objects.LockAll();
-        std::optional<WaitResult> result;
-        for (size_t i = 0; i < objects.size() && !result; ++i) {
-            if (objects[i]->closed) {
-                SetLastError(ERROR_INVALID_HANDLE);
-                result = WaitResult{WaitStatus::Failed, i};
-            }
-        }
-        for (size_t i = 0; i < objects.size() && !result; ++i) {
-            if (objects[i]->Ready(key)) {
-                objects[i]->Acquire(key);
-                result = WaitResult{WaitStatus::Signalled, i};
-            }
-        }
+        std::optional<WaitResult> result = objects.Take(key);
         if (!result && (timedOut || timeoutMs == 0)) result = WaitResult{WaitStatus::Timeout, 0};
         if (result) {
             if (registered) objects.Unregister(sleeper);
@@ -493,11 +507,14 @@ WaitResult WaitAny(std::span<const WaitHandle* const> handles, uint32_t timeoutM
         }
         objects.UnlockAll();
 
-        std::unique_lock lock(waiter.mutex);
-        if (!deadline) {
-            waiter.wake.wait(lock, [&] { return waiter.woken; });
-        } else if (!waiter.wake.wait_until(lock, *deadline, [&] { return waiter.woken; })) {
-            timedOut = true;  // one more look: a signal may have come with the time-out
+        UniqueLock lock(waiter.mutex);
+        while (!waiter.woken) {
+            if (!deadline) {
+                waiter.wake.wait(lock);
+            } else if (waiter.wake.wait_until(lock, *deadline) == std::cv_status::timeout) {
+                timedOut = !waiter.woken;  // one more look: a signal may have come with the time-out
+                break;
+            }
         }
     }
 }

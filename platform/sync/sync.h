@@ -24,6 +24,8 @@
 #include <span>
 #include <thread>
 
+#include "platform/base/threadsafety.h"
+
 namespace platform {
 
 inline constexpr uint32_t INFINITE = 0xFFFFFFFF;
@@ -76,6 +78,8 @@ protected:
     std::shared_ptr<detail::Object> ObjectRef() const;
 
 private:
+    // Under a lock of handle variables that sync.cpp picks by this handle's
+    // address, which an annotation cannot name.
     std::shared_ptr<detail::Object> m_object;
 
     friend WaitResult WaitAny(std::span<const WaitHandle* const>, uint32_t);
@@ -113,7 +117,12 @@ private:
 // A waitable, recursive mutex owned by the thread that acquired it (by a wait or
 // by creating it owned). Each acquisition needs its own Release. A mutex whose
 // owner thread ends is released and goes to the next waiter.
-class Mutex : public WaitHandle {
+//
+// A capability for the lock analysis, so that fields can name it; only a
+// scoped guard that waits for it takes and leaves it for the analysis. Wait
+// and WaitAny take it, but may take another handle of the list or none, as
+// their result says, which the analysis cannot follow.
+class CAPABILITY("mutex") Mutex : public WaitHandle {
 public:
     Mutex() = default;
     static Mutex Create(bool initiallyOwned);
@@ -133,25 +142,29 @@ WaitResult WaitAny(std::initializer_list<const WaitHandle*> handles, uint32_t ti
 WaitStatus Wait(const WaitHandle& handle, uint32_t timeoutMs);
 
 // A recursive lock that is not waitable, taken and left by the same thread.
-class CriticalSection {
+// The lock analysis knows no recursion: a function that enters it again while
+// holding it is a warning, one that is called with it held and enters it (what
+// recursion is for) is not seen.
+class CAPABILITY("mutex") CriticalSection {
 public:
-    void Enter() { m_mutex.lock(); }
-    bool TryEnter() { return m_mutex.try_lock(); }
-    void Leave() { m_mutex.unlock(); }
-    // Lockable names, so std::lock_guard and std::unique_lock work too.
-    void lock() { Enter(); }
-    void unlock() { Leave(); }
-    bool try_lock() { return TryEnter(); }
+    void Enter() ACQUIRE() { m_mutex.lock(); }
+    bool TryEnter() TRY_ACQUIRE(true) { return m_mutex.try_lock(); }
+    void Leave() RELEASE() { m_mutex.unlock(); }
+    // Lockable names, so std::lock_guard and std::unique_lock work too (the
+    // analysis sees only CriticalSectionLock hold it for a scope).
+    void lock() ACQUIRE() { Enter(); }
+    void unlock() RELEASE() { Leave(); }
+    bool try_lock() TRY_ACQUIRE(true) { return TryEnter(); }
 
 private:
     std::recursive_mutex m_mutex;
 };
 
 // Holds a critical section for a scope.
-class CriticalSectionLock {
+class SCOPED_CAPABILITY CriticalSectionLock {
 public:
-    explicit CriticalSectionLock(CriticalSection& cs) : m_cs(cs) { m_cs.Enter(); }
-    ~CriticalSectionLock() { m_cs.Leave(); }
+    explicit CriticalSectionLock(CriticalSection& cs) ACQUIRE(cs) : m_cs(cs) { m_cs.Enter(); }
+    ~CriticalSectionLock() RELEASE() { m_cs.Leave(); }
     CriticalSectionLock(const CriticalSectionLock&) = delete;
     CriticalSectionLock& operator=(const CriticalSectionLock&) = delete;
 

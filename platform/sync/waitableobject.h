@@ -18,6 +18,9 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/base/threadsafety.h"
+#include "platform/sync/lock.h"
+
 namespace platform::detail {
 
 // Identifies a thread for ownership. Unlike a system thread id it is never
@@ -27,9 +30,9 @@ ThreadKey CurrentThreadKey();
 
 // One thread's sleep: set woken and notify to let it look again.
 struct Waiter {
-    std::mutex mutex;
+    Lock mutex;
     std::condition_variable wake;
-    bool woken = false;  // under mutex
+    bool woken GUARDED_BY(mutex) = false;
 };
 
 // The waiters a state change has to wake, woken when the list goes. Declare it
@@ -56,19 +59,19 @@ public:
     Object& operator=(const Object&) = delete;
     virtual ~Object() = default;
 
-    // Under lock: may the thread acquire the object now?
-    virtual bool Ready(ThreadKey self) const = 0;
-    // Under lock: the thread acquired the object (consume a signal, take a
-    // count or ownership).
-    virtual void Acquire(ThreadKey self) = 0;
+    // May the thread acquire the object now?
+    virtual bool Ready(ThreadKey self) const REQUIRES(lock) = 0;
+    // The thread acquired the object (consume a signal, take a count or
+    // ownership).
+    virtual void Acquire(ThreadKey self) REQUIRES(lock) = 0;
 
-    // Under lock, after a change that may let waiters go on: every thread
-    // blocked on this object is to look again once the lock is left.
-    void Changed(WakeList& wake) { wake.Add(waiters); }
+    // After a change that may let waiters go on: every thread blocked on this
+    // object is to look again once the lock is left.
+    void Changed(WakeList& wake) REQUIRES(lock) { wake.Add(waiters); }
 
-    std::mutex lock;
-    bool closed = false;                          // under lock
-    std::vector<std::shared_ptr<Waiter>> waiters;  // under lock: threads blocked on it
+    Lock lock;
+    bool closed GUARDED_BY(lock) = false;
+    std::vector<std::shared_ptr<Waiter>> waiters GUARDED_BY(lock);  // threads blocked on it
 };
 
 }  // namespace platform::detail

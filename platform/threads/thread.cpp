@@ -14,10 +14,10 @@ namespace {
 // Signalled (for good) when the body has returned; waiting consumes nothing.
 class ThreadObject : public detail::Object {
 public:
-    bool Ready(detail::ThreadKey) const override { return ended; }
-    void Acquire(detail::ThreadKey) override {}
-    bool ended = false;               // under lock
-    uint32_t exitCode = STILL_ACTIVE;  // under lock
+    bool Ready(detail::ThreadKey) const override REQUIRES(lock) { return ended; }
+    void Acquire(detail::ThreadKey) override REQUIRES(lock) {}
+    bool ended GUARDED_BY(lock) = false;
+    uint32_t exitCode GUARDED_BY(lock) = STILL_ACTIVE;
 };
 
 }  // namespace
@@ -35,7 +35,7 @@ Thread Thread::Create(std::function<uint32_t()> body) {
             body = nullptr;
             detail::ReleaseMutexesOfEndingThread();
             detail::WakeList wake;
-            std::lock_guard g(object->lock);
+            LockGuard g(object->lock);
             object->exitCode = code;
             object->ended = true;
             object->Changed(wake);
@@ -55,12 +55,13 @@ bool Thread::GetExitCode(uint32_t& code) const {
         SetLastError(ERROR_INVALID_HANDLE);
         return false;
     }
-    std::lock_guard g(ref->lock);
-    if (ref->closed) {
+    auto& thread = static_cast<ThreadObject&>(*ref);
+    LockGuard g(thread.lock);
+    if (thread.closed) {
         SetLastError(ERROR_INVALID_HANDLE);
         return false;
     }
-    code = static_cast<const ThreadObject&>(*ref).exitCode;
+    code = thread.exitCode;
     return true;
 }
 

@@ -3,6 +3,8 @@
 
 #include <chrono>
 
+#include "platform/base/threadsafety.h"
+#include "platform/sync/lock.h"
 #include "platform/ui/propertysheet.h"
 #include "platform/ui/windowstate.h"
 #include "platform/ui/wnd.h"
@@ -14,29 +16,31 @@ using detail::WindowState;
 
 namespace {
 
-std::mutex g_handlerLock;
-std::function<int(const headless::MessageBoxRecord&)> g_boxHandler;
-std::function<bool()> g_idleHandler;
+Lock g_handlerLock;
+std::function<int(const headless::MessageBoxRecord&)> g_boxHandler GUARDED_BY(g_handlerLock);
+std::function<bool()> g_idleHandler GUARDED_BY(g_handlerLock);
 
 class Headless : public detail::Backend {
 public:
     void Wait(detail::MessageQueue& queue) override {
         std::function<bool()> idle;
         {
-            std::lock_guard guard(g_handlerLock);
+            LockGuard guard(g_handlerLock);
             idle = g_idleHandler;
         }
         if (idle && idle()) return;
-        std::unique_lock lock(queue.lock);
+        UniqueLock lock(queue.lock);
         // Woken by posts; the time-out only lets a loop see an EndDialog made
         // outside a message (it never busy-waits on an empty queue).
-        queue.posted.wait_for(lock, std::chrono::milliseconds(200), [&] { return !queue.messages.empty(); });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        while (queue.messages.empty())
+            if (queue.posted.wait_until(lock, until) == std::cv_status::timeout) break;
     }
     void Wake(detail::MessageQueue& queue) override { queue.posted.notify_all(); }
     int MessageBox(WindowHandle, const headless::MessageBoxRecord& box) override {
         std::function<int(const headless::MessageBoxRecord&)> handler;
         {
-            std::lock_guard guard(g_handlerLock);
+            LockGuard guard(g_handlerLock);
             handler = g_boxHandler;
         }
         return handler ? handler(box) : IDOK;
@@ -86,12 +90,12 @@ std::vector<MessageBoxRecord> MessageBoxes() { return detail::RecordedBoxes(); }
 void ClearMessageBoxes() { detail::ClearRecordedBoxes(); }
 
 void SetMessageBoxHandler(std::function<int(const MessageBoxRecord&)> handler) {
-    std::lock_guard guard(g_handlerLock);
+    LockGuard guard(g_handlerLock);
     g_boxHandler = std::move(handler);
 }
 
 void SetIdleHandler(std::function<bool()> handler) {
-    std::lock_guard guard(g_handlerLock);
+    LockGuard guard(g_handlerLock);
     g_idleHandler = std::move(handler);
 }
 

@@ -2,10 +2,11 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 
+#include "platform/base/threadsafety.h"
 #include "platform/debug/debugoutput.h"
 #include "platform/files/regularfile.h"
+#include "platform/sync/lock.h"
 #include "platform/ui/resources.h"
 
 namespace platform::ui {
@@ -21,8 +22,8 @@ uint32_t U32(std::span<const uint8_t> b, size_t at) {
 constexpr size_t MAX_ICON_FILE = 1u << 20;
 
 struct Cache {
-    std::mutex lock;
-    std::map<std::string, std::unique_ptr<Icon>> icons;
+    Lock lock;
+    std::map<std::string, std::unique_ptr<Icon>> icons GUARDED_BY(lock);
 };
 
 Cache& TheCache() {
@@ -116,7 +117,7 @@ bool DecodeIco(std::span<const uint8_t> b, Icon& icon, std::string& error) {
 IconHandle LoadIconResource(int id) {
     std::string key = "resource " + std::to_string(id);
     Cache& c = TheCache();
-    std::lock_guard guard(c.lock);
+    LockGuard guard(c.lock);
     if (auto it = c.icons.find(key); it != c.icons.end()) return it->second.get();
     const IconResource* r = FindIconResource(id);
     if (r == nullptr) return nullptr;
@@ -134,7 +135,7 @@ IconHandle LoadIconResource(int id) {
 IconHandle LoadIconFile(const std::string& path) {
     std::string key = "file " + path;
     Cache& c = TheCache();
-    std::lock_guard guard(c.lock);
+    LockGuard guard(c.lock);
     if (auto it = c.icons.find(key); it != c.icons.end()) return it->second.get();
     // A regular file of an icon's size only (a link to one is taken): a FIFO
     // or a device in its place is neither waited on nor read without end.

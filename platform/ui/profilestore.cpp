@@ -15,7 +15,7 @@ bool SameName(const std::string& a, const std::string& b) {
 }  // namespace
 
 std::optional<ProfileValue> MemoryProfileStore::Read(const std::string& keyPath, const std::string& name) {
-    std::lock_guard guard(m_lock);
+    LockGuard guard(m_lock);
     for (const Entry& e : m_entries)
         if (SameName(e.keyPath, keyPath) && SameName(e.name, name)) return e.value;
     return std::nullopt;
@@ -23,7 +23,7 @@ std::optional<ProfileValue> MemoryProfileStore::Read(const std::string& keyPath,
 
 bool MemoryProfileStore::Write(const std::string& keyPath, const std::string& name, const ProfileValue& value) {
     if (keyPath.empty()) return false;
-    std::lock_guard guard(m_lock);
+    LockGuard guard(m_lock);
     for (Entry& e : m_entries) {
         if (SameName(e.keyPath, keyPath) && SameName(e.name, name)) {
             e.value = value;
@@ -35,7 +35,7 @@ bool MemoryProfileStore::Write(const std::string& keyPath, const std::string& na
 }
 
 std::vector<MemoryProfileStore::Entry> MemoryProfileStore::Entries() const {
-    std::lock_guard guard(m_lock);
+    LockGuard guard(m_lock);
     return m_entries;
 }
 

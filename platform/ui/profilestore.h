@@ -5,12 +5,13 @@
 
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/base/threadsafety.h"
 #include "platform/profile/profilestore.h"
+#include "platform/sync/lock.h"
 
 namespace platform::ui {
 
@@ -32,8 +33,8 @@ public:
     std::vector<Entry> Entries() const;
 
 private:
-    mutable std::mutex m_lock;
-    std::vector<Entry> m_entries;
+    mutable Lock m_lock;
+    std::vector<Entry> m_entries GUARDED_BY(m_lock);
 };
 
 }  // namespace platform::ui

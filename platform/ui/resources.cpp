@@ -1,14 +1,16 @@
 #include "platform/ui/resources.h"
 
-#include <mutex>
 #include <vector>
+
+#include "platform/base/threadsafety.h"
+#include "platform/sync/lock.h"
 
 namespace platform::ui {
 namespace {
 
 struct Modules {
-    std::mutex lock;
-    std::vector<const ResourceModule*> list;
+    Lock lock;
+    std::vector<const ResourceModule*> list GUARDED_BY(lock);
 };
 
 Modules& TheModules() {
@@ -20,13 +22,13 @@ Modules& TheModules() {
 
 void RegisterResources(const ResourceModule& module) {
     Modules& m = TheModules();
-    std::lock_guard guard(m.lock);
+    LockGuard guard(m.lock);
     m.list.push_back(&module);
 }
 
 const DialogTemplate* FindDialogTemplate(int id) {
     Modules& m = TheModules();
-    std::lock_guard guard(m.lock);
+    LockGuard guard(m.lock);
     for (const ResourceModule* mod : m.list)
         for (size_t i = 0; i < mod->dialogCount; ++i)
             if (mod->dialogs[i].id == id) return &mod->dialogs[i];
@@ -35,7 +37,7 @@ const DialogTemplate* FindDialogTemplate(int id) {
 
 std::vector<int> DialogTemplateIds() {
     Modules& m = TheModules();
-    std::lock_guard guard(m.lock);
+    LockGuard guard(m.lock);
     std::vector<int> ids;
     for (const ResourceModule* mod : m.list)
         for (size_t i = 0; i < mod->dialogCount; ++i) ids.push_back(mod->dialogs[i].id);
@@ -44,7 +46,7 @@ std::vector<int> DialogTemplateIds() {
 
 const IconResource* FindIconResource(int id) {
     Modules& m = TheModules();
-    std::lock_guard guard(m.lock);
+    LockGuard guard(m.lock);
     for (const ResourceModule* mod : m.list)
         for (size_t i = 0; i < mod->iconCount; ++i)
             if (mod->icons[i].id == id) return &mod->icons[i];
@@ -53,7 +55,7 @@ const IconResource* FindIconResource(int id) {
 
 bool FindString(int id, std::string& text) {
     Modules& m = TheModules();
-    std::lock_guard guard(m.lock);
+    LockGuard guard(m.lock);
     for (const ResourceModule* mod : m.list)
         for (size_t i = 0; i < mod->stringCount; ++i)
             if (mod->strings[i].id == id) {

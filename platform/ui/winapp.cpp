@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/base/threadsafety.h"
 #include "platform/module/modulepath.h"
+#include "platform/sync/lock.h"
 #include "platform/ui/backend.h"
 #include "platform/ui/sessionend.h"
 #include "platform/ui/windowstate.h"
@@ -14,8 +16,8 @@ namespace {
 
 CWinApp* g_app = nullptr;
 
-std::mutex g_storeLock;
-std::shared_ptr<ProfileStore>& Store() {
+Lock g_storeLock;
+std::shared_ptr<ProfileStore>& Store() REQUIRES(g_storeLock) {
     static std::shared_ptr<ProfileStore> store = std::make_shared<MemoryProfileStore>();
     return store;
 }
@@ -51,12 +53,12 @@ std::string CWinApp::SectionKeyPath(const std::string& section) const {
 }
 
 void CWinApp::SetProfileStore(std::shared_ptr<ProfileStore> store) {
-    std::lock_guard guard(g_storeLock);
+    LockGuard guard(g_storeLock);
     Store() = store ? std::move(store) : std::make_shared<MemoryProfileStore>();
 }
 
 std::shared_ptr<ProfileStore> CWinApp::GetProfileStore() {
-    std::lock_guard guard(g_storeLock);
+    LockGuard guard(g_storeLock);
     return Store();
 }
 

@@ -4,7 +4,9 @@
 #include <atomic>
 #include <unordered_map>
 
+#include "platform/base/threadsafety.h"
 #include "platform/debug/debugoutput.h"
+#include "platform/sync/lock.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/windowstate.h"
 #include "platform/ui/wnd.h"
@@ -13,9 +15,9 @@ namespace platform::ui::detail {
 namespace {
 
 struct Table {
-    std::mutex lock;
-    std::unordered_map<uintptr_t, std::unique_ptr<WindowState>> windows;
-    uintptr_t next = 0x100;
+    Lock lock;
+    std::unordered_map<uintptr_t, std::unique_ptr<WindowState>> windows GUARDED_BY(lock);
+    uintptr_t next GUARDED_BY(lock) = 0x100;
 };
 
 Table& TheTable() {
@@ -75,7 +77,7 @@ std::shared_ptr<MessageQueue> ThreadQueue() {
 
 WindowHandle Register(std::unique_ptr<WindowState> state) {
     Table& t = TheTable();
-    std::lock_guard guard(t.lock);
+    LockGuard guard(t.lock);
     WindowHandle h{t.next++};
     state->handle = h;
     if (!state->queue) state->queue = ThreadQueue();
@@ -86,7 +88,7 @@ WindowHandle Register(std::unique_ptr<WindowState> state) {
 WindowState* Find(WindowHandle handle) {
     if (handle == NO_WINDOW) return nullptr;
     Table& t = TheTable();
-    std::lock_guard guard(t.lock);
+    LockGuard guard(t.lock);
     auto it = t.windows.find(static_cast<uintptr_t>(handle));
     return it == t.windows.end() ? nullptr : it->second.get();
 }
@@ -95,7 +97,7 @@ void Unregister(WindowHandle handle) {
     std::unique_ptr<WindowState> gone;
     {
         Table& t = TheTable();
-        std::lock_guard guard(t.lock);
+        LockGuard guard(t.lock);
         auto it = t.windows.find(static_cast<uintptr_t>(handle));
         if (it == t.windows.end()) return;
         gone = std::move(it->second);
@@ -106,14 +108,14 @@ void Unregister(WindowHandle handle) {
 
 std::shared_ptr<MessageQueue> QueueOf(WindowHandle handle) {
     Table& t = TheTable();
-    std::lock_guard guard(t.lock);
+    LockGuard guard(t.lock);
     auto it = t.windows.find(static_cast<uintptr_t>(handle));
     return it == t.windows.end() ? nullptr : it->second->queue;
 }
 
 size_t WindowCount() {
     Table& t = TheTable();
-    std::lock_guard guard(t.lock);
+    LockGuard guard(t.lock);
     return t.windows.size();
 }
 
@@ -121,7 +123,7 @@ std::vector<WindowHandle> TopLevelWindows() {
     std::vector<WindowHandle> out;
     {
         Table& t = TheTable();
-        std::lock_guard guard(t.lock);
+        LockGuard guard(t.lock);
         for (const auto& [handle, state] : t.windows)
             if (state->parent == NO_WINDOW) out.push_back(state->handle);
     }
@@ -214,7 +216,7 @@ bool PumpOne() {
     auto q = ThreadQueue();
     Message m;
     {
-        std::lock_guard guard(q->lock);
+        LockGuard guard(q->lock);
         if (q->messages.empty()) return false;
         m = q->messages.front();
         q->messages.pop_front();
@@ -275,8 +277,8 @@ WindowHandle ActiveModal() {
 int ModalDepthOfThread() { return t_modalDepth; }
 
 namespace {
-std::mutex g_boxLock;
-std::vector<headless::MessageBoxRecord> g_boxes;
+Lock g_boxLock;
+std::vector<headless::MessageBoxRecord> g_boxes GUARDED_BY(g_boxLock);
 thread_local std::vector<headless::MessageBoxRecord> t_boxesUp;
 }  // namespace
 
@@ -286,11 +288,11 @@ std::vector<headless::DrawnText> DrawnMessageBox() {
 }
 
 std::vector<headless::MessageBoxRecord> RecordedBoxes() {
-    std::lock_guard guard(g_boxLock);
+    LockGuard guard(g_boxLock);
     return g_boxes;
 }
 void ClearRecordedBoxes() {
-    std::lock_guard guard(g_boxLock);
+    LockGuard guard(g_boxLock);
     g_boxes.clear();
 }
 
@@ -301,7 +303,7 @@ int ShowMessageBox(WindowHandle owner, const std::string& text, const std::strin
     }
     headless::MessageBoxRecord box{caption, text, type, owner, t_modalDepth};
     {
-        std::lock_guard guard(g_boxLock);
+        LockGuard guard(g_boxLock);
         g_boxes.push_back(box);
     }
     bool reenable = false;
@@ -345,17 +347,17 @@ WindowHandle ChildWithId(WindowState& s, int id) {
 }  // namespace
 
 namespace {
-std::mutex g_unitsLock;
-BaseUnits g_units;
+Lock g_unitsLock;
+BaseUnits g_units GUARDED_BY(g_unitsLock);
 }  // namespace
 
 BaseUnits DialogBaseUnits() {
-    std::lock_guard guard(g_unitsLock);
+    LockGuard guard(g_unitsLock);
     return g_units;
 }
 
 void SetDialogBaseUnits(BaseUnits units) {
-    std::lock_guard guard(g_unitsLock);
+    LockGuard guard(g_unitsLock);
     g_units = units;
 }
 
@@ -474,7 +476,7 @@ bool PostMessage(WindowHandle window, uint32_t message, WParam wParam, LParam lP
     auto q = detail::QueueOf(window);
     if (!q) return false;
     {
-        std::lock_guard guard(q->lock);
+        LockGuard guard(q->lock);
         q->messages.push_back({window, message, wParam, lParam});
     }
     q->posted.notify_all();
@@ -497,7 +499,7 @@ size_t PumpMessages() {
     auto q = detail::ThreadQueue();
     size_t pending;
     {
-        std::lock_guard guard(q->lock);
+        LockGuard guard(q->lock);
         pending = q->messages.size();
     }
     size_t ran = 0;

@@ -7,12 +7,13 @@
 #include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/base/threadsafety.h"
+#include "platform/sync/lock.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/icon.h"
@@ -54,9 +55,9 @@ struct Message {
 
 // The queue of one thread's windows. Posts come from any thread.
 struct MessageQueue {
-    std::mutex lock;
+    Lock lock;
     std::condition_variable posted;
-    std::deque<Message> messages;
+    std::deque<Message> messages GUARDED_BY(lock);
     std::thread::id thread;
 };
 

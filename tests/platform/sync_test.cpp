@@ -238,6 +238,11 @@ TEST(Mutex, OwnerThatEndsHandsItToTheNextWaiter) {
 
 // ---- critical sections
 
+// The lock analysis knows no recursion: this test enters again on purpose.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wthread-safety-analysis"
+#endif
 TEST(CriticalSection, IsRecursiveAndExcludesOtherThreads) {
     CriticalSection cs;
     cs.Enter();
@@ -269,6 +274,9 @@ TEST(CriticalSection, IsRecursiveAndExcludesOtherThreads) {
     JoinAll(workers);
     EXPECT_EQ(counter, 8 * 2000);
 }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 // ---- waiting on several objects
 

@@ -1,10 +1,12 @@
 // The resource compiler: a small script in, the data it stands for out; and a
 // clear error with file and line for what it does not understand.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sys/wait.h>
@@ -41,6 +43,69 @@ std::string ErrorOf(const std::string& path) {
 }
 
 constexpr uint32_t CHILD = WS_CHILD | WS_VISIBLE;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SANITIZED = true;
+#elif defined(__has_feature)
+constexpr bool SANITIZED = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool SANITIZED = false;
+#endif
+
+// ErrorOf in a child process that the kernel stops once it has used a minute
+// of processor time or (without a sanitizer, whose shadow memory an address
+// space limit would not allow) 1 GiB of address space: a script that would
+// not finish or would exhaust the memory fails the test instead of stalling
+// or swapping the machine. A crash or an exception other than RcError is the
+// result instead of an error line.
+std::string BoundedErrorOf(const std::string& path) {
+    int fds[2];
+    if (::pipe(fds) != 0) return "no pipe";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        const rlimit cpu{60, 62};
+        ::setrlimit(RLIMIT_CPU, &cpu);
+        if (!SANITIZED) {
+            const rlimit memory{1ul << 30, 1ul << 30};
+            ::setrlimit(RLIMIT_AS, &memory);
+        }
+        std::string result;
+        try {
+            result = ErrorOf(path);
+        } catch (const std::exception& e) {
+            result = std::string("exception: ") + e.what();
+        }
+        const bool written = ::write(fds[1], result.data(), result.size()) == static_cast<ssize_t>(result.size());
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(fds[1]);
+    std::string result;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) result.append(buf, static_cast<size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return "no child";
+    if (WIFSIGNALED(status)) return std::string("ended by signal: ") + ::strsignal(WTERMSIG(status));
+    return result;
+}
+
+std::string Repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+// "#define <name>0 <first>" and each next level twice the one before, up to
+// <name><levels>.
+std::string Doubling(const std::string& name, const std::string& first, int levels) {
+    std::string out = "#define " + name + "0 " + first + "\n";
+    for (int i = 1; i <= levels; ++i) {
+        const std::string below = name + std::to_string(i - 1);
+        out += "#define " + name + std::to_string(i) + " " + below + " " + below + "\n";
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -204,4 +269,55 @@ TEST(ResourceCompiler, TheToolReportsErrorsAndWritesNothing) {
         EXPECT_EQ(text, path + c.error);
         EXPECT_FALSE(std::ifstream(out).good());
     }
+}
+
+TEST(ResourceCompiler, HostileScriptsEndInAnErrorLine) {
+    const std::string nested = "100 DIALOGEX 0,0," + Repeat("-(", 128) + "1" + Repeat(")", 128) + ",1\n";
+    std::string values;
+    for (int i = 0; i < 400000; ++i) values += "  VALUE \"k" + std::to_string(i) + "\", \"\"\n";
+    std::string strings;
+    for (int i = -1; i <= 65535; ++i) strings += std::to_string(i) + " \"s\"\n";
+    const struct {
+        std::string script;
+        std::string error;  // after "<path>:"
+    } cases[] = {
+        // Expressions nest up to 256 levels; deeper ones would use up the stack.
+        {Repeat("(", 50000), "1: error: expression nested too deeply (more than 256 levels)"},
+        {Repeat("-", 50000) + "1", "1: error: expression nested too deeply (more than 256 levels)"},
+        {"\n" + Repeat("~", 50000) + "1", "2: error: expression nested too deeply (more than 256 levels)"},
+        {Repeat("(", 257) + "1" + Repeat(")", 257) + " ICON \"x.ico\"\n",
+         "1: error: expression nested too deeply (more than 256 levels)"},
+        {"#define OPEN (\n" + Repeat("OPEN ", 50000), "2: error: expression nested too deeply (more than 256 levels)"},
+        {nested + "BEGIN\n LTEXT \"a\",1,0,0,1,1\n LTEXT \"b\",1,0,0,1," + Repeat("(", 257),
+         "4: error: expression nested too deeply (more than 256 levels)"},
+        // Numbers are 32 bits wide, whatever their 64-bit pattern.
+        {"100 DIALOGEX 0,0,10,10\nBEGIN\n LTEXT \"a\",0xFFFFFFFFFFFFFFFF,0,0,1,1\nEND\n",
+         "3: error: number too large: 0xFFFFFFFFFFFFFFFF"},
+        {"-0x8000000000000000 ICON \"x.ico\"\n", "1: error: number too large: 0x8000000000000000"},
+        {"0x8000000000000001 ICON \"x.ico\"\n", "1: error: number too large: 0x8000000000000001"},
+        {"18446744073709551615 ICON \"x.ico\"\n", "1: error: number too large: 18446744073709551615"},
+        {"4294967296 ICON \"x.ico\"\n", "1: error: number too large: 4294967296"},
+        {"0x100000000 ICON \"x.ico\"\n", "1: error: number too large: 0x100000000"},
+        {"0xFFFFFFFF ICON \"x.ico\"\n", "1: error: resource id 4294967295 is out of range (-1 to 65535)"},
+        // One use of a macro gives at most 65536 tokens, all uses in a
+        // script 4194304: a few hundred bytes cannot ask for gigabytes.
+        {Doubling("A", "1", 30) + "A30 ICON \"x.ico\"\n", "32: error: macro 'A30' expands to more than 65536 tokens"},
+        {Doubling("B", "1 |", 15) + "100 DIALOGEX 0,0,1,1 STYLE " + Repeat("B15 ", 20000) + "1\n",
+         "17: error: macro expansions exceed 4194304 tokens in all"},
+        // Duplicates among many entries are found without comparing every pair.
+        {"STRINGTABLE\nBEGIN\n" + strings + "65535 \"again\"\nEND\n", "65540: error: string 65535 is defined twice"},
+        {"1 VERSIONINFO\nBEGIN\n BLOCK \"StringFileInfo\"\n BEGIN\n  BLOCK \"040904b0\"\n  BEGIN\n" + values +
+             "  VALUE \"k399999\", \"again\"\n",
+         "400007: error: value \"k399999\" given twice"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = Write("hostile.rc", c.script);
+        EXPECT_EQ(BoundedErrorOf(path), path + ":" + c.error) << c.script.substr(0, 200);
+    }
+    // The deepest nesting allowed and the largest number still compile.
+    RcScript s = ReadScript(Write("deep.rc", "100 DIALOGEX 0,0,10," + Repeat("(", 256) + "7" + Repeat(")", 256) +
+                                                 "\nSTYLE 0xFFFFFFFF\nBEGIN\nEND\n"));
+    ASSERT_EQ(s.dialogs.size(), 1u);
+    EXPECT_EQ(s.dialogs[0].cy, 7);
+    EXPECT_EQ(s.dialogs[0].style, 0xFFFFFFFFu);
 }

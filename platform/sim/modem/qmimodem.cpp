@@ -7,14 +7,15 @@
 #include <functional>
 #include <list>
 #include <map>
-#include <mutex>
 #include <thread>
 #include <type_traits>
 #include <utility>
 
+#include "platform/base/threadsafety.h"
 #include "platform/sim/modem/qmierror.h"
 #include "platform/sim/modem/sdureader.h"
 #include "platform/sim/modem/sduwriter.h"
+#include "platform/sync/lock.h"
 
 namespace platform::sim {
 
@@ -144,14 +145,18 @@ struct QmiModem::Impl {
           serving(std::move(c.servingSystem)),
           nextHandle(c.firstPacketDataHandle) {}
 
-    std::mutex mutex;
+    Lock mutex;
     std::condition_variable wake;  // the worker: a new or changed schedule, or stop
     std::condition_variable idle;  // a delivery has ended
-    ModemPort* port = nullptr;
-    std::vector<std::thread::id> delivering;  // a thread once per delivery it is in
-    std::thread worker;
-    bool workerRunning = false;
-    bool stopWorker = false;
+    ModemPort* port GUARDED_BY(mutex) = nullptr;
+    std::vector<std::thread::id> delivering GUARDED_BY(mutex);  // a thread once per delivery it is in
+    std::thread worker GUARDED_BY(mutex);
+    bool workerRunning GUARDED_BY(mutex) = false;
+    bool stopWorker GUARDED_BY(mutex) = false;
+
+    // The modem's state, below, is under the mutex too, but not annotated:
+    // the operations that change it are lambdas that Run calls with the mutex
+    // held, which the analysis looks at on their own.
 
     SimPin pin1;
     SimPin pin2;
@@ -612,7 +617,7 @@ struct QmiModem::Impl {
         const auto self = std::this_thread::get_id();
         ModemPort* target = nullptr;
         {
-            std::lock_guard lock(mutex);
+            LockGuard lock(mutex);
             if (port == nullptr) {
                 return;
             }
@@ -623,14 +628,14 @@ struct QmiModem::Impl {
             target->Deliver(o.service, std::move(o.sdu));
         }
         {
-            std::lock_guard lock(mutex);
+            LockGuard lock(mutex);
             delivering.erase(std::find(delivering.begin(), delivering.end(), self));
         }
         idle.notify_all();
     }
 
     void Worker() {
-        std::unique_lock lock(mutex);
+        UniqueLock lock(mutex);
         while (!stopWorker) {
             auto next = scheduled.end();
             for (auto it = scheduled.begin(); it != scheduled.end(); ++it) {
@@ -665,14 +670,14 @@ struct QmiModem::Impl {
         Outbox out;
         if constexpr (std::is_void_v<decltype(fn(out))>) {
             {
-                std::lock_guard lock(mutex);
+                LockGuard lock(mutex);
                 fn(out);
             }
             Flush(out);
         } else {
             decltype(fn(out)) result;
             {
-                std::lock_guard lock(mutex);
+                LockGuard lock(mutex);
                 result = fn(out);
             }
             Flush(out);
@@ -689,7 +694,7 @@ QmiModem::~QmiModem() { Detached(); }
 
 void QmiModem::Attached(ModemPort& port) {
     Impl& m = *m_impl;
-    std::lock_guard lock(m.mutex);
+    LockGuard lock(m.mutex);
     m.port = &port;
     m.stopWorker = false;
     if (m.worker.joinable() && !m.workerRunning) {
@@ -706,7 +711,7 @@ void QmiModem::Detached() {
     const auto self = std::this_thread::get_id();
     std::thread worker;
     {
-        std::unique_lock lock(m.mutex);
+        UniqueLock lock(m.mutex);
         m.port = nullptr;
         m.scheduled.clear();
         // Unplugging ends the call and the client's registrations, and the SIM
@@ -719,9 +724,9 @@ void QmiModem::Detached() {
         m.pin2.PowerCycle();
         m.stopWorker = true;
         m.wake.notify_all();
-        m.idle.wait(lock, [&] {
-            return std::all_of(m.delivering.begin(), m.delivering.end(), [&](auto id) { return id == self; });
-        });
+        // Until every delivery but the calling thread's own has ended.
+        while (std::any_of(m.delivering.begin(), m.delivering.end(), [self](std::thread::id id) { return id != self; }))
+            m.idle.wait(lock);
         if (m.worker.joinable() && m.worker.get_id() != self) {
             worker = std::move(m.worker);
         }
@@ -732,7 +737,9 @@ void QmiModem::Detached() {
 }
 
 void QmiModem::OnRequest(uint8_t serviceType, const Sdu& sdu) {
-    m_impl->Run([&](Outbox& out) {
+    // Under the mutex, which Run takes: more than the analysis follows into
+    // a lambda.
+    m_impl->Run([&](Outbox& out) NO_THREAD_SAFETY_ANALYSIS {
         if (m_impl->port != nullptr) {
             m_impl->Handle(serviceType, sdu, out);
         }
@@ -766,7 +773,7 @@ void QmiModem::SetSignalReadings(std::vector<SignalReading> readings) {
 }
 
 std::vector<SignalReading> QmiModem::SignalReadings() const {
-    std::lock_guard lock(m_impl->mutex);
+    LockGuard lock(m_impl->mutex);
     return m_impl->signal;
 }
 
@@ -778,7 +785,7 @@ void QmiModem::SetServingSystem(ServingSystem system) {
 }
 
 bool QmiModem::SetPin(uint8_t pinId, PinSetup setup) {
-    std::lock_guard lock(m_impl->mutex);
+    LockGuard lock(m_impl->mutex);
     SimPin* pin = m_impl->PinById(pinId);
     if (pin == nullptr) {
         return false;
@@ -788,18 +795,18 @@ bool QmiModem::SetPin(uint8_t pinId, PinSetup setup) {
 }
 
 PinStatus QmiModem::GetPinStatus(uint8_t pinId) const {
-    std::lock_guard lock(m_impl->mutex);
+    LockGuard lock(m_impl->mutex);
     const SimPin* pin = m_impl->PinById(pinId);
     return pin == nullptr ? PinStatus{} : pin->Status();
 }
 
 bool QmiModem::IsConnected() const {
-    std::lock_guard lock(m_impl->mutex);
+    LockGuard lock(m_impl->mutex);
     return m_impl->connected;
 }
 
 uint32_t QmiModem::PacketDataHandle() const {
-    std::lock_guard lock(m_impl->mutex);
+    LockGuard lock(m_impl->mutex);
     return m_impl->handle;
 }
 
@@ -817,33 +824,33 @@ bool QmiModem::DropCall(uint16_t callEndReason) {
 }
 
 void QmiModem::FailNextStart(uint16_t callEndReason) {
-    std::lock_guard lock(m_impl->mutex);
+    LockGuard lock(m_impl->mutex);
     m_impl->failStartReason = callEndReason;
 }
 
 void QmiModem::ForceErrorNext(uint16_t errorCode) {
-    std::lock_guard lock(m_impl->mutex);
+    LockGuard lock(m_impl->mutex);
     m_impl->forceNext = errorCode;
 }
 
 void QmiModem::ForceError(uint8_t serviceType, uint16_t messageId, uint16_t errorCode) {
-    std::lock_guard lock(m_impl->mutex);
+    LockGuard lock(m_impl->mutex);
     m_impl->forced[{serviceType, messageId}] = errorCode;
 }
 
 void QmiModem::ClearForcedErrors() {
-    std::lock_guard lock(m_impl->mutex);
+    LockGuard lock(m_impl->mutex);
     m_impl->forceNext.reset();
     m_impl->forced.clear();
 }
 
 void QmiModem::SetAnswerDelay(uint32_t milliseconds) {
-    std::lock_guard lock(m_impl->mutex);
+    LockGuard lock(m_impl->mutex);
     m_impl->answerDelay = milliseconds;
 }
 
 void QmiModem::SetStartDelay(uint32_t milliseconds) {
-    std::lock_guard lock(m_impl->mutex);
+    LockGuard lock(m_impl->mutex);
     m_impl->startDelay = milliseconds;
 }
 
@@ -866,23 +873,23 @@ void QmiModem::ReleasePendingStarts() {
 }
 
 size_t QmiModem::PendingStarts() const {
-    std::lock_guard lock(m_impl->mutex);
+    LockGuard lock(m_impl->mutex);
     return static_cast<size_t>(std::count_if(m_impl->scheduled.begin(), m_impl->scheduled.end(),
                                              [](const Impl::Scheduled& s) { return s.isStart; }));
 }
 
 void QmiModem::DropNextAnswers(uint32_t count) {
-    std::lock_guard lock(m_impl->mutex);
+    LockGuard lock(m_impl->mutex);
     m_impl->dropCount = count;
 }
 
 void QmiModem::MalformNext(Malformation how) {
-    std::lock_guard lock(m_impl->mutex);
+    LockGuard lock(m_impl->mutex);
     m_impl->malform.push_back(how);
 }
 
 void QmiModem::SetUnknownTlvs(bool on) {
-    std::lock_guard lock(m_impl->mutex);
+    LockGuard lock(m_impl->mutex);
     m_impl->unknownTlvs = on;
 }
 
@@ -911,18 +918,18 @@ void QmiModem::SendRaw(uint8_t serviceType, Sdu sdu) {
 }
 
 uint32_t QmiModem::RequestCount(uint8_t serviceType, uint16_t messageId) const {
-    std::lock_guard lock(m_impl->mutex);
+    LockGuard lock(m_impl->mutex);
     const auto it = m_impl->counts.find({serviceType, messageId});
     return it == m_impl->counts.end() ? 0 : it->second;
 }
 
 uint32_t QmiModem::TotalRequests() const {
-    std::lock_guard lock(m_impl->mutex);
+    LockGuard lock(m_impl->mutex);
     return m_impl->total;
 }
 
 Sdu QmiModem::LastRequest() const {
-    std::lock_guard lock(m_impl->mutex);
+    LockGuard lock(m_impl->mutex);
     return m_impl->last;
 }
 

@@ -12,6 +12,7 @@ namespace platform::ui::rc {
 namespace {
 
 constexpr size_t MAX_ICON_FILE = 16u << 20;
+constexpr int MAX_NESTING = 256;
 
 using Kind = Token::Kind;
 
@@ -41,9 +42,9 @@ public:
 
     RcScript Run() {
         while (m_tok.Peek().kind != Kind::End) Statement();
+        std::set<std::string> files(m_script.files.begin(), m_script.files.end());
         for (const std::string& f : m_tok.Files())
-            if (std::find(m_script.files.begin(), m_script.files.end(), f) == m_script.files.end())
-                m_script.files.push_back(f);
+            if (files.insert(f).second) m_script.files.push_back(f);
         return std::move(m_script);
     }
 
@@ -81,19 +82,43 @@ private:
         return t.text;
     }
 
+    // An operator or parenthesis of an expression inside as many others as
+    // the stack allows for certain.
+    class Nested {
+    public:
+        Nested(Parser& p, const Token& at) : m_depth(p.m_nesting) {
+            if (++m_depth > MAX_NESTING)
+                p.Fail(at, "expression nested too deeply (more than " + std::to_string(MAX_NESTING) + " levels)");
+        }
+        ~Nested() { --m_depth; }
+        Nested(const Nested&) = delete;
+        Nested& operator=(const Nested&) = delete;
+
+    private:
+        int& m_depth;
+    };
+
     // primary := number | '(' expr ')' | '-' primary | '~' primary
     Style Primary(bool allowNot) {
         Token t = m_tok.Next();
         if (t.kind == Kind::Number) return {t.number, 0};
         if (IsPunct(t, "(")) {
+            Nested nested(*this, t);
             Style s = Expr(allowNot);
             Expect(")");
             return s;
         }
-        if (IsPunct(t, "-")) return {-Primary(false).set, 0};
-        if (IsPunct(t, "~")) return {~Primary(false).set & 0xFFFFFFFF, 0};
+        if (IsPunct(t, "-")) {
+            Nested nested(*this, t);
+            return {Checked(t, 0, Primary(false).set, false), 0};
+        }
+        if (IsPunct(t, "~")) {
+            Nested nested(*this, t);
+            return {~Primary(false).set & 0xFFFFFFFF, 0};
+        }
         if (IsName(t, "NOT")) {
             if (!allowNot) Fail(t, "NOT is allowed in styles only");
+            Nested nested(*this, t);
             Style s = Primary(false);
             return {0, s.set};
         }
@@ -107,16 +132,24 @@ private:
             bool plus = IsPunct(m_tok.Peek(), "+");
             bool minus = IsPunct(m_tok.Peek(), "-");
             if (!IsPunct(m_tok.Peek(), "|") && !plus && !minus) return s;
-            m_tok.Next();
+            Token op = m_tok.Next();
             Style r = Primary(allowNot);
             if (plus || minus) {
                 if (r.clear != 0 || s.clear != 0) Fail(m_tok.Peek(), "NOT cannot be added");
-                s.set = plus ? s.set + r.set : s.set - r.set;
+                s.set = Checked(op, s.set, r.set, plus);
             } else {
                 s.set = (s.set & ~r.clear) | r.set;
                 s.clear = (s.clear | r.clear) & ~r.set;
             }
         }
+    }
+
+    // a + b or a - b, where a long enough sum would leave 64 bits.
+    int64_t Checked(const Token& at, int64_t a, int64_t b, bool plus) {
+        int64_t r = 0;
+        if (plus ? __builtin_add_overflow(a, b, &r) : __builtin_sub_overflow(a, b, &r))
+            Fail(at, "expression value too large");
+        return r;
     }
 
     int64_t Number(const char* what, int64_t low, int64_t high) {
@@ -172,8 +205,7 @@ private:
             int id = Id("string id");
             Accept(",");
             std::string text = String("the string's text");
-            for (const RcString& s : m_script.strings)
-                if (s.id == id) Fail(at, "string " + std::to_string(id) + " is defined twice");
+            if (!m_stringIds.insert(id).second) Fail(at, "string " + std::to_string(id) + " is defined twice");
             m_script.strings.push_back({id, text});
         }
         End();
@@ -182,8 +214,7 @@ private:
     void Icon(int id, const Token& at) {
         std::string file = String("the icon's file name");
         std::replace(file.begin(), file.end(), '\\', '/');  // scripts write Windows paths
-        for (const RcIcon& i : m_script.icons)
-            if (i.id == id) Fail(at, "icon " + std::to_string(id) + " is defined twice");
+        if (m_iconIds.count(id) != 0) Fail(at, "icon " + std::to_string(id) + " is defined twice");
         std::string folder = m_script.path.find('/') == std::string::npos
                                  ? std::string(".")
                                  : m_script.path.substr(0, m_script.path.rfind('/'));
@@ -202,12 +233,12 @@ private:
         }
         if (!ok) Fail(at, "\"" + file + "\" is not an icon file");
         m_script.icons.push_back({id, path, std::move(bytes)});
+        m_iconIds.insert(id);
         m_script.files.push_back(path);
     }
 
     void Dialog(int id, const Token& at) {
-        for (const RcDialog& d : m_script.dialogs)
-            if (d.id == id) Fail(at, "dialog " + std::to_string(id) + " is defined twice");
+        if (!m_dialogIds.insert(id).second) Fail(at, "dialog " + std::to_string(id) + " is defined twice");
         RcDialog d;
         d.id = id;
         d.x = Coordinate("x");
@@ -348,7 +379,7 @@ private:
 
     void CheckIcon(const RcControl& c, const Token& at) {
         if (c.iconId == 0) return;
-        if (std::none_of(m_script.icons.begin(), m_script.icons.end(), [&](const RcIcon& i) { return i.id == c.iconId; }))
+        if (m_iconIds.count(c.iconId) == 0)
             Fail(at, "icon " + std::to_string(c.iconId) + " is not defined before its use");
     }
 
@@ -442,6 +473,7 @@ private:
                 table.block.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
                 Fail(t, "\"" + table.block + "\" is not eight hex digits of language and code page");
             Begin();
+            std::set<std::string> names;
             while (!AtEnd()) {
                 Token vt = m_tok.Next();
                 if (!IsName(vt, "VALUE")) Fail(vt, "expected VALUE, found " + Describe(vt));
@@ -450,8 +482,7 @@ private:
                 Expect(",");
                 s.value = String("the value");
                 while (!s.value.empty() && s.value.back() == '\0') s.value.pop_back();
-                for (const VersionString& o : table.values)
-                    if (o.name == s.name) Fail(vt, "value \"" + s.name + "\" given twice");
+                if (!names.insert(s.name).second) Fail(vt, "value \"" + s.name + "\" given twice");
                 table.values.push_back(std::move(s));
             }
             End();
@@ -481,6 +512,9 @@ private:
 
     RcTokenizer m_tok;
     RcScript m_script;
+    int m_nesting = 0;  // operators and parentheses open in the expression read
+    // The ids given so far, so that a second one is found without a walk.
+    std::set<int> m_stringIds, m_dialogIds, m_iconIds;
 };
 
 }  // namespace

@@ -81,6 +81,12 @@ bool IsNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) ||
 bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 constexpr size_t MAX_SOURCE_FILE = 16u << 20;
+constexpr uint64_t MAX_NUMBER = 0xFFFFFFFF;
+// What macros may expand to: one use, and all uses of a script together (a
+// few hundred bytes of definitions that double per level would otherwise ask
+// for gigabytes, or for hours of expanding).
+constexpr size_t MAX_EXPANSION = 65536;
+constexpr size_t MAX_EXPANDED = 4194304;
 
 bool Exists(const std::string& path) {
     struct stat st{};
@@ -227,16 +233,26 @@ Token RcTokenizer::LexOne(Source& s) {
             s.pos += 2;
         }
         size_t digits = s.pos;
+        // Numbers are 32 bits wide: the value is checked digit by digit, so
+        // no longer number wraps into range.
+        uint64_t value = 0;
+        bool tooLarge = false;
         while (s.pos < t.size() && std::isxdigit(static_cast<unsigned char>(t[s.pos])) &&
-               (base == 16 || std::isdigit(static_cast<unsigned char>(t[s.pos]))))
-            ++s.pos;
+               (base == 16 || std::isdigit(static_cast<unsigned char>(t[s.pos])))) {
+            const char d = t[s.pos++];
+            const int digit = std::isdigit(static_cast<unsigned char>(d))
+                                  ? d - '0'
+                                  : std::tolower(static_cast<unsigned char>(d)) - 'a' + 10;
+            value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
+            if (value > MAX_NUMBER) {
+                tooLarge = true;
+                value = 0;
+            }
+        }
         if (s.pos == digits) throw RcError(s.path, tok.line, "bad number");
-        std::string text = t.substr(digits, s.pos - digits);
-        if (text.size() > 16) throw RcError(s.path, tok.line, "number too large: " + t.substr(start, s.pos - start));
+        if (tooLarge) throw RcError(s.path, tok.line, "number too large: " + t.substr(start, s.pos - start));
         tok.kind = Token::Kind::Number;
-        tok.number = static_cast<int64_t>(std::stoull(text, nullptr, base));
-        if (tok.number > 0xFFFFFFFFLL)
-            throw RcError(s.path, tok.line, "number too large: " + t.substr(start, s.pos - start));
+        tok.number = static_cast<int64_t>(value);
         while (s.pos < t.size() && (t[s.pos] == 'L' || t[s.pos] == 'l' || t[s.pos] == 'U' || t[s.pos] == 'u')) ++s.pos;
         if (s.pos < t.size() && IsNameChar(t[s.pos]))
             throw RcError(s.path, tok.line, "bad number: " + t.substr(start, s.pos - start + 1));
@@ -312,17 +328,20 @@ void RcTokenizer::Directive(Source& s) {
     throw RcError(s.path, line, "unsupported preprocessor directive '#" + name.text + "'");
 }
 
-void RcTokenizer::Expand(const Token& name, std::vector<Token>& out, int depth) {
+void RcTokenizer::Expand(const Token& name, const Token& use, std::vector<Token>& out, int depth) {
     if (depth > 32) throw RcError(name.file, name.line, "macro expansion too deep at '" + name.text + "'");
     auto it = m_macros.find(name.text);
     if (name.kind != Token::Kind::Name || it == m_macros.end()) {
+        if (out.size() >= MAX_EXPANSION)
+            throw RcError(use.file, use.line,
+                          "macro '" + use.text + "' expands to more than " + std::to_string(MAX_EXPANSION) + " tokens");
         out.push_back(name);
         return;
     }
     for (Token t : it->second) {
         t.file = name.file;
         t.line = name.line;
-        Expand(t, out, depth + 1);
+        Expand(t, use, out, depth + 1);
     }
 }
 
@@ -346,8 +365,12 @@ Token RcTokenizer::Next() {
     while (m_pending.empty()) {
         Token t = Raw();
         if (t.kind == Token::Kind::End) return Token{Token::Kind::End, "", 0, m_last.file, m_last.line};
+        if (t.kind != Token::Kind::Name || m_macros.count(t.text) == 0) return m_last = t;
         std::vector<Token> expanded;
-        Expand(t, expanded, 0);
+        Expand(t, t, expanded, 0);
+        m_expanded += expanded.size();
+        if (m_expanded > MAX_EXPANDED)
+            throw RcError(t.file, t.line, "macro expansions exceed " + std::to_string(MAX_EXPANDED) + " tokens in all");
         m_pending.assign(expanded.rbegin(), expanded.rend());
     }
     Token t = m_pending.back();

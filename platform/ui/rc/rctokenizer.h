@@ -37,12 +37,15 @@ private:
     Token LexOne(Source& s);
     void Directive(Source& s);
     std::string ResolveInclude(const std::string& name, const Source& from, bool angled) const;
-    void Expand(const Token& name, std::vector<Token>& out, int depth);
+    // Appends what name stands for to out; use is the name as the script
+    // wrote it, where an expansion too large is reported.
+    void Expand(const Token& name, const Token& use, std::vector<Token>& out, int depth);
 
     std::vector<std::string> m_includeDirs;
     std::vector<std::unique_ptr<Source>> m_sources;
     std::map<std::string, std::vector<Token>> m_macros;
     std::vector<Token> m_pending;  // expanded tokens, last one next
+    size_t m_expanded = 0;         // tokens that macros of the script expanded to
     std::vector<std::string> m_files;
     Token m_last;  // the last token handed out: where the end of the input is reported
     Token m_peek;
