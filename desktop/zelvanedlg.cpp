@@ -38,7 +38,7 @@ ZelvaneDlg::~ZelvaneDlg() {
     // wait for it, and none may run after this object is gone.
     NoMoreWindow();
     CmdApi_Unregister();
-    std::lock_guard guard(m_queueLock);
+    platform::LockGuard guard(m_queueLock);
     m_queue.clear();
 }
 
@@ -75,7 +75,7 @@ bool ZelvaneDlg::OnInitDialog() {
     SetActivePage(&m_connectionPage);
     {
         // Both pages exist now: the records waiting for the window may come.
-        std::lock_guard guard(m_windowLock);
+        platform::LockGuard guard(m_windowLock);
         if (!m_windowGone) m_postTarget = GetSafeHwnd();
     }
     m_windowChanged.notify_all();
@@ -84,12 +84,12 @@ bool ZelvaneDlg::OnInitDialog() {
 
 void ZelvaneDlg::OnMessage(std::unique_ptr<CMessage> record) {
     {
-        std::lock_guard guard(m_queueLock);
+        platform::LockGuard guard(m_queueLock);
         m_queue.push_back(std::move(record));
     }
     WindowHandle target;
     {
-        std::unique_lock lock(m_windowLock);
+        platform::UniqueLock lock(m_windowLock);
         while (m_postTarget == NO_WINDOW && !m_windowGone) m_windowChanged.wait_for(lock, WINDOW_WAIT_STEP);
         target = m_postTarget;
     }
@@ -99,7 +99,7 @@ void ZelvaneDlg::OnMessage(std::unique_ptr<CMessage> record) {
 
 void ZelvaneDlg::NoMoreWindow() {
     {
-        std::lock_guard guard(m_windowLock);
+        platform::LockGuard guard(m_windowLock);
         m_windowGone = true;
         m_postTarget = NO_WINDOW;
     }
@@ -107,14 +107,14 @@ void ZelvaneDlg::NoMoreWindow() {
 }
 
 size_t ZelvaneDlg::QueuedRecords() const {
-    std::lock_guard guard(m_queueLock);
+    platform::LockGuard guard(m_queueLock);
     return m_queue.size();
 }
 
 LResult ZelvaneDlg::OnCmdApiMessage(WParam, LParam) {
     std::unique_ptr<CMessage> record;
     {
-        std::lock_guard guard(m_queueLock);
+        platform::LockGuard guard(m_queueLock);
         if (m_queue.empty()) return 0;
         record = std::move(m_queue.front());
         m_queue.pop_front();

@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "desktop/ccmdapi.h"
 #include "desktop/connectionpage.h"
 #include "desktop/simpage.h"
+#include "platform/sync/lock.h"
 #include "platform/ui/propertysheet.h"
 
 // Posted to the main window once per queued record.
@@ -28,10 +28,10 @@ public:
     ~ZelvaneDlg() override;
 
     const platform::ui::MessageMap* GetMessageMap() const override;
-    bool OnInitDialog() override;
+    bool OnInitDialog() override EXCLUDES(m_windowLock);
 
     // On the library's thread: queues the record and posts WM_CMDAPI_MESSAGE.
-    void OnMessage(std::unique_ptr<CMessage> record) override;
+    void OnMessage(std::unique_ptr<CMessage> record) override EXCLUDES(m_queueLock, m_windowLock);
 
     // Called by the Connection page.
     void EstablishDevice(const std::string& deviceName);
@@ -42,7 +42,7 @@ public:
     void OnPaint();
     platform::ui::IconHandle OnQueryDragIcon();
     uint32_t OnPowerBroadcast(uint32_t event, platform::ui::LParam data);
-    platform::ui::LResult OnCmdApiMessage(platform::ui::WParam, platform::ui::LParam);
+    platform::ui::LResult OnCmdApiMessage(platform::ui::WParam, platform::ui::LParam) EXCLUDES(m_queueLock);
     void OnDestroy();
 
     void DispatchResponse(const CMessage& record);
@@ -54,24 +54,24 @@ public:
     // Whether the library accepted the callback.
     bool IsRegistered() const { return m_registered; }
     // Records waiting for the window thread.
-    size_t QueuedRecords() const;
+    size_t QueuedRecords() const EXCLUDES(m_queueLock);
 
 private:
     // Ends every wait of OnMessage for a window handle: none will come.
-    void NoMoreWindow();
+    void NoMoreWindow() EXCLUDES(m_windowLock);
 
     ConnectionPage m_connectionPage;
     SimPage m_simPage;
 
     // The record queue, oldest first.
-    mutable std::mutex m_queueLock;
-    std::deque<std::unique_ptr<CMessage>> m_queue;
+    mutable platform::Lock m_queueLock;
+    std::deque<std::unique_ptr<CMessage>> m_queue GUARDED_BY(m_queueLock);
 
     // Where the library's thread posts: the window once it is initialised.
-    std::mutex m_windowLock;
+    platform::Lock m_windowLock;
     std::condition_variable m_windowChanged;
-    platform::ui::WindowHandle m_postTarget = platform::ui::NO_WINDOW;
-    bool m_windowGone = false;
+    platform::ui::WindowHandle m_postTarget GUARDED_BY(m_windowLock) = platform::ui::NO_WINDOW;
+    bool m_windowGone GUARDED_BY(m_windowLock) = false;
 
     platform::ui::IconHandle m_hIcon = nullptr;
     bool m_registered = false;

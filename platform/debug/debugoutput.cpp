@@ -8,9 +8,16 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 namespace platform {
+
+Lock& detail::DebugOutputLock() {
+    // Never destroyed: detached threads may still write while the process runs
+    // its static destructors.
+    static Lock* lock = new Lock;
+    return *lock;
+}
+
 namespace {
 
 // The named file, appended to; made readable by its owner only when it is
@@ -34,16 +41,15 @@ int OpenFile(const char* path) {
 }
 
 struct Output {
-    std::mutex lock;
-    bool opened = false;
-    int fd = -1;  // standard error or the named file; -1 when nobody listens
-    std::vector<DebugCapture*> captures;
+    bool opened GUARDED_BY(detail::DebugOutputLock()) = false;
+    // Standard error or the named file; -1 when nobody listens.
+    int fd GUARDED_BY(detail::DebugOutputLock()) = -1;
+    std::vector<DebugCapture*> captures GUARDED_BY(detail::DebugOutputLock());
     // The sink (once opened) and the captures; changed under the lock.
     std::atomic<size_t> listeners{0};
     std::atomic<bool> openedOnce{false};
 
-    // Under the lock.
-    void OpenOnce() {
+    void OpenOnce() REQUIRES(detail::DebugOutputLock()) {
         if (opened) return;
         opened = true;
         const char* target = std::getenv(DEBUG_OUTPUT_ENV);
@@ -57,8 +63,8 @@ struct Output {
         openedOnce.store(true, std::memory_order_release);
     }
 
-    // Under the lock. One write per line where the system allows it.
-    void Write(const std::string& line) const {
+    // One write per line where the system allows it.
+    void Write(const std::string& line) const REQUIRES(detail::DebugOutputLock()) {
         const char* p = line.data();
         size_t left = line.size();
         while (left > 0) {
@@ -82,7 +88,7 @@ Output& TheOutput() {
 
 void OutputDebugLine(std::string_view text) {
     Output& out = TheOutput();
-    std::lock_guard g(out.lock);
+    LockGuard g(detail::DebugOutputLock());
     out.OpenOnce();
     if (out.fd >= 0) {
         std::string line(text);
@@ -95,7 +101,7 @@ void OutputDebugLine(std::string_view text) {
 bool IsDebugOutputListened() {
     Output& out = TheOutput();
     if (!out.openedOnce.load(std::memory_order_acquire)) {
-        std::lock_guard g(out.lock);
+        LockGuard g(detail::DebugOutputLock());
         out.OpenOnce();
     }
     return out.listeners.load(std::memory_order_relaxed) != 0;
@@ -103,25 +109,25 @@ bool IsDebugOutputListened() {
 
 DebugCapture::DebugCapture() {
     Output& out = TheOutput();
-    std::lock_guard g(out.lock);
+    LockGuard g(detail::DebugOutputLock());
     out.captures.push_back(this);
     out.listeners.fetch_add(1, std::memory_order_relaxed);
 }
 
 DebugCapture::~DebugCapture() {
     Output& out = TheOutput();
-    std::lock_guard g(out.lock);
+    LockGuard g(detail::DebugOutputLock());
     std::erase(out.captures, this);
     out.listeners.fetch_sub(1, std::memory_order_relaxed);
 }
 
 std::vector<std::string> DebugCapture::Lines() const {
-    std::lock_guard g(TheOutput().lock);
+    LockGuard g(detail::DebugOutputLock());
     return m_lines;
 }
 
 void DebugCapture::Clear() {
-    std::lock_guard g(TheOutput().lock);
+    LockGuard g(detail::DebugOutputLock());
     m_lines.clear();
 }
 

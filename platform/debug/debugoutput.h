@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sync/lock.h"
+
 namespace platform {
 
 inline constexpr const char* DEBUG_OUTPUT_ENV = "ZELV_DEBUG_OUTPUT";
@@ -27,6 +29,11 @@ void OutputDebugLine(std::string_view text);
 // can leave a line unformatted that nobody would see.
 bool IsDebugOutputListened();
 
+namespace detail {
+// The lock of the sink and of every capture's lines. Never destroyed.
+Lock& DebugOutputLock();
+}  // namespace detail
+
 // Collects every debugger line written while it exists, exactly as written (one
 // entry per call). Several captures may live at once; each sees the lines of
 // its own lifetime.
@@ -37,13 +44,13 @@ public:
     DebugCapture(const DebugCapture&) = delete;
     DebugCapture& operator=(const DebugCapture&) = delete;
 
-    std::vector<std::string> Lines() const;
-    void Clear();
+    std::vector<std::string> Lines() const EXCLUDES(detail::DebugOutputLock());
+    void Clear() EXCLUDES(detail::DebugOutputLock());
 
 private:
     friend void OutputDebugLine(std::string_view text);
 
-    std::vector<std::string> m_lines;  // under the output's lock
+    std::vector<std::string> m_lines GUARDED_BY(detail::DebugOutputLock());
 };
 
 }  // namespace platform

@@ -3,11 +3,11 @@
 #include <dlfcn.h>
 
 #include <atomic>
-#include <mutex>
 #include <string>
 
 #include "platform/debug/debugoutput.h"
 #include "platform/module/modulepath.h"
+#include "platform/sync/lock.h"
 
 namespace platform::deviceworld {
 namespace {
@@ -51,8 +51,10 @@ void NoteChosen() { g_chosen.store(true, std::memory_order_release); }
 
 void EnsureChosen() {
     if (g_chosen.load(std::memory_order_acquire) || t_entering) return;
-    static std::mutex loading;
-    std::lock_guard g(loading);
+    // Guards no field: one thread at a time enters the world; the others wait
+    // for it and then find it chosen.
+    static Lock loading;
+    LockGuard g(loading);
     if (g_chosen.load(std::memory_order_acquire)) return;
     t_entering = true;
     EnterDefaultWorld();

@@ -19,9 +19,11 @@ namespace {
 // The stores alive, so that what a burst left unsaved is saved when the
 // program ends through exit() (a burst's frame, which holds the store, is
 // never unwound then). Never destroyed: the handler runs during exit.
+// Its lock is taken before a store's own (the exit handler saves the stores
+// while it holds it).
 struct LiveStores {
-    std::mutex lock;
-    std::vector<RegistryProfileStore*> stores;
+    Lock lock;
+    std::vector<RegistryProfileStore*> stores GUARDED_BY(lock);
 };
 LiveStores& Live() {
     static LiveStores* live = new LiveStores;
@@ -30,7 +32,7 @@ LiveStores& Live() {
 
 void SaveLiveStoresAtExit() {
     LiveStores& live = Live();
-    std::lock_guard guard(live.lock);
+    LockGuard guard(live.lock);
     for (RegistryProfileStore* store : live.stores) store->SaveAtEnd();
 }
 
@@ -40,7 +42,7 @@ RegistryProfileStore::RegistryProfileStore(std::shared_ptr<UserRegistryFile> fil
     static std::once_flag registered;
     std::call_once(registered, [] { std::atexit(SaveLiveStoresAtExit); });
     LiveStores& live = Live();
-    std::lock_guard guard(live.lock);
+    LockGuard guard(live.lock);
     live.stores.push_back(this);
 }
 
@@ -86,7 +88,7 @@ bool RegistryProfileStore::Write(const std::string& keyPath, const std::string& 
     if (status != ERROR_SUCCESS) return false;
     if (!m_file) return true;
     {
-        std::lock_guard guard(m_lock);
+        LockGuard guard(m_lock);
         m_unsaved = true;
         if (m_bursts > 0) return true;
     }
@@ -94,13 +96,13 @@ bool RegistryProfileStore::Write(const std::string& keyPath, const std::string& 
 }
 
 void RegistryProfileStore::BeginBurst() {
-    std::lock_guard guard(m_lock);
+    LockGuard guard(m_lock);
     ++m_bursts;
 }
 
 void RegistryProfileStore::EndBurst() {
     {
-        std::lock_guard guard(m_lock);
+        LockGuard guard(m_lock);
         if (m_bursts == 0 || --m_bursts > 0 || !m_unsaved) return;
     }
     Save();
@@ -109,7 +111,7 @@ void RegistryProfileStore::EndBurst() {
 RegistryProfileStore::~RegistryProfileStore() {
     {
         LiveStores& live = Live();
-        std::lock_guard guard(live.lock);
+        LockGuard guard(live.lock);
         std::erase(live.stores, this);
     }
     SaveAtEnd();
@@ -119,7 +121,7 @@ RegistryProfileStore::~RegistryProfileStore() {
 // to what has already gone.
 void RegistryProfileStore::SaveAtEnd() {
     {
-        std::lock_guard guard(m_lock);
+        LockGuard guard(m_lock);
         if (!m_unsaved) return;
     }
     Save(false);
@@ -131,14 +133,14 @@ void RegistryProfileStore::SaveAtEnd() {
 bool RegistryProfileStore::Save(bool tellHandler) {
     if (!m_file) return true;
     {
-        std::lock_guard guard(m_lock);
+        LockGuard guard(m_lock);
         m_unsaved = false;
     }
     std::string error;
     const bool saved = m_file->Save(&error);
     std::function<void(const std::string&)> tell;
     {
-        std::lock_guard guard(m_lock);
+        LockGuard guard(m_lock);
         if (saved) {
             m_lastError.clear();
             return true;
@@ -158,12 +160,12 @@ bool RegistryProfileStore::Save(bool tellHandler) {
 }
 
 void RegistryProfileStore::SetSaveErrorHandler(std::function<void(const std::string&)> handler) {
-    std::lock_guard guard(m_lock);
+    LockGuard guard(m_lock);
     m_onSaveError = std::move(handler);
 }
 
 std::string RegistryProfileStore::LastSaveError() const {
-    std::lock_guard guard(m_lock);
+    LockGuard guard(m_lock);
     return m_lastError;
 }
 

@@ -20,6 +20,7 @@
 
 #include "platform/profile/userregistryfile.h"
 #include "platform/profile/profilestore.h"
+#include "platform/sync/lock.h"
 
 namespace platform::profile {
 
@@ -30,7 +31,7 @@ public:
     ~RegistryProfileStore() override;
     // Saves what is unsaved, telling a failure to standard error only: for the
     // store's end and the program's (exit() saves every store alive).
-    void SaveAtEnd();
+    void SaveAtEnd() EXCLUDES(m_lock);
 
     // A string (without its terminating zero), a dword or binary bytes; none for
     // a missing value or key and for a value of another type.
@@ -40,27 +41,28 @@ public:
     // be saved (the reason goes to standard error and to LastSaveError; the
     // value stays set in the registry). A save at a burst's end that fails is
     // reported the same way.
-    bool Write(const std::string& keyPath, const std::string& name, const ProfileValue& value) override;
+    bool Write(const std::string& keyPath, const std::string& name, const ProfileValue& value) override
+        EXCLUDES(m_lock);
 
-    void BeginBurst() override;
-    void EndBurst() override;
+    void BeginBurst() override EXCLUDES(m_lock);
+    void EndBurst() override EXCLUDES(m_lock);
 
-    std::string LastSaveError() const;
+    std::string LastSaveError() const EXCLUDES(m_lock);
 
     // Called (on the writing thread, outside the store's lock) with the reason
     // each time a save fails for another reason than the last one did, the
     // same moment the reason goes to standard error.
-    void SetSaveErrorHandler(std::function<void(const std::string&)> handler);
+    void SetSaveErrorHandler(std::function<void(const std::string&)> handler) EXCLUDES(m_lock);
 
 private:
-    bool Save(bool tellHandler = true);
+    bool Save(bool tellHandler = true) EXCLUDES(m_lock);
 
     std::shared_ptr<UserRegistryFile> m_file;
-    mutable std::mutex m_lock;
-    unsigned m_bursts = 0;  // bursts under way
-    bool m_unsaved = false;  // a value was set that no save has written yet
-    std::string m_lastError;
-    std::function<void(const std::string&)> m_onSaveError;
+    mutable Lock m_lock;
+    unsigned m_bursts GUARDED_BY(m_lock) = 0;  // bursts under way
+    bool m_unsaved GUARDED_BY(m_lock) = false;  // a value was set that no save has written yet
+    std::string m_lastError GUARDED_BY(m_lock);
+    std::function<void(const std::string&)> m_onSaveError GUARDED_BY(m_lock);
 };
 
 }  // namespace platform::profile

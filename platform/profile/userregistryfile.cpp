@@ -85,10 +85,10 @@ std::string UserRegistryFile::DefaultPath() {
 }
 
 UserRegistryFile::LoadResult UserRegistryFile::Load() {
-    std::lock_guard guard(m_lock);
+    LockGuard guard(m_lock);
     m_blocked.clear();
     LoadResult result;
-    auto report = [&](LoadStatus status, std::string message) {
+    auto report = [&](LoadStatus status, std::string message) REQUIRES(m_lock) {
         result.status = status;
         result.message = std::move(message);
         std::fprintf(stderr, "%s\n", result.message.c_str());
@@ -142,7 +142,7 @@ UserRegistryFile::LoadResult UserRegistryFile::Load() {
 }
 
 bool UserRegistryFile::Save(std::string* error) {
-    std::lock_guard guard(m_lock);
+    LockGuard guard(m_lock);
     std::string reason;
     auto fail = [&](std::string why) {
         if (error != nullptr) *error = std::move(why);

@@ -25,8 +25,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string>
+
+#include "platform/sync/lock.h"
 
 namespace platform::profile {
 
@@ -58,19 +59,20 @@ public:
         std::string message;      // the line written to standard error, or empty
         std::string setAsidePath; // where the file went (SetAside)
     };
-    LoadResult Load();
+    LoadResult Load() EXCLUDES(m_lock);
 
     // Writes the current user's tree. False, with the reason, when it could not
     // be written; the file on disk is then the one before.
-    bool Save(std::string* error = nullptr);
+    bool Save(std::string* error = nullptr) EXCLUDES(m_lock);
 
     // How many times Save has written the whole file (saves that succeeded).
     uint64_t SavesWritten() const { return m_saves.load(); }
 
 private:
     std::string m_path;
-    std::mutex m_lock;
-    std::string m_blocked;  // why saving is refused; empty when it is allowed
+    // Keeps loads and saves one at a time.
+    Lock m_lock;
+    std::string m_blocked GUARDED_BY(m_lock);  // why saving is refused; empty when it is allowed
     std::atomic<uint64_t> m_saves{0};
 };
 
