@@ -27,8 +27,8 @@ class AllocationCounter {
 public:
     explicit AllocationCounter(benchmark::State& state) : m_state(state), m_start(g_allocations) {}
     ~AllocationCounter() {
-        m_state.counters["allocs_per_msg"] = benchmark::Counter(
-            static_cast<double>(g_allocations - m_start), benchmark::Counter::kAvgIterations);
+        m_state.counters["allocs_per_msg"] =
+            benchmark::Counter(static_cast<double>(g_allocations - m_start), benchmark::Counter::kAvgIterations);
         m_state.SetItemsProcessed(m_state.iterations());
     }
     AllocationCounter(const AllocationCounter&) = delete;
@@ -70,14 +70,15 @@ const std::vector<uint8_t> SERVING_SYSTEM_RSP = {
 
 // Every field a reader of the response can reach, folded into one value.
 uint64_t ReadEveryField(const NASGetServingSystemRsp& r) {
-    uint64_t sum = r.ResultCodeTlv.type + r.ResultCodeTlv.length + r.ResultCodeTlv.ResultCode +
-                   r.ResultCodeTlv.ErrorCode;
+    uint64_t sum =
+        r.ResultCodeTlv.type + r.ResultCodeTlv.length + r.ResultCodeTlv.ResultCode + r.ResultCodeTlv.ErrorCode;
     const auto& s = r.ServingSystemTlv;
     sum += s.type + s.length + s.RegistrationState + s.CsAttachState + s.PsAttachState + s.RegisteredNetwork +
            s.NumRadioIfs;
     for (uint8_t radioIf : s.RadioIfs) sum += radioIf;
     sum += r.RoamingIndicatorTlv.type + r.RoamingIndicatorTlv.RoamingIndicator;
-    sum += r.DataServiceCapTlv.type + r.DataServiceCapTlv.NumDataServiceCaps + r.DataServiceCapTlv.DataServiceCaps.size();
+    sum +=
+        r.DataServiceCapTlv.type + r.DataServiceCapTlv.NumDataServiceCaps + r.DataServiceCapTlv.DataServiceCaps.size();
     const auto& p = r.CurrentPlmnTlv;
     sum += p.type + p.length + p.MobileCountryCode + p.MobileNetworkCode + p.NetworkDescLength;
     for (char c : p.NetworkDesc) sum += static_cast<unsigned char>(c);

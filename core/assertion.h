@@ -39,8 +39,7 @@ using AssertionHandler = void (*)(const char* expression, const char* file, int 
 AssertionHandler SetAssertionHandler(AssertionHandler handler);
 [[noreturn]] void AssertionFailed(const char* expression, const char* file, int line);
 
-#define ZELV_ASSERT(expression) \
-    ((expression) ? static_cast<void>(0) : AssertionFailed(#expression, __FILE__, __LINE__))
+#define ZELV_ASSERT(expression) ((expression) ? static_cast<void>(0) : AssertionFailed(#expression, __FILE__, __LINE__))
 
 // For code shared by many callers that checks on their behalf: a failure names
 // the caller's file and line (where, taken as a default argument by the

@@ -174,8 +174,8 @@ void DeviceMonitor::UpdateAttachedDevices() {
     using platform::devenum::DeviceProperty;
     platform::LockGuard enumeration(m_enumerationLock);
     std::vector<std::string> present;
-    platform::devenum::DeviceSet devices = platform::devenum::DeviceSet::GetPresent(
-        platform::devenum::NETWORK_ADAPTER_CLASS);
+    platform::devenum::DeviceSet devices =
+        platform::devenum::DeviceSet::GetPresent(platform::devenum::NETWORK_ADAPTER_CLASS);
     for (size_t i = 0; i < devices.Count(); ++i) {
         std::array<uint8_t, PROPERTY_BYTES> buffer{};
         devices.GetProperty(i, DeviceProperty::HardwareId, buffer, nullptr);
@@ -354,8 +354,8 @@ void DeviceMonitor::HandleDetachMask(uint32_t mask, std::string& text, uint8_t& 
     } else {
         char hex[16];
         std::snprintf(hex, sizeof hex, "0x%x", mask);
-        text = std::string("Unknown device notification received: Mask:  ") + hex + "\n" + DisconnectingLine(name) +
-               "\n";
+        text =
+            std::string("Unknown device notification received: Mask:  ") + hex + "\n" + DisconnectingLine(name) + "\n";
         noticeType = DT_CONNECT_FAIL;
     }
 }

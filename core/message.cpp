@@ -145,7 +145,8 @@ bool ScanPlainIpv4(std::string_view text, uint32_t& result) {
         }
         unsigned octet = 0;
         int digits = 0;
-        for (; digits < 3 && p != end && IsDigit(*p); ++digits, ++p) octet = octet * 10 + static_cast<unsigned>(*p - '0');
+        for (; digits < 3 && p != end && IsDigit(*p); ++digits, ++p)
+            octet = octet * 10 + static_cast<unsigned>(*p - '0');
         if (digits == 0 || octet > 255) return false;
         address = address << 8 | octet;
     }
@@ -192,7 +193,8 @@ bool Message::Build(std::string_view attributes) {
     for (; !name.empty(); name = tokens.Next()) {
         const std::string_view value = tokens.Next();
         if (value.empty()) {
-            Warn(Join({BUILD_WARNING, "The message string attribute, ", Quoted(name), ", has no associated value.\n\n"}));
+            Warn(Join(
+                {BUILD_WARNING, "The message string attribute, ", Quoted(name), ", has no associated value.\n\n"}));
             return false;
         }
         if (!m_expectedAttribute.empty() && m_expectedAttribute != name) {
@@ -306,10 +308,11 @@ bool Message::ExtractIPv4Address(std::string_view text, uint32_t& result) {
         ++accepted;
     }
     if (accepted == 4) return true;
-    Warn("Warning: unable to extract IPv4 address:\n"
-         "Addresses should be formatted as 'w.x.y.z', where the values of w, x, y and z are 0 to 255 inclusive.\n"
-         "The string recieved was '" +
-         std::string(text) + "'.\n\n");
+    Warn(
+        "Warning: unable to extract IPv4 address:\n"
+        "Addresses should be formatted as 'w.x.y.z', where the values of w, x, y and z are 0 to 255 inclusive.\n"
+        "The string recieved was '" +
+        std::string(text) + "'.\n\n");
     return false;
 }
 
@@ -323,14 +326,15 @@ bool Message::ExtractIPv6Address(std::string_view text, std::vector<uint16_t>& r
     result.resize(8);
     unsigned short g[8] = {};
     const std::string terminated(text);
-    int read = std::sscanf(terminated.c_str(), "%hx:%hx:%hx:%hx:%hx:%hx:%hx:%hx", &g[0], &g[1], &g[2], &g[3], &g[4], &g[5],
-                           &g[6], &g[7]);
+    int read = std::sscanf(terminated.c_str(), "%hx:%hx:%hx:%hx:%hx:%hx:%hx:%hx", &g[0], &g[1], &g[2], &g[3], &g[4],
+                           &g[5], &g[6], &g[7]);
     for (int i = 0; i < 8 && i < read; ++i) result[7 - i] = g[i];
     if (read == 8) return true;
-    Warn("Warning: unable to extract IPv6 address:\n"
-         "Addresses should be formatted as 'xxxx:xxxx:xxxx:xxxx:xxxx:xxxx:xxxx:xxxx'. \n"
-         "The string recieved was '" +
-         terminated + "'.\n\n");
+    Warn(
+        "Warning: unable to extract IPv6 address:\n"
+        "Addresses should be formatted as 'xxxx:xxxx:xxxx:xxxx:xxxx:xxxx:xxxx:xxxx'. \n"
+        "The string recieved was '" +
+        terminated + "'.\n\n");
     return false;
 }
 

@@ -33,14 +33,10 @@ class AttributeHandler {
 public:
     AttributeHandler() = default;
     template <class F>
-        requires std::invocable<const F&, Message&, std::string_view>
-    AttributeHandler(F f) {
-        Store(f);
-    }
+    requires std::invocable<const F&, Message&, std::string_view> AttributeHandler(F f) { Store(f); }
     template <class F>
-        requires(!std::invocable<const F&, Message&, std::string_view> &&
-                 std::invocable<const F&, Message&, const std::string&>)
-    AttributeHandler(F f) {
+    requires(!std::invocable<const F&, Message&, std::string_view> &&
+             std::invocable<const F&, Message&, const std::string&>) AttributeHandler(F f) {
         Store([f](Message& m, std::string_view value) { return f(m, std::string(value)); });
     }
 

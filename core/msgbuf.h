@@ -50,7 +50,8 @@ public:
     uint32_t ReadDword() {
         if (!Fits(4)) return EndOfBufferWarning("dword read"), 0;
         uint32_t v = static_cast<uint32_t>(m_data[m_index]) | static_cast<uint32_t>(m_data[m_index + 1]) << 8 |
-                     static_cast<uint32_t>(m_data[m_index + 2]) << 16 | static_cast<uint32_t>(m_data[m_index + 3]) << 24;
+                     static_cast<uint32_t>(m_data[m_index + 2]) << 16 |
+                     static_cast<uint32_t>(m_data[m_index + 3]) << 24;
         m_index += 4;
         return v;
     }

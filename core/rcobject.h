@@ -71,7 +71,9 @@ public:
     explicit operator bool() const { return m_p != nullptr; }
     bool operator==(std::nullptr_t) const { return m_p == nullptr; }
     template <class U>
-    bool operator==(const TRCPointer<U>& other) const { return m_p == other.Get(); }
+    bool operator==(const TRCPointer<U>& other) const {
+        return m_p == other.Get();
+    }
 
 private:
     T* m_p = nullptr;

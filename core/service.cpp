@@ -21,7 +21,8 @@ std::string LastErrorLine(uint32_t error) { return "Last error code: " + std::to
 Service::Service(MessageManager& manager, uint8_t serviceType)
     : m_manager(manager),
       m_serviceLock(manager.GetServiceLock()),
-      m_serviceType(serviceType), m_stopEvent(platform::Event::Create(false, false)) {}
+      m_serviceType(serviceType),
+      m_stopEvent(platform::Event::Create(false, false)) {}
 
 Service::~Service() { Close(); }
 
@@ -45,9 +46,8 @@ bool Service::Open(const std::string& deviceName) {
     if (m_open) return true;
     m_file = OpenServiceFile(deviceName, m_serviceType);
     if (!m_file) {
-        m_manager.PublishStatus("Error: Unable to open service:\n  Device Name: " + deviceName + "\n" +
-                                    ServiceTypeLine() + "\n",
-                                0);
+        m_manager.PublishStatus(
+            "Error: Unable to open service:\n  Device Name: " + deviceName + "\n" + ServiceTypeLine() + "\n", 0);
         return false;
     }
     // A stop signal left by a close that met the previous thread's own exit
@@ -60,9 +60,9 @@ bool Service::Open(const std::string& deviceName) {
     if (!m_readThread) {
         m_file.Close();
         m_file = platform::DeviceFile();
-        m_manager.PublishStatus("Error: Unable to start service thread:\n  Device Name: " + deviceName + "\n" +
-                                    ServiceTypeLine() + "\n",
-                                0);
+        m_manager.PublishStatus(
+            "Error: Unable to start service thread:\n  Device Name: " + deviceName + "\n" + ServiceTypeLine() + "\n",
+            0);
         return false;
     }
     m_open = true;

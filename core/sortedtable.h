@@ -58,8 +58,7 @@ inline Summary Summarise(std::string_view text) {
 }
 
 template <class K>
-    requires std::is_integral_v<K>
-Summary Summarise(K key) {
+requires std::is_integral_v<K> Summary Summarise(K key) {
     Summary s;
     s.head = static_cast<uint64_t>(key);
     return s;

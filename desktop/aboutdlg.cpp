@@ -40,8 +40,8 @@ bool AboutDlg::OnInitDialog() {
         std::holds_alternative<platform::FixedVersionInfo>(value)) {
         const auto& fixed = std::get<platform::FixedVersionInfo>(value);
         dllLine = std::string("ZelvDll.dll Version ") + std::to_string(fixed.fileVersionMS >> 16) + "." +
-                  std::to_string(fixed.fileVersionMS & 0xFFFF) + "." + std::to_string(fixed.fileVersionLS >> 16) +
-                  "." + std::to_string(fixed.fileVersionLS & 0xFFFF);
+                  std::to_string(fixed.fileVersionMS & 0xFFFF) + "." + std::to_string(fixed.fileVersionLS >> 16) + "." +
+                  std::to_string(fixed.fileVersionLS & 0xFFFF);
     }
     m_dllVersion.SetWindowText(dllLine);
     return true;

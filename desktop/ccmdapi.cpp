@@ -18,9 +18,14 @@ extern "C" void CmdApiEventProc(const CmdApiEvent* record) {
     if (record == nullptr) return;
     std::unique_ptr<CMessage> copy;
     switch (record->category) {
-        case CATEGORY_MESSAGE: copy = CMessage::FromRecord(*record); break;
-        case CATEGORY_DEVICE: copy = CMsgDevice::FromRecord(*record); break;
-        default: break;
+        case CATEGORY_MESSAGE:
+            copy = CMessage::FromRecord(*record);
+            break;
+        case CATEGORY_DEVICE:
+            copy = CMsgDevice::FromRecord(*record);
+            break;
+        default:
+            break;
     }
     if (!copy) return;
     if (CCmdApi* receiver = g_cmdApi.load()) receiver->OnMessage(std::move(copy));

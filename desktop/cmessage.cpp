@@ -78,19 +78,32 @@ CServingSystemInd::CServingSystemInd(const CmdApiEvent& r) : CMessage(CATEGORY_M
 
 std::unique_ptr<CMessage> CMessage::FromRecord(const CmdApiEvent& record) {
     switch (record.eventCode) {
-        case MT_START_CONNECTION_RSP: return std::make_unique<CMsgStartConnectionRsp>(record);
-        case MT_ABORT_CONNECTION_RSP: return std::make_unique<CMsgAbortConnectionRsp>(record);
-        case MT_STOP_CONNECTION_RSP: return std::make_unique<CMsgStopConnectionRsp>(record);
-        case MT_STATUS_CONNECTION_IND: return std::make_unique<CMsgStatusConnectionInd>(record);
-        case MT_GET_SIGNAL_STRENGTH_RSP: return std::make_unique<CGetSignalStrengthRsp>(record);
-        case MT_SET_EVENT_REPORT_RSP: return std::make_unique<CSetEventReportRsp>(record);
-        case MT_EVENT_REPORT_IND: return std::make_unique<CEventReportInd>(record);
-        case MT_GET_PIN_STATUS_RSP: return std::make_unique<CGetPinStatusRsp>(record);
-        case MT_SET_PIN_PROTECTION_RSP: return std::make_unique<CSetPinProtectionRsp>(record);
-        case MT_VERIFY_PIN_RSP: return std::make_unique<CVerifyPinRsp>(record);
-        case MT_SERVING_SYSTEM_RSP: return std::make_unique<CServingSystemRsp>(record);
-        case MT_SERVING_SYSTEM_IND: return std::make_unique<CServingSystemInd>(record);
-        default: return nullptr;
+        case MT_START_CONNECTION_RSP:
+            return std::make_unique<CMsgStartConnectionRsp>(record);
+        case MT_ABORT_CONNECTION_RSP:
+            return std::make_unique<CMsgAbortConnectionRsp>(record);
+        case MT_STOP_CONNECTION_RSP:
+            return std::make_unique<CMsgStopConnectionRsp>(record);
+        case MT_STATUS_CONNECTION_IND:
+            return std::make_unique<CMsgStatusConnectionInd>(record);
+        case MT_GET_SIGNAL_STRENGTH_RSP:
+            return std::make_unique<CGetSignalStrengthRsp>(record);
+        case MT_SET_EVENT_REPORT_RSP:
+            return std::make_unique<CSetEventReportRsp>(record);
+        case MT_EVENT_REPORT_IND:
+            return std::make_unique<CEventReportInd>(record);
+        case MT_GET_PIN_STATUS_RSP:
+            return std::make_unique<CGetPinStatusRsp>(record);
+        case MT_SET_PIN_PROTECTION_RSP:
+            return std::make_unique<CSetPinProtectionRsp>(record);
+        case MT_VERIFY_PIN_RSP:
+            return std::make_unique<CVerifyPinRsp>(record);
+        case MT_SERVING_SYSTEM_RSP:
+            return std::make_unique<CServingSystemRsp>(record);
+        case MT_SERVING_SYSTEM_IND:
+            return std::make_unique<CServingSystemInd>(record);
+        default:
+            return nullptr;
     }
 }
 

@@ -248,9 +248,15 @@ void ConnectionPage::OnBnClickedConnect() {
 
 StartConnectionParams ConnectionPage::GetStartConnectionParams() {
     StartConnectionParams params;
-    std::string* targets[PAIR_COUNT] = {&params.primaryDns, &params.secondaryDns, &params.primaryNbns,
-                                        &params.secondaryNbns, &params.apnName, &params.ipv4Address,
-                                        nullptr, &params.userName, &params.password};
+    std::string* targets[PAIR_COUNT] = {&params.primaryDns,
+                                        &params.secondaryDns,
+                                        &params.primaryNbns,
+                                        &params.secondaryNbns,
+                                        &params.apnName,
+                                        &params.ipv4Address,
+                                        nullptr,
+                                        &params.userName,
+                                        &params.password};
     for (size_t i = 0; i < PAIR_COUNT; ++i) {
         const OverridePair& p = OVERRIDES[i];
         if (Button(p.check)->GetCheck() != BST_CHECKED) continue;

@@ -19,8 +19,8 @@ enum class ProtectedProfileRead {
 // The key file is the per-user one (DataProtection::DefaultKeyPath) unless
 // one is given.
 ProtectedProfileRead GetProfileProtectedString(const platform::ui::CWinApp& app, const std::string& section,
-                                               const std::string& entry, std::string& value, std::string* error = nullptr,
-                                               const std::string& keyPath = {});
+                                               const std::string& entry, std::string& value,
+                                               std::string* error = nullptr, const std::string& keyPath = {});
 
 // Seals the text and writes it. False, with the reason, when it cannot be
 // sealed (nothing is written then) or not stored.

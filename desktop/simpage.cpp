@@ -14,11 +14,25 @@ using namespace platform::ui;
 namespace {
 
 // Enabled and disabled together.
-constexpr int CONTROLS[] = {IDC_PIN1_GROUP,       IDC_PIN1_STATUS,       IDC_PIN1_VERIFY_LEFT, IDC_PIN1_UNBLOCK_LEFT,
-                            IDC_PIN2_GROUP,       IDC_PIN2_STATUS,       IDC_PIN2_VERIFY_LEFT, IDC_PIN2_UNBLOCK_LEFT,
-                            IDC_SIM_ACTIONS_GROUP, IDC_ACTION_LABEL,     IDC_ACTION_COMBO,     IDC_PIN_ID_LABEL,
-                            IDC_PIN_ID_COMBO,     IDC_FIELD1_LABEL,      IDC_VERIFY_PIN_EDIT,  IDC_PROTECTION_COMBO,
-                            IDC_FIELD2_LABEL,     IDC_PROTECTION_PIN_EDIT, IDC_SUBMIT};
+constexpr int CONTROLS[] = {IDC_PIN1_GROUP,
+                            IDC_PIN1_STATUS,
+                            IDC_PIN1_VERIFY_LEFT,
+                            IDC_PIN1_UNBLOCK_LEFT,
+                            IDC_PIN2_GROUP,
+                            IDC_PIN2_STATUS,
+                            IDC_PIN2_VERIFY_LEFT,
+                            IDC_PIN2_UNBLOCK_LEFT,
+                            IDC_SIM_ACTIONS_GROUP,
+                            IDC_ACTION_LABEL,
+                            IDC_ACTION_COMBO,
+                            IDC_PIN_ID_LABEL,
+                            IDC_PIN_ID_COMBO,
+                            IDC_FIELD1_LABEL,
+                            IDC_VERIFY_PIN_EDIT,
+                            IDC_PROTECTION_COMBO,
+                            IDC_FIELD2_LABEL,
+                            IDC_PROTECTION_PIN_EDIT,
+                            IDC_SUBMIT};
 
 constexpr int ACTION_SET_PIN_PROTECTION = 0;
 constexpr int ACTION_VERIFY_PIN = 1;
@@ -94,7 +108,8 @@ void SimPage::OnSelEndOkAction() {
             GetDlgItem(IDC_PROTECTION_PIN_EDIT)->ShowWindow(SW_HIDE);
             GetDlgItem(IDC_FIELD1_LABEL)->SetWindowText("Pin Value:");
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -127,7 +142,8 @@ void SimPage::OnBnClickedSubmit() {
             CmdApi_VerifyPinReq(p.pinId, OrNull(p.pinValue));
             break;
         }
-        default: break;
+        default:
+            break;
     }
     // The window thread waits; records arriving meanwhile stay queued.
     std::this_thread::sleep_for(std::chrono::milliseconds(STATUS_DELAY_MS));
@@ -141,8 +157,7 @@ void SimPage::OnDeviceEstablished() {
 
 void SimPage::OnDeviceLost() { EnableControls(false); }
 
-void SimPage::ShowPinStatus(int statusId, int verifyId, int unblockId, uint8_t state, uint8_t verify,
-                            uint8_t unblock) {
+void SimPage::ShowPinStatus(int statusId, int verifyId, int unblockId, uint8_t state, uint8_t verify, uint8_t unblock) {
     // A state beyond the names leaves the status line as it was.
     if (state < std::size(PinStatusNames))
         GetDlgItem(statusId)->SetWindowText(std::string("Status: ") + PinStatusNames[state]);

@@ -14,8 +14,7 @@ namespace {
 std::string SettingsLoadText(const platform::profile::UserRegistryFile::LoadResult& loaded) {
     using Status = platform::profile::UserRegistryFile::LoadStatus;
     if (loaded.status == Status::SetAside)
-        return "The settings file could not be read and was set aside; the settings start anew.\n\n" +
-               loaded.message;
+        return "The settings file could not be read and was set aside; the settings start anew.\n\n" + loaded.message;
     return "The settings file could not be read; settings will not be saved.\n\n" + loaded.message;
 }
 

@@ -57,8 +57,8 @@ const MessageMap* ZelvaneDlg::GetMessageMap() const {
 
 bool ZelvaneDlg::OnInitDialog() {
     std::string aboutText;
-    if (CMenu* menu = GetSystemMenu(false); menu != nullptr && FindString(IDS_ABOUTBOX, aboutText) &&
-                                            !aboutText.empty()) {
+    if (CMenu* menu = GetSystemMenu(false);
+        menu != nullptr && FindString(IDS_ABOUTBOX, aboutText) && !aboutText.empty()) {
         menu->AppendMenu(MF_SEPARATOR);
         menu->AppendMenu(MF_STRING, IDM_ABOUTBOX, "&About " + ProductInfo::Instance().GetProductName() + "...");
     }
@@ -164,7 +164,9 @@ void ZelvaneDlg::DispatchResponse(const CMessage& record) {
         case MT_SET_EVENT_REPORT_RSP:
             if (failed) ShowRequestError("SetEventReportReq", error);
             break;
-        case MT_EVENT_REPORT_IND: m_connectionPage.OnEventReportInd(As<CEventReportInd>(record)); break;
+        case MT_EVENT_REPORT_IND:
+            m_connectionPage.OnEventReportInd(As<CEventReportInd>(record));
+            break;
         case MT_GET_PIN_STATUS_RSP:
             if (failed)
                 ShowRequestError("GetPinStatusReq", error);
@@ -183,8 +185,11 @@ void ZelvaneDlg::DispatchResponse(const CMessage& record) {
             else
                 m_connectionPage.OnServingSystemRsp(As<CServingSystemRsp>(record));
             break;
-        case MT_SERVING_SYSTEM_IND: m_connectionPage.OnServingSystemInd(As<CServingSystemInd>(record)); break;
-        default: break;
+        case MT_SERVING_SYSTEM_IND:
+            m_connectionPage.OnServingSystemInd(As<CServingSystemInd>(record));
+            break;
+        default:
+            break;
     }
 }
 
@@ -196,7 +201,9 @@ void ZelvaneDlg::ShowRequestError(const std::string& requestName, int error) {
 
 void ZelvaneDlg::DispatchDeviceEvent(const CMsgDevice& record) {
     switch (record.m_eventCode) {
-        case DT_AVAILABLE: m_connectionPage.FillDeviceList(record.m_deviceNames); break;
+        case DT_AVAILABLE:
+            m_connectionPage.FillDeviceList(record.m_deviceNames);
+            break;
         case DT_CONNECT:
             m_connectionPage.OnDeviceEstablished();
             m_simPage.OnDeviceEstablished();
@@ -220,7 +227,9 @@ void ZelvaneDlg::DispatchDeviceEvent(const CMsgDevice& record) {
             m_simPage.OnDeviceLost();
             AppMessageBox(record.m_text, MB_OK);
             break;
-        default: AppMessageBox("Error: Unknown device message received.", MB_OK); break;
+        default:
+            AppMessageBox("Error: Unknown device message received.", MB_OK);
+            break;
     }
 }
 

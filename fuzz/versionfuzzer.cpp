@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (platform::DecodeVersionBlock(bytes, decoded, error)) {
         std::vector<uint8_t> block;
         platform::VersionData again;
-        if (!platform::EncodeVersionBlock(decoded, block, error) || !platform::DecodeVersionBlock(block, again, error) ||
-            again != decoded)
+        if (!platform::EncodeVersionBlock(decoded, block, error) ||
+            !platform::DecodeVersionBlock(block, again, error) || again != decoded)
             std::abort();
     }
     platform::VersionValue value;

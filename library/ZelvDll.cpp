@@ -43,7 +43,10 @@
 
 // One logging statement: the stream lives until the end of the statement. With
 // nobody listening to the debugger output the statement formats nothing.
-#define CMDAPI_LOG if (!platform::IsDebugOutputListened()) {} else debuglog_stream("ZelvDll.cpp", __LINE__).stream() << "INF: "
+#define CMDAPI_LOG                            \
+    if (!platform::IsDebugOutputListened()) { \
+    } else                                    \
+        debuglog_stream("ZelvDll.cpp", __LINE__).stream() << "INF: "
 
 CmdApiContext& TheCmdApiContext() {
     static CmdApiContext context;
@@ -370,9 +373,11 @@ namespace {
 
 // The requests the exports send, by their text names.
 constexpr const char* REQUEST_NAMES[] = {
-    WDSStartNetworkInterfaceReq::NAME, WDSAbortReq::NAME,           WDSStopNetworkInterfaceReq::NAME,
-    NASGetSignalStrengthReq::NAME,     NASSetEventReportReq::NAME,  NASGetServingSystemReq::NAME,
-    DMSUimGetPinStatusReq::NAME,       DMSUimSetPinProtectionReq::NAME, DMSUimVerifyPinReq::NAME,
+    WDSStartNetworkInterfaceReq::NAME, WDSAbortReq::NAME,
+    WDSStopNetworkInterfaceReq::NAME,  NASGetSignalStrengthReq::NAME,
+    NASSetEventReportReq::NAME,        NASGetServingSystemReq::NAME,
+    DMSUimGetPinStatusReq::NAME,       DMSUimSetPinProtectionReq::NAME,
+    DMSUimVerifyPinReq::NAME,
 };
 
 void ProcessMsgNotice(const TRCPointer<Notice>& notice) {
@@ -387,7 +392,8 @@ void ProcessMsgNotice(const TRCPointer<Notice>& notice) {
     const uint8_t serviceType = message->GetServiceType();
     const uint8_t controlFlags = message->GetControlFlags();
     const uint16_t messageId = message->GetMessageId();
-    CMDAPI_LOG << "CmdApi: ProcessMsgNotice()" << std::showbase << std::hex << " svc " << unsigned{serviceType} << " ctl " << unsigned{controlFlags} << " msg " << messageId << " not processed" << std::endl;
+    CMDAPI_LOG << "CmdApi: ProcessMsgNotice()" << std::showbase << std::hex << " svc " << unsigned{serviceType}
+               << " ctl " << unsigned{controlFlags} << " msg " << messageId << " not processed" << std::endl;
 }
 
 void ProcessDeviceNotice(const TRCPointer<Notice>& notice) {
@@ -440,7 +446,11 @@ uint32_t ThreadProcessMsg() {
                 ProcessDeviceNotice(notice);
                 break;
             default:
-                CMDAPI_LOG << "CmdApi: ThreadProcessMsg() " << "\n" << "  Error: Unknown notice type received ->" << "  Notice Type " << unsigned{notice->GetKind()} << "\n" << std::endl;
+                CMDAPI_LOG << "CmdApi: ThreadProcessMsg() "
+                           << "\n"
+                           << "  Error: Unknown notice type received ->"
+                           << "  Notice Type " << unsigned{notice->GetKind()} << "\n"
+                           << std::endl;
         }
     }
 }
@@ -481,8 +491,8 @@ bool WaitUntilStartSeen(uint16_t transactionId) {
     for (;;) {
         // The teardown marks itself before it sets the event.
         if (g_exports.IsClosing()) return false;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         const uint32_t wait = left.count() > 0 ? static_cast<uint32_t>(left.count()) : 0;
         if (platform::Wait(context.startEvent, wait) != platform::WaitStatus::Signalled) return false;
         if (context.startTransactionId.load() == transactionId) return true;
@@ -612,7 +622,8 @@ extern "C" {
 bool CmdApi_Register(CmdApiCallback callback) {
     const ExportCall call(g_exports);
     if (!call) return false;
-    CMDAPI_LOG << "CmdApi: CmdApi_Register(" << std::hex << std::uppercase << std::setfill('0') << std::setw(8) << reinterpret_cast<uintptr_t>(callback) << ")" << std::endl;
+    CMDAPI_LOG << "CmdApi: CmdApi_Register(" << std::hex << std::uppercase << std::setfill('0') << std::setw(8)
+               << reinterpret_cast<uintptr_t>(callback) << ")" << std::endl;
     if (callback == nullptr) return false;
     CmdApiContext& context = TheCmdApiContext();
     platform::LockGuard lifecycle(context.lifecycleLock);
@@ -645,7 +656,9 @@ bool CmdApi_EstablishDevice(const char* deviceName) {
     platform::CriticalSectionLock lock(context.apiLock);
     // Logged with the same bound as it is measured with, its control
     // characters written as \xNN, so that the name adds no line to the log.
-    const std::string_view logged = deviceName == nullptr ? std::string_view("(null)") : std::string_view(deviceName, ::strnlen(deviceName, TEXT_ARGUMENT_LIMIT));
+    const std::string_view logged = deviceName == nullptr
+                                        ? std::string_view("(null)")
+                                        : std::string_view(deviceName, ::strnlen(deviceName, TEXT_ARGUMENT_LIMIT));
     CMDAPI_LOG << "CmdApi: CmdApi_EstablishDevice(\"" << EscapeControlCharacters(logged) << "\")" << std::endl;
     if (!context.callback.IsStored()) return false;
     bool tooLong = false;

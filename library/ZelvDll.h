@@ -127,7 +127,7 @@ typedef struct CmdApiEvent {
             int8_t SignalStrength; /* dBm */
             uint8_t RadioIf;
         } GetSignalStrengthRsp;
-        struct { /* MT_EVENT_REPORT_IND */
+        struct {                   /* MT_EVENT_REPORT_IND */
             int8_t SignalStrength; /* dBm */
             uint8_t RadioIf;
         } EventReportInd;
@@ -145,7 +145,7 @@ typedef struct CmdApiEvent {
         } GetPinStatusRsp;
         CmdApiPinRsp SetPinProtectionRsp; /* MT_SET_PIN_PROTECTION_RSP */
         CmdApiPinRsp VerifyPinRsp;        /* MT_VERIFY_PIN_RSP */
-        struct { /* MT_SERVING_SYSTEM_RSP */
+        struct {                          /* MT_SERVING_SYSTEM_RSP */
             uint32_t ResultCode;
             uint32_t ErrorCode;
             uint8_t RegistrationState;
@@ -211,11 +211,9 @@ ZELVDLL_API bool CmdApi_TerminateDevice(void);
  * from the texts, or writing it failed. No callback follows a 0.
  *
  * Starts run one at a time; no other function waits while a start waits. */
-ZELVDLL_API int32_t CmdApi_StartConnectionReq(const char* primaryDns, const char* secondaryDns,
-                                              const char* primaryNbns, const char* secondaryNbns,
-                                              const char* apnName, const char* ipv4Address,
-                                              uint32_t authPreference, const char* userName,
-                                              const char* password);
+ZELVDLL_API int32_t CmdApi_StartConnectionReq(const char* primaryDns, const char* secondaryDns, const char* primaryNbns,
+                                              const char* secondaryNbns, const char* apnName, const char* ipv4Address,
+                                              uint32_t authPreference, const char* userName, const char* password);
 
 /* Aborts the start request with this transaction id (1 to 65535; a larger
  * value names no request and is refused). */
@@ -228,8 +226,7 @@ ZELVDLL_API bool CmdApi_GetSignalStrengthReq(void);
 
 /* Switches the signal-strength report on or off with 1 to 5 thresholds (dBm);
  * the thresholds are required in either case. */
-ZELVDLL_API bool CmdApi_SetEventReportReq(bool reportSigStrength, uint32_t thresholdCount,
-                                          const int8_t* thresholds);
+ZELVDLL_API bool CmdApi_SetEventReportReq(bool reportSigStrength, uint32_t thresholdCount, const int8_t* thresholds);
 
 ZELVDLL_API bool CmdApi_GetServingSystemReq(void);
 

@@ -64,11 +64,9 @@ std::string TrimRequestText(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
-std::string Build_WDSStartNetworkInterfaceReq(const char* primaryDns, const char* secondaryDns,
-                                              const char* primaryNbns, const char* secondaryNbns,
-                                              const char* apnName, const char* ipv4Address,
-                                              uint32_t authPreference, const char* userName,
-                                              const char* password) {
+std::string Build_WDSStartNetworkInterfaceReq(const char* primaryDns, const char* secondaryDns, const char* primaryNbns,
+                                              const char* secondaryNbns, const char* apnName, const char* ipv4Address,
+                                              uint32_t authPreference, const char* userName, const char* password) {
     RequestText r("QMI_WDS_START_NETWORK_INTERFACE_REQ");
     if (primaryDns) r.Add("PrimaryDnsPref", primaryDns);
     if (secondaryDns) r.Add("SecondaryDnsPref", secondaryDns);

@@ -40,9 +40,7 @@ bool IsOneToken(std::string_view value, TokenForm form) {
     return core != EMPTY_VALUE_WORD && core.find_first_of(TOKEN_SPACE) == std::string_view::npos;
 }
 
-bool HasControlCharacter(std::string_view value) {
-    return std::any_of(value.begin(), value.end(), IsControl);
-}
+bool HasControlCharacter(std::string_view value) { return std::any_of(value.begin(), value.end(), IsControl); }
 
 std::string EscapeControlCharacters(std::string_view value) {
     static constexpr char DIGITS[] = "0123456789ABCDEF";

@@ -55,13 +55,9 @@ bool ConvertValue(Message& m, std::string_view t, int16_t& f) { return ConvertIn
 bool ConvertValue(Message& m, std::string_view t, uint32_t& f) { return ConvertInteger(m, t, f); }
 bool ConvertValue(Message& m, std::string_view t, int32_t& f) { return ConvertInteger(m, t, f); }
 
-bool ConvertValue(Message& m, std::string_view text, Ipv4& field) {
-    return m.ExtractIPv4Address(text, field.value);
-}
+bool ConvertValue(Message& m, std::string_view text, Ipv4& field) { return m.ExtractIPv4Address(text, field.value); }
 
-bool ConvertValue(Message& m, std::string_view text, Ipv6& field) {
-    return m.ExtractIPv6Address(text, field.groups);
-}
+bool ConvertValue(Message& m, std::string_view text, Ipv6& field) { return m.ExtractIPv6Address(text, field.groups); }
 
 bool ConvertValue(Message& m, std::string_view text, std::string& field) {
     if (text.size() > 0xFFFF) return CatalogueAccess::Refuse(m, "is longer than 65535 bytes.");
@@ -75,8 +71,7 @@ bool ConvertValue(Message& m, std::string_view text, std::string& field) {
 
 bool ConvertValue(Message& m, std::string_view text, Secret& field) { return ConvertValue(m, text, field.value); }
 
-AttributeMap MakeAttributeMap(std::span<const std::pair<const char*, AttributeHandler>> entries,
-                              SourceLocation where) {
+AttributeMap MakeAttributeMap(std::span<const std::pair<const char*, AttributeHandler>> entries, SourceLocation where) {
     AttributeMap map;
     for (const auto& [name, handler] : entries) {
         const bool bSuccess = map.emplace(std::string(name), handler).second;

@@ -157,8 +157,7 @@ TlvMap MakeTlvMap(std::initializer_list<std::pair<uint8_t, TlvReader>> entries,
 
 // The message a Pack writes, with the place of the Pack that writes it.
 struct PackedAt {
-    PackedAt(Message& message, SourceLocation at = SourceLocation::current())
-        : m(message), where(at) {}
+    PackedAt(Message& message, SourceLocation at = SourceLocation::current()) : m(message), where(at) {}
     Message& m;
     SourceLocation where;
 };

@@ -9,9 +9,7 @@
 namespace {
 
 // The characters trimmed off the name and the attributes: " \t\r\n\b\v".
-constexpr bool IsTrimmed(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\b' || c == '\v';
-}
+constexpr bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\b' || c == '\v'; }
 
 std::string_view Trim(std::string_view s) {
     size_t first = 0, last = s.size();

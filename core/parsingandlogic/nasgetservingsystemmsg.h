@@ -33,9 +33,8 @@ public:
         uint8_t RegisteredNetwork = 0xFF;
         uint8_t NumRadioIfs = 0;
         ByteList RadioIfs;
-        static constexpr const char* LABELS[] = {"  ServingSystemTlv ", "    RegistrationState ",
-                                                 "    CsAttachState ",   "    PsAttachState ",
-                                                 "    RegisteredNetwork ", "    NumRadioIfs ",
+        static constexpr const char* LABELS[] = {"  ServingSystemTlv ", "    RegistrationState ", "    CsAttachState ",
+                                                 "    PsAttachState ",  "    RegisteredNetwork ", "    NumRadioIfs ",
                                                  "    RadioIf "};
         bool Read(tlv::Value& v);
         void Print(std::ostream& os, Message& m, EmptyString empty) const;

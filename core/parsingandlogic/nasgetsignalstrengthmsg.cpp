@@ -39,8 +39,8 @@ const TlvMap& Rsp::GetTlvMap() {
 }
 
 void Rsp::Print(std::ostream& os) {
-    PrintTlvs(os, *this, "QMI_NAS_GET_SIGNAL_STRENGTH_RESP", EmptyString::Nothing, ResultCodeTlv,
-              SignalStrengthTlv, SignalStrengthListTlv);
+    PrintTlvs(os, *this, "QMI_NAS_GET_SIGNAL_STRENGTH_RESP", EmptyString::Nothing, ResultCodeTlv, SignalStrengthTlv,
+              SignalStrengthListTlv);
 }
 
 namespace {

@@ -52,8 +52,7 @@ bool Req::SetSignalStrengthThreshold(std::string_view value) {
         ReportAttributeOrderError(REPORT);
         return false;
     }
-    if (tlv.Thresholds.size() >= MAX_THRESHOLDS)
-        return CatalogueAccess::Refuse(*this, "is given more than 255 times.");
+    if (tlv.Thresholds.size() >= MAX_THRESHOLDS) return CatalogueAccess::Refuse(*this, "is given more than 255 times.");
     int8_t threshold = 0;
     if (!ConvertValue(*this, value, threshold)) return false;
     if (!CatalogueAccess::AddLength(*this, 1)) return false;

@@ -101,8 +101,7 @@ AttributeHandler Link(T C::*member, F T::*field, const char* required, const cha
         }
         F value{};
         if constexpr (IsCountedSecret<F>) {
-            if (text.size() > COUNTED_SECRET_MAX)
-                return CatalogueAccess::Refuse(m, "is longer than 255 characters.");
+            if (text.size() > COUNTED_SECRET_MAX) return CatalogueAccess::Refuse(m, "is longer than 255 characters.");
             if (!catalogue::ConvertValue(m, text, static_cast<Secret&>(value))) return false;
         } else {
             if (!catalogue::ConvertValue(m, text, value)) return false;

@@ -56,7 +56,6 @@ struct Secret {
     std::string value;
 };
 
-
 // Whether an empty string prints "NULL" or nothing after its label.
 enum class EmptyString { Null, Nothing };
 
@@ -291,9 +290,13 @@ concept CustomRead = requires(T t, tlv::Value& v) {
     { t.Read(v) } -> std::same_as<bool>;
 };
 template <class T>
-concept CustomWrite = requires(const T t, MsgBuf& b) { t.Write(b); };
+concept CustomWrite = requires(const T t, MsgBuf& b) {
+    t.Write(b);
+};
 template <class T>
-concept CustomPrint = requires(const T t, std::ostream& os, Message& m, EmptyString e) { t.Print(os, m, e); };
+concept CustomPrint = requires(const T t, std::ostream& os, Message& m, EmptyString e) {
+    t.Print(os, m, e);
+};
 
 // Reads the TLV of the message named whose type byte was just taken: the u16
 // length, then its fields from the value, the bytes the SDU holds of it up to
@@ -381,9 +384,7 @@ void PrintTlv(std::ostream& os, Message& m, const T& tlv, EmptyString empty) {
     } else {
         size_t i = 1;
         std::apply(
-            [&](const auto&... f) {
-                ((os << T::LABELS[i++], tlv::PrintField(os, m, f, empty), os << std::endl), ...);
-            },
+            [&](const auto&... f) { ((os << T::LABELS[i++], tlv::PrintField(os, m, f, empty), os << std::endl), ...); },
             tlv::FieldsOf(tlv));
     }
 }

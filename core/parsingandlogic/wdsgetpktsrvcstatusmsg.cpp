@@ -23,8 +23,7 @@ const TlvMap& Rsp::GetTlvMap() {
 }
 
 void Rsp::Print(std::ostream& os) {
-    PrintTlvs(os, *this, "QMI_WDS_GET_PKT_SRVC_STATUS_RESP", EmptyString::Nothing, ResultCodeTlv,
-              ConnectionStatusTlv);
+    PrintTlvs(os, *this, "QMI_WDS_GET_PKT_SRVC_STATUS_RESP", EmptyString::Nothing, ResultCodeTlv, ConnectionStatusTlv);
 }
 
 Ind::WDSPktSrvcStatusInd() : Message(KeyServiceType(KEY), KeyMessageId(KEY), KeyControlFlags(KEY)) {}

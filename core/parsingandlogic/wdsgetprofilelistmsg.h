@@ -36,8 +36,8 @@ public:
         std::vector<ProfileListEntry> ProfileList;
         bool Read(tlv::Value& v);
         void Print(std::ostream& os, Message& m, EmptyString empty) const;
-        static constexpr const char* LABELS[] = {"  ProfileListTlv",     "    NumInstances ",   "    ProfileType ",
-                                                 "    ProfileIndex ",    "    ProfileNameLen ", "    ProfileName "};
+        static constexpr const char* LABELS[] = {"  ProfileListTlv",  "    NumInstances ",   "    ProfileType ",
+                                                 "    ProfileIndex ", "    ProfileNameLen ", "    ProfileName "};
     } ProfileListTlv;
 
     WDSGetProfileListRsp();

@@ -120,29 +120,22 @@ struct UmtsQosTlv : Tlv<Names::TYPE> {
 struct UmtsRequestedQosNames {
     static constexpr uint8_t TYPE = 0x17;
     static constexpr const char* ATTRIBUTES[] = {
-        "ReqTrafficClass", "ReqMaxUplinkBitrate", "ReqMaxDownlinkBitrate", "ReqGtdUplinkBitrate",
-        "ReqGtdDownlinkBitrate", "ReqQosDeliveryOrder", "ReqMaxSduSize", "ReqSduErrorRatio",
-        "ReqResidualBerRatio", "ReqDeliveryErroneousSdu", "ReqTransferDelay", "ReqTrafficHandlingPriority"};
-    static constexpr const char* LABELS[] = {"  UmtsRequestedQosTlv",
-                                             "    ReqTrafficClass ",
-                                             "    ReqMaxUplinkBitrate ",
-                                             "    ReqMaxDownlinkBitrate ",
-                                             "    ReqGtdUplinkBitrate ",
-                                             "    ReqGtdDownlinkBitrate ",
-                                             "    ReqQosDeliveryOrder ",
-                                             "    ReqMaxSduSize ",
-                                             "    ReqSduErrorRatio ",
-                                             "    ReqResidualBerRatio ",
-                                             "    ReqDeliveryErroneousSdu ",
-                                             "    ReqTransferDelay ",
-                                             "    ReqTrafficHandlingPriority "};
+        "ReqTrafficClass",       "ReqMaxUplinkBitrate",     "ReqMaxDownlinkBitrate", "ReqGtdUplinkBitrate",
+        "ReqGtdDownlinkBitrate", "ReqQosDeliveryOrder",     "ReqMaxSduSize",         "ReqSduErrorRatio",
+        "ReqResidualBerRatio",   "ReqDeliveryErroneousSdu", "ReqTransferDelay",      "ReqTrafficHandlingPriority"};
+    static constexpr const char* LABELS[] = {
+        "  UmtsRequestedQosTlv",          "    ReqTrafficClass ",         "    ReqMaxUplinkBitrate ",
+        "    ReqMaxDownlinkBitrate ",     "    ReqGtdUplinkBitrate ",     "    ReqGtdDownlinkBitrate ",
+        "    ReqQosDeliveryOrder ",       "    ReqMaxSduSize ",           "    ReqSduErrorRatio ",
+        "    ReqResidualBerRatio ",       "    ReqDeliveryErroneousSdu ", "    ReqTransferDelay ",
+        "    ReqTrafficHandlingPriority "};
 };
 struct UmtsMinimumQosNames {
     static constexpr uint8_t TYPE = 0x18;
     static constexpr const char* ATTRIBUTES[] = {
-        "MinTrafficClass", "MinMaxUplinkBitrate", "MinMaxDownlinkBitrate", "MinGtdUplinkBitrate",
-        "MinGtdDownlinkBitrate", "MinQosDeliveryOrder", "MinMaxSduSize", "MinSduErrorRatio",
-        "MinResidualBerRatio", "MinDeliveryErroneousSdu", "MinTransferDelay", "MinTrafficHandlingPriority"};
+        "MinTrafficClass",       "MinMaxUplinkBitrate",     "MinMaxDownlinkBitrate", "MinGtdUplinkBitrate",
+        "MinGtdDownlinkBitrate", "MinQosDeliveryOrder",     "MinMaxSduSize",         "MinSduErrorRatio",
+        "MinResidualBerRatio",   "MinDeliveryErroneousSdu", "MinTransferDelay",      "MinTrafficHandlingPriority"};
     static constexpr const char* LABELS[] = {"  UmtsMinimumQosTlv",
                                              "    MinTrafficClass ",
                                              "    MinMaxUplinkBitrate ",
@@ -179,20 +172,18 @@ struct GprsQosTlv : Tlv<Names::TYPE> {
 
 struct GprsRequestedQosNames {
     static constexpr uint8_t TYPE = 0x19;
-    static constexpr const char* ATTRIBUTES[] = {
-        "ReqPrecedenceClass", "ReqDelayClass", "ReqReliabilityClass", "ReqPeakThroughputClass",
-        "ReqMeanThroughputClass"};
-    static constexpr const char* LABELS[] = {"  GprsRequestedQosTlv",     "    ReqPrecedenceClass ",
-                                             "    ReqDelayClass ",         "    ReqReliabilityClass ",
+    static constexpr const char* ATTRIBUTES[] = {"ReqPrecedenceClass", "ReqDelayClass", "ReqReliabilityClass",
+                                                 "ReqPeakThroughputClass", "ReqMeanThroughputClass"};
+    static constexpr const char* LABELS[] = {"  GprsRequestedQosTlv",       "    ReqPrecedenceClass ",
+                                             "    ReqDelayClass ",          "    ReqReliabilityClass ",
                                              "    ReqPeakThroughputClass ", "    ReqMeanThroughputClass "};
 };
 struct GprsMinimumQosNames {
     static constexpr uint8_t TYPE = 0x1A;
-    static constexpr const char* ATTRIBUTES[] = {
-        "MinPrecedenceClass", "MinDelayClass", "MinReliabilityClass", "MinPeakThroughputClass",
-        "MinMeanThroughputClass"};
-    static constexpr const char* LABELS[] = {"  GprsMinimumQosTlv",       "    MinPrecedenceClass ",
-                                             "    MinDelayClass ",         "    MinReliabilityClass ",
+    static constexpr const char* ATTRIBUTES[] = {"MinPrecedenceClass", "MinDelayClass", "MinReliabilityClass",
+                                                 "MinPeakThroughputClass", "MinMeanThroughputClass"};
+    static constexpr const char* LABELS[] = {"  GprsMinimumQosTlv",         "    MinPrecedenceClass ",
+                                             "    MinDelayClass ",          "    MinReliabilityClass ",
                                              "    MinPeakThroughputClass ", "    MinMeanThroughputClass "};
 };
 template <Side S>
@@ -381,8 +372,11 @@ std::pair<const char*, AttributeHandler> LongFormIndex(ProfileIdentifierTlvType 
 // Writes the header, the identifier TLV and every present profile TLV.
 template <class C, class Id>
 bool PackProfile(C& m, const Id& identifier, SourceLocation where = SourceLocation::current()) {
-    return std::apply([&](const auto&... t) { return catalogue::PackTlvs({m, where}, identifier, t...); },
-                      m.ProfileTlvs());
+    return std::apply(
+        [&](const auto&... t) {
+            return catalogue::PackTlvs({m, where}, identifier, t...);
+        },
+        m.ProfileTlvs());
 }
 
 // Prints the message with the leading TLV (identifier or result) and the
@@ -399,25 +393,27 @@ template <class C>
 TlvMap MakeSettingsTlvMap(SourceLocation where = SourceLocation::current()) {
     using catalogue::Reader;
     using P = ProfileSettings;
-    return catalogue::MakeTlvMap(ReaderEntries{
-        Reader<&C::ResultCodeTlv>(),
-        Reader<&P::ProfileNameTlv, C>(),
-        Reader<&P::PdpTypeTlv, C>(),
-        Reader<&P::ApnNameTlv, C>(),
-        Reader<&P::PrimaryDnsIpv4AddrPrefTlv, C>(),
-        Reader<&P::SecondaryDnsIpv4AddrPrefTlv, C>(),
-        Reader<&P::UmtsRequestedQosTlv, C>(),
-        Reader<&P::UmtsMinimumQosTlv, C>(),
-        Reader<&P::GprsRequestedQosTlv, C>(),
-        Reader<&P::GprsMinimumQosTlv, C>(),
-        Reader<&P::UsernameTlv, C>(),
-        Reader<&P::AuthPrefTlv, C>(),
-        Reader<&P::Ipv4AddrPrefTlv, C>(),
-        Reader<&P::PcscfAddrUsingPcoTlv, C>(),
-        Reader<&P::PrimaryDnsIpv6AddrPrefTlv, C>(),
-        Reader<&P::SecondaryDnsIpv6AddrPrefTlv, C>(),
-        Reader<&P::Ipv6AddrPrefTlv, C>(),
-    }, where);
+    return catalogue::MakeTlvMap(
+        ReaderEntries{
+            Reader<&C::ResultCodeTlv>(),
+            Reader<&P::ProfileNameTlv, C>(),
+            Reader<&P::PdpTypeTlv, C>(),
+            Reader<&P::ApnNameTlv, C>(),
+            Reader<&P::PrimaryDnsIpv4AddrPrefTlv, C>(),
+            Reader<&P::SecondaryDnsIpv4AddrPrefTlv, C>(),
+            Reader<&P::UmtsRequestedQosTlv, C>(),
+            Reader<&P::UmtsMinimumQosTlv, C>(),
+            Reader<&P::GprsRequestedQosTlv, C>(),
+            Reader<&P::GprsMinimumQosTlv, C>(),
+            Reader<&P::UsernameTlv, C>(),
+            Reader<&P::AuthPrefTlv, C>(),
+            Reader<&P::Ipv4AddrPrefTlv, C>(),
+            Reader<&P::PcscfAddrUsingPcoTlv, C>(),
+            Reader<&P::PrimaryDnsIpv6AddrPrefTlv, C>(),
+            Reader<&P::SecondaryDnsIpv6AddrPrefTlv, C>(),
+            Reader<&P::Ipv6AddrPrefTlv, C>(),
+        },
+        where);
 }
 
 }  // namespace wdsprofile

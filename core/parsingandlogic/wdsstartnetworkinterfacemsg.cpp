@@ -34,10 +34,9 @@ bool Req::Pack() {
 }
 
 void Req::Print(std::ostream& os) {
-    PrintTlvs(os, *this, NAME, EmptyString::Null, TechPrefTlv, ConfiguredProfileId3gppTlv,
-              ConfiguredProfileId3gpp2Tlv, PrimaryDnsIpv4AddrPrefTlv, SecondaryDnsIpv4AddrPrefTlv,
-              PrimaryNbnsAddrPrefTlv, SecondaryNbnsAddrPrefTlv, ApnNameTlv, Ipv4AddrPrefTlv, AuthPrefTlv, UsernameTlv,
-              PasswordTlv, IpFamilyPrefTlv);
+    PrintTlvs(os, *this, NAME, EmptyString::Null, TechPrefTlv, ConfiguredProfileId3gppTlv, ConfiguredProfileId3gpp2Tlv,
+              PrimaryDnsIpv4AddrPrefTlv, SecondaryDnsIpv4AddrPrefTlv, PrimaryNbnsAddrPrefTlv, SecondaryNbnsAddrPrefTlv,
+              ApnNameTlv, Ipv4AddrPrefTlv, AuthPrefTlv, UsernameTlv, PasswordTlv, IpFamilyPrefTlv);
 }
 
 Rsp::WDSStartNetworkInterfaceRsp() : Message(KeyServiceType(KEY), KeyMessageId(KEY), KeyControlFlags(KEY)) {}

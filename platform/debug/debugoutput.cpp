@@ -34,8 +34,8 @@ int OpenFile(const char* path) {
     }
     const int error = errno;
     const std::string why = error == ELOOP ? "a symbolic link" : std::strerror(error);
-    const std::string line = std::string(DEBUG_OUTPUT_ENV) + ": " + path + " not opened (" + why +
-                             "); debugger lines go nowhere\n";
+    const std::string line =
+        std::string(DEBUG_OUTPUT_ENV) + ": " + path + " not opened (" + why + "); debugger lines go nowhere\n";
     [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
     return -1;
 }

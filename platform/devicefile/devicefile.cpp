@@ -32,7 +32,8 @@ bool Fails([[maybe_unused]] const char* point, [[maybe_unused]] std::string_view
     // The qualified point is put together on the stack: a request allocates nothing for it.
     char qualified[128];
     const size_t length = std::strlen(point);
-    if (length + 1 + deviceName.size() > sizeof qualified) return fault::ShouldFail(DeviceFaultPoint(point, deviceName));
+    if (length + 1 + deviceName.size() > sizeof qualified)
+        return fault::ShouldFail(DeviceFaultPoint(point, deviceName));
     std::memcpy(qualified, point, length);
     qualified[length] = ':';
     if (!deviceName.empty()) std::memcpy(qualified + length + 1, deviceName.data(), deviceName.size());
@@ -174,8 +175,8 @@ public:
 
     void Forget(const IoRequestState* request) {
         LockGuard g(m_mutex);
-        auto it = std::find_if(m_pending.begin(), m_pending.end(),
-                               [request](const auto& p) { return p.get() == request; });
+        auto it =
+            std::find_if(m_pending.begin(), m_pending.end(), [request](const auto& p) { return p.get() == request; });
         if (it != m_pending.end()) m_pending.erase(it);
     }
 

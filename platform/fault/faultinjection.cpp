@@ -16,7 +16,7 @@ namespace {
 Lock& PlansLock();
 
 struct Plan {
-    std::atomic<unsigned> calls{0};  // calls seen since armed or cleared
+    std::atomic<unsigned> calls{0};               // calls seen since armed or cleared
     unsigned nth GUARDED_BY(PlansLock()) = 0;     // 0: not armed
     bool repeat GUARDED_BY(PlansLock()) = false;  // fail every call from the nth on
     uint32_t error GUARDED_BY(PlansLock()) = ERROR_GEN_FAILURE;

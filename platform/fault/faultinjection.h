@@ -61,5 +61,4 @@ inline constexpr bool ShouldFail(std::string_view) { return false; }
 
 #endif
 
-
 }  // namespace platform::fault

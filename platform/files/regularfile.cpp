@@ -36,7 +36,7 @@ FileRead ReadRegularFile(const std::string& path, const RegularFileOptions& opti
         reason = e == ELOOP && !options.followLinks ? "a symbolic link" : std::strerror(e);
         return FileRead::Refused;
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd.get(), &st) != 0) {
         reason = std::strerror(errno);
         return FileRead::Refused;

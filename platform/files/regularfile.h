@@ -28,15 +28,15 @@ private:
 };
 
 enum class FileRead {
-    Read,     // the content is the whole file
+    Read,      // the content is the whole file
     Missing,   // no such file (nothing else is wrong)
     TooLarge,  // a regular file over the size limit
     Refused,   // not a regular file, a link where none is taken, or unreadable
 };
 
 struct RegularFileOptions {
-    size_t maxSize = 0;          // bytes; a larger file is refused
-    bool followLinks = false;    // false: a symbolic link is refused
+    size_t maxSize = 0;        // bytes; a larger file is refused
+    bool followLinks = false;  // false: a symbolic link is refused
 };
 
 // Reads the whole file. On TooLarge and Refused, reason says why, without the

@@ -73,8 +73,11 @@ std::string ReadIniString(const std::string& file, std::string_view section, std
         // in its place gives the default and one line of diagnostics.
         std::string text, reason;
         switch (files::ReadRegularFile(file, {MAX_FILE, true}, text, reason)) {
-            case files::FileRead::Read: found = FindIniValue(text, section, key); break;
-            case files::FileRead::Missing: break;
+            case files::FileRead::Read:
+                found = FindIniValue(text, section, key);
+                break;
+            case files::FileRead::Missing:
+                break;
             case files::FileRead::TooLarge:
             case files::FileRead::Refused:
                 OutputDebugLine("INI file " + file + " not read: " + reason + "\n");

@@ -4,9 +4,9 @@
 // database when HOME is unset too).
 #pragma once
 
-#include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <string>
 
 namespace platform::profile {
 

@@ -243,7 +243,8 @@ bool FormatRegFile(const std::vector<KeyRecord>& keys, std::string& text, std::s
             return false;
         }
         // Never a file that reading refuses.
-        if (!key.path.empty() && static_cast<size_t>(std::count(key.path.begin(), key.path.end(), '\\')) >= MAX_KEY_DEPTH) {
+        if (!key.path.empty() &&
+            static_cast<size_t>(std::count(key.path.begin(), key.path.end(), '\\')) >= MAX_KEY_DEPTH) {
             error = "the key \"" + Shown(key.path) + "\" is nested deeper than " + std::to_string(MAX_KEY_DEPTH) +
                     " levels";
             return false;
@@ -323,8 +324,7 @@ bool ParseRegFile(std::string_view text, std::vector<KeyRecord>& keys, RegFileEr
             value.data.push_back(0);
         } else if (line.substr(0, 6) == "dword:") {
             uint32_t d = 0;
-            if (!ParseHexNumber(TrimRight(line.substr(6)), d))
-                return fail(number, "a dword must be 1 to 8 hex digits");
+            if (!ParseHexNumber(TrimRight(line.substr(6)), d)) return fail(number, "a dword must be 1 to 8 hex digits");
             value.type = ValueType::Dword;
             value.data = {static_cast<uint8_t>(d), static_cast<uint8_t>(d >> 8), static_cast<uint8_t>(d >> 16),
                           static_cast<uint8_t>(d >> 24)};

@@ -18,8 +18,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/profile/userregistryfile.h"
 #include "platform/profile/profilestore.h"
+#include "platform/profile/userregistryfile.h"
 #include "platform/sync/lock.h"
 
 namespace platform::profile {
@@ -59,7 +59,7 @@ private:
 
     std::shared_ptr<UserRegistryFile> m_file;
     mutable Lock m_lock;
-    unsigned m_bursts GUARDED_BY(m_lock) = 0;  // bursts under way
+    unsigned m_bursts GUARDED_BY(m_lock) = 0;   // bursts under way
     bool m_unsaved GUARDED_BY(m_lock) = false;  // a value was set that no save has written yet
     std::string m_lastError GUARDED_BY(m_lock);
     std::function<void(const std::string&)> m_onSaveError GUARDED_BY(m_lock);

@@ -106,7 +106,7 @@ UserRegistryFile::LoadResult UserRegistryFile::Load() {
     RemoveStaleTemporaries(m_path, TEMP_TAG);
 
     std::string text;
-    struct stat st{};
+    struct stat st {};
     const files::FileRead read = files::ReadRegularFile(m_path, {MAX_PROFILE_FILE, false}, text, reason, &st);
     if (read == files::FileRead::Missing) return result;
     if (read == files::FileRead::Refused)
@@ -135,8 +135,8 @@ UserRegistryFile::LoadResult UserRegistryFile::Load() {
     int error = 0;
     if (!SetAside(m_path, result.setAsidePath, error)) {
         result.setAsidePath.clear();
-        return report(LoadStatus::Failed, where + parseError.message + "; it could not be set aside (" +
-                                              Errno(error) + "); settings will not be saved");
+        return report(LoadStatus::Failed, where + parseError.message + "; it could not be set aside (" + Errno(error) +
+                                              "); settings will not be saved");
     }
     return report(LoadStatus::SetAside, where + parseError.message + "; set aside as " + result.setAsidePath);
 }

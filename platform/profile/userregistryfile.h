@@ -55,9 +55,9 @@ public:
     };
     struct LoadResult {
         LoadStatus status = LoadStatus::NoFile;
-        size_t line = 0;          // the line at fault (SetAside), 0 when none
-        std::string message;      // the line written to standard error, or empty
-        std::string setAsidePath; // where the file went (SetAside)
+        size_t line = 0;           // the line at fault (SetAside), 0 when none
+        std::string message;       // the line written to standard error, or empty
+        std::string setAsidePath;  // where the file went (SetAside)
     };
     LoadResult Load() EXCLUDES(m_lock);
 

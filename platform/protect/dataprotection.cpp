@@ -70,8 +70,8 @@ bool DataProtection::CreateKey(std::string& error) const {
     ::randombytes_buf(key.bytes, sizeof key.bytes);
     const ssize_t written = ::write(fd.get(), key.bytes, sizeof key.bytes);
     const int writeErrno = errno;
-    bool ok = ::fchmod(fd.get(), 0600) == 0 && written == static_cast<ssize_t>(sizeof key.bytes) &&
-              ::fsync(fd.get()) == 0;
+    bool ok =
+        ::fchmod(fd.get(), 0600) == 0 && written == static_cast<ssize_t>(sizeof key.bytes) && ::fsync(fd.get()) == 0;
     if (!ok) error = "cannot write the key file " + temp + ": " + Errno(written < 0 ? writeErrno : errno);
     if (!fd.Close() && ok) {
         ok = false;
@@ -116,7 +116,7 @@ bool DataProtection::LoadKey(uint8_t (&key)[KEY_SIZE], bool create, std::string&
         }
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd.get(), &st) != 0) {
         error = "cannot examine the key file " + m_keyPath + ": " + Errno(errno);
         return false;
@@ -168,9 +168,9 @@ bool DataProtection::Protect(std::string_view secret, std::vector<uint8_t>& valu
     uint8_t* nonce = out.data() + sizeof PROTECTED_MARKER;
     ::randombytes_buf(nonce, NONCE_SIZE);
     unsigned long long sealed = 0;
-    ::crypto_aead_xchacha20poly1305_ietf_encrypt(
-        nonce + NONCE_SIZE, &sealed, reinterpret_cast<const unsigned char*>(secret.data()), secret.size(),
-        PROTECTED_MARKER, sizeof PROTECTED_MARKER, nullptr, nonce, key.bytes);
+    ::crypto_aead_xchacha20poly1305_ietf_encrypt(nonce + NONCE_SIZE, &sealed,
+                                                 reinterpret_cast<const unsigned char*>(secret.data()), secret.size(),
+                                                 PROTECTED_MARKER, sizeof PROTECTED_MARKER, nullptr, nonce, key.bytes);
     out.resize(sizeof PROTECTED_MARKER + NONCE_SIZE + static_cast<size_t>(sealed));
     value = std::move(out);
     return true;

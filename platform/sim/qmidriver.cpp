@@ -222,7 +222,10 @@ private:
 
 QmiDriver::QmiDriver(uint32_t ordinal, ControlFileMode mode, bool withServiceFiles,
                      std::shared_ptr<ModemBehaviour> modem, Knobs knobs)
-    : m_ordinal(ordinal), m_mode(mode), m_withServiceFiles(withServiceFiles), m_modem(std::move(modem)),
+    : m_ordinal(ordinal),
+      m_mode(mode),
+      m_withServiceFiles(withServiceFiles),
+      m_modem(std::move(modem)),
       m_knobs(knobs) {}
 
 QmiDriver::~QmiDriver() = default;
@@ -251,9 +254,9 @@ void QmiDriver::Plug() {
     }
     if (m_modem) m_modem->Attached(*this);
     if (!ControlFileName().empty()) {
-        devicenamespace::Register(ControlFileName(), std::make_shared<ControlDevice>(
-                                                         m_ordinal, m_mode == ControlFileMode::Failing,
-                                                         m_withServiceFiles));
+        devicenamespace::Register(
+            ControlFileName(),
+            std::make_shared<ControlDevice>(m_ordinal, m_mode == ControlFileMode::Failing, m_withServiceFiles));
     }
     if (m_withServiceFiles) {
         for (uint8_t t = 0; t < SERVICE_TYPE_COUNT; ++t) {

@@ -39,7 +39,7 @@ public:
 
     static std::string ControlFileNameFor(uint32_t ordinal);
     static std::string ServiceFileNameFor(uint32_t ordinal, uint8_t serviceType);
-    std::string ControlFileName() const;                   // "" when there is none
+    std::string ControlFileName() const;                     // "" when there is none
     std::string ServiceFileName(uint8_t serviceType) const;  // "" when there is none
 
     // Registers the files and attaches the modem.

@@ -176,20 +176,20 @@ struct World::Impl {
         if (deviceId.empty()) deviceId = "DEVICE";
         a->enumDeviceKey = "SYSTEM\\CurrentControlSet\\Enum\\" + bus + "\\" + deviceId;
         a->instanceKey = a->enumDeviceKey + "\\6&2a6b1c0&0&" + std::to_string(a->ordinal);
-        a->classKey = std::string(CLASS_KEY) + "\\" + devenum::NETWORK_ADAPTER_CLASS + "\\" + ClassIndex(10 + a->ordinal);
+        a->classKey =
+            std::string(CLASS_KEY) + "\\" + devenum::NETWORK_ADAPTER_CLASS + "\\" + ClassIndex(10 + a->ordinal);
         a->serialName = "\\Device\\ZelvSerial" + std::to_string(a->ordinal);
         a->serialPort = "COM" + std::to_string(a->ordinal + 3);
 
         const bool modem = a->config.kind == AdapterKind::QmiModem;
         const bool control = a->config.kind != AdapterKind::Adapter && (a->config.control == ControlFileMode::Normal ||
-                                                                          a->config.control == ControlFileMode::Failing);
+                                                                        a->config.control == ControlFileMode::Failing);
         if (modem || control) {
             QmiDriver::Knobs knobs{a->config.readDelayMs, a->config.writeDelayMs, a->config.cancelDelayMs,
                                    a->config.abortPendingOnRemoval};
-            a->driver = std::make_shared<QmiDriver>(a->ordinal, a->config.kind == AdapterKind::Adapter
-                                                                    ? ControlFileMode::None
-                                                                    : a->config.control,
-                                                    modem, a->config.modem, knobs);
+            a->driver = std::make_shared<QmiDriver>(
+                a->ordinal, a->config.kind == AdapterKind::Adapter ? ControlFileMode::None : a->config.control, modem,
+                a->config.modem, knobs);
         }
         WriteEntries(*a);
         {
@@ -430,8 +430,8 @@ std::vector<devenum::DeviceRecord> World::PresentDevices() const {
     std::vector<devenum::DeviceRecord> devices;
     for (auto& [id, a] : m_impl->adapters) {
         if (!a->present) continue;
-        devices.push_back({devenum::NETWORK_ADAPTER_CLASS, a->hardwareIds, a->config.friendlyName,
-                           a->config.description});
+        devices.push_back(
+            {devenum::NETWORK_ADAPTER_CLASS, a->hardwareIds, a->config.friendlyName, a->config.description});
     }
     return devices;
 }

@@ -65,9 +65,9 @@ enum class ControlFileMode {
 
 struct AdapterConfig {
     AdapterKind kind = AdapterKind::QmiModem;
-    std::string friendlyName;  // empty: the instance has no FriendlyName
-    std::string description;   // device description (DeviceDesc ends with it)
-    std::string hardwareId;    // the first hardware id
+    std::string friendlyName;                           // empty: the instance has no FriendlyName
+    std::string description;                            // device description (DeviceDesc ends with it)
+    std::string hardwareId;                             // the first hardware id
     ControlFileMode control = ControlFileMode::Normal;  // QmiModem and UsbAdapter
     // Behind the service files of a QmiModem; null: a QmiModem with its defaults.
     std::shared_ptr<ModemBehaviour> modem;

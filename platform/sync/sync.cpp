@@ -1,14 +1,14 @@
 #include "platform/sync/sync.h"
 
+#include <pthread.h>
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <optional>
-#include <pthread.h>
-#include <utility>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/base/errors.h"
@@ -466,8 +466,7 @@ WaitResult WaitAny(std::span<const WaitHandle* const> handles, uint32_t timeoutM
         return {WaitStatus::Failed, 0};
     }
     std::optional<std::chrono::steady_clock::time_point> deadline;
-    if (timeoutMs != INFINITE)
-        deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    if (timeoutMs != INFINITE) deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
 
     // The wait holds a reference to each object, so a concurrent Close() of a
     // handle cannot free it under us.

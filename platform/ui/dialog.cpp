@@ -36,7 +36,8 @@ void CDataExchange::Fail(const std::string& reason) { throw DataExchangeFailure(
 void DDX_Control(CDataExchange* pDX, int id, CWnd& control) {
     WindowHandle h = pDX->Control(id);
     if (control.GetSafeHwnd() == h) return;
-    if (control.HasWindow()) pDX->Fail("the object for control " + std::to_string(id) + " already names another window");
+    if (control.HasWindow())
+        pDX->Fail("the object for control " + std::to_string(id) + " already names another window");
     control.Attach(h);
 }
 

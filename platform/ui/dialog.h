@@ -51,7 +51,6 @@ public:
     // False when an exchange failed (the reason goes to the debugger output).
     bool UpdateData(bool saveAndValidate = true);
 
-
     int TemplateId() const { return m_templateId; }
 
 protected:

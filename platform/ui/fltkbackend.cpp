@@ -6,11 +6,11 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Choice.H>
+#include <FL/Fl_Device.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Menu_Item.H>
-#include <FL/Fl_Device.H>
 #include <FL/Fl_Progress.H>
 #include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Return_Button.H>
@@ -30,9 +30,7 @@
 namespace platform::ui::detail {
 namespace {
 
-WindowHandle HandleOf(Fl_Widget* w) {
-    return static_cast<WindowHandle>(reinterpret_cast<uintptr_t>(w->user_data()));
-}
+WindowHandle HandleOf(Fl_Widget* w) { return static_cast<WindowHandle>(reinterpret_cast<uintptr_t>(w->user_data())); }
 void* DataOf(WindowHandle h) { return reinterpret_cast<void*>(static_cast<uintptr_t>(h)); }
 Fl_Widget* WidgetOf(const WindowState& s) { return static_cast<Fl_Widget*>(s.backendData); }
 
@@ -252,8 +250,10 @@ public:
                 case FL_DRAG:
                 case FL_KEYDOWN:
                 case FL_KEYUP:
-                case FL_SHORTCUT: return 1;
-                default: break;
+                case FL_SHORTCUT:
+                    return 1;
+                default:
+                    break;
             }
         }
         if ((event == FL_KEYDOWN || event == FL_SHORTCUT) && (Fl::event_state() & FL_ALT) != 0) {
@@ -639,7 +639,8 @@ public:
                 break;
             }
             case WindowKind::Edit: {
-                Fl_Input* in = (s.style & ES_PASSWORD) != 0 ? new Fl_Secret_Input(x, y, w, h) : new Fl_Input(x, y, w, h);
+                Fl_Input* in =
+                    (s.style & ES_PASSWORD) != 0 ? new Fl_Secret_Input(x, y, w, h) : new Fl_Input(x, y, w, h);
                 in->when(FL_WHEN_CHANGED);
                 in->callback([](Fl_Widget* wdg, void*) {
                     if (WindowState* cs = Find(HandleOf(wdg))) cs->text = static_cast<Fl_Input*>(wdg)->value();

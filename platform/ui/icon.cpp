@@ -92,7 +92,8 @@ bool DecodeIco(std::span<const uint8_t> b, Icon& icon, std::string& error) {
         size_t src = pixels + static_cast<size_t>(h - 1 - row) * stride;
         for (int32_t col = 0; col < w; ++col) {
             size_t p = src + static_cast<size_t>(col) * (bpp / 8);
-            uint8_t* out = &icon.rgba[(static_cast<size_t>(row) * static_cast<size_t>(w) + static_cast<size_t>(col)) * 4];
+            uint8_t* out =
+                &icon.rgba[(static_cast<size_t>(row) * static_cast<size_t>(w) + static_cast<size_t>(col)) * 4];
             out[0] = img[p + 2];
             out[1] = img[p + 1];
             out[2] = img[p];

@@ -11,8 +11,8 @@
 namespace platform::ui {
 
 struct Icon {
-    int resourceId = 0;   // the icon resource it came from, 0 for a file
-    std::string source;   // "resource 128" or the file path
+    int resourceId = 0;  // the icon resource it came from, 0 for a file
+    std::string source;  // "resource 128" or the file path
     int width = 0;
     int height = 0;
     std::vector<uint8_t> rgba;  // width * height * 4 bytes, top row first

@@ -60,8 +60,7 @@ T& As(CCmdTarget& target) {
 // Any message: LResult Handler(WParam, LParam).
 template <class T>
 MessageMapEntry Message(uint32_t message, LResult (T::*fn)(WParam, LParam)) {
-    return {message, false, 0, 0,
-            [fn](CCmdTarget& t, WParam w, LParam l) { return (As<T>(t).*fn)(w, l); }};
+    return {message, false, 0, 0, [fn](CCmdTarget& t, WParam w, LParam l) { return (As<T>(t).*fn)(w, l); }};
 }
 
 // WM_COMMAND from control id with notification code: void Handler().
@@ -118,9 +117,8 @@ MessageMapEntry SysCommand(void (T::*fn)(uint32_t, LParam)) {
 // IconHandle OnQueryDragIcon()
 template <class T>
 MessageMapEntry QueryDragIcon(IconHandle (T::*fn)()) {
-    return {WM_QUERYDRAGICON, false, 0, 0, [fn](CCmdTarget& t, WParam, LParam) {
-                return reinterpret_cast<LResult>((As<T>(t).*fn)());
-            }};
+    return {WM_QUERYDRAGICON, false, 0, 0,
+            [fn](CCmdTarget& t, WParam, LParam) { return reinterpret_cast<LResult>((As<T>(t).*fn)()); }};
 }
 // uint32_t OnPowerBroadcast(uint32_t event, LParam data)
 template <class T>

@@ -181,9 +181,14 @@ LResult CPropertySheet::OnUnmapped(uint32_t message, WParam wParam, LParam lPara
     if (message == WM_INITDIALOG) return OnInitDialog() ? 1 : 0;
     if (message == WM_COMMAND && HiWord(wParam) == BN_CLICKED) {
         switch (LoWord(wParam)) {
-            case IDOK: EndDialog(IDOK); return 0;
-            case IDCANCEL: EndDialog(IDCANCEL); return 0;
-            default: break;
+            case IDOK:
+                EndDialog(IDOK);
+                return 0;
+            case IDCANCEL:
+                EndDialog(IDCANCEL);
+                return 0;
+            default:
+                break;
         }
     }
     return CWnd::OnUnmapped(message, wParam, lParam);

@@ -27,15 +27,24 @@ enum class ControlKind : uint8_t {
 // The enumerator's name, as the generated code writes it.
 constexpr const char* ControlKindName(ControlKind kind) {
     switch (kind) {
-        case ControlKind::Label: return "Label";
-        case ControlKind::Icon: return "Icon";
-        case ControlKind::PushButton: return "PushButton";
-        case ControlKind::CheckBox: return "CheckBox";
-        case ControlKind::GroupBox: return "GroupBox";
-        case ControlKind::Edit: return "Edit";
-        case ControlKind::ComboBox: return "ComboBox";
-        case ControlKind::IpAddress: return "IpAddress";
-        case ControlKind::Progress: return "Progress";
+        case ControlKind::Label:
+            return "Label";
+        case ControlKind::Icon:
+            return "Icon";
+        case ControlKind::PushButton:
+            return "PushButton";
+        case ControlKind::CheckBox:
+            return "CheckBox";
+        case ControlKind::GroupBox:
+            return "GroupBox";
+        case ControlKind::Edit:
+            return "Edit";
+        case ControlKind::ComboBox:
+            return "ComboBox";
+        case ControlKind::IpAddress:
+            return "IpAddress";
+        case ControlKind::Progress:
+            return "Progress";
     }
     return "?";
 }

@@ -105,8 +105,7 @@ bool CWinApp::WriteProfileInt(const std::string& section, const std::string& ent
     return !key.empty() && GetProfileStore()->Write(key, entry, static_cast<uint32_t>(value));
 }
 
-bool CWinApp::WriteProfileBinary(const std::string& section, const std::string& entry,
-                                 std::span<const uint8_t> value) {
+bool CWinApp::WriteProfileBinary(const std::string& section, const std::string& entry, std::span<const uint8_t> value) {
     std::string key = SectionKeyPath(section);
     return !key.empty() && GetProfileStore()->Write(key, entry, std::vector<uint8_t>(value.begin(), value.end()));
 }

@@ -34,34 +34,56 @@ bool OnWindowThread(const WindowState& s) { return s.queue->thread == std::this_
 
 const char* KindName(WindowKind kind) {
     switch (kind) {
-        case WindowKind::Dialog: return "dialog";
-        case WindowKind::Sheet: return "sheet";
-        case WindowKind::Page: return "page";
-        case WindowKind::Tabs: return "tabs";
-        case WindowKind::Label: return "label";
-        case WindowKind::Icon: return "icon";
-        case WindowKind::PushButton: return "button";
-        case WindowKind::CheckBox: return "checkbox";
-        case WindowKind::GroupBox: return "groupbox";
-        case WindowKind::Edit: return "edit";
-        case WindowKind::ComboBox: return "combobox";
-        case WindowKind::IpAddress: return "ipaddress";
-        case WindowKind::Progress: return "progress";
+        case WindowKind::Dialog:
+            return "dialog";
+        case WindowKind::Sheet:
+            return "sheet";
+        case WindowKind::Page:
+            return "page";
+        case WindowKind::Tabs:
+            return "tabs";
+        case WindowKind::Label:
+            return "label";
+        case WindowKind::Icon:
+            return "icon";
+        case WindowKind::PushButton:
+            return "button";
+        case WindowKind::CheckBox:
+            return "checkbox";
+        case WindowKind::GroupBox:
+            return "groupbox";
+        case WindowKind::Edit:
+            return "edit";
+        case WindowKind::ComboBox:
+            return "combobox";
+        case WindowKind::IpAddress:
+            return "ipaddress";
+        case WindowKind::Progress:
+            return "progress";
     }
     return "?";
 }
 
 WindowKind KindOf(ControlKind kind) {
     switch (kind) {
-        case ControlKind::Label: return WindowKind::Label;
-        case ControlKind::Icon: return WindowKind::Icon;
-        case ControlKind::PushButton: return WindowKind::PushButton;
-        case ControlKind::CheckBox: return WindowKind::CheckBox;
-        case ControlKind::GroupBox: return WindowKind::GroupBox;
-        case ControlKind::Edit: return WindowKind::Edit;
-        case ControlKind::ComboBox: return WindowKind::ComboBox;
-        case ControlKind::IpAddress: return WindowKind::IpAddress;
-        case ControlKind::Progress: return WindowKind::Progress;
+        case ControlKind::Label:
+            return WindowKind::Label;
+        case ControlKind::Icon:
+            return WindowKind::Icon;
+        case ControlKind::PushButton:
+            return WindowKind::PushButton;
+        case ControlKind::CheckBox:
+            return WindowKind::CheckBox;
+        case ControlKind::GroupBox:
+            return WindowKind::GroupBox;
+        case ControlKind::Edit:
+            return WindowKind::Edit;
+        case ControlKind::ComboBox:
+            return WindowKind::ComboBox;
+        case ControlKind::IpAddress:
+            return WindowKind::IpAddress;
+        case ControlKind::Progress:
+            return WindowKind::Progress;
     }
     return WindowKind::Label;
 }
@@ -131,8 +153,8 @@ std::vector<WindowHandle> TopLevelWindows() {
     return out;
 }
 
-WindowHandle CreateChild(WindowHandle parent, WindowKind kind, int id, const std::string& text, int x, int y,
-                         int cx, int cy, uint32_t style) {
+WindowHandle CreateChild(WindowHandle parent, WindowKind kind, int id, const std::string& text, int x, int y, int cx,
+                         int cy, uint32_t style) {
     WindowState* p = Find(parent);
     if (p == nullptr) return NO_WINDOW;
     auto s = std::make_unique<WindowState>();
@@ -157,8 +179,8 @@ WindowHandle CreateChild(WindowHandle parent, WindowKind kind, int id, const std
 WindowHandle CreateControl(WindowHandle parent, const ControlTemplate& c) {
     WindowKind kind = KindOf(c.kind);
     std::string text = c.text != nullptr ? c.text : "";
-    WindowHandle h = CreateChild(parent, kind, c.id, kind == WindowKind::Icon ? std::string() : text, c.x, c.y, c.cx,
-                                 c.cy, c.style);
+    WindowHandle h =
+        CreateChild(parent, kind, c.id, kind == WindowKind::Icon ? std::string() : text, c.x, c.y, c.cx, c.cy, c.style);
     WindowState* s = Find(h);
     if (s != nullptr && kind == WindowKind::Icon && c.iconId != 0) {
         s->icon = LoadIconResource(c.iconId);
@@ -174,14 +196,28 @@ CWnd* ObjectOf(WindowState& s) {
         switch (s.kind) {
             case WindowKind::PushButton:
             case WindowKind::CheckBox:
-            case WindowKind::GroupBox: s.wrapper = std::make_unique<CButton>(); break;
-            case WindowKind::ComboBox: s.wrapper = std::make_unique<CComboBox>(); break;
-            case WindowKind::Edit: s.wrapper = std::make_unique<CEdit>(); break;
-            case WindowKind::IpAddress: s.wrapper = std::make_unique<CIPAddressCtrl>(); break;
-            case WindowKind::Progress: s.wrapper = std::make_unique<CProgressCtrl>(); break;
+            case WindowKind::GroupBox:
+                s.wrapper = std::make_unique<CButton>();
+                break;
+            case WindowKind::ComboBox:
+                s.wrapper = std::make_unique<CComboBox>();
+                break;
+            case WindowKind::Edit:
+                s.wrapper = std::make_unique<CEdit>();
+                break;
+            case WindowKind::IpAddress:
+                s.wrapper = std::make_unique<CIPAddressCtrl>();
+                break;
+            case WindowKind::Progress:
+                s.wrapper = std::make_unique<CProgressCtrl>();
+                break;
             case WindowKind::Label:
-            case WindowKind::Icon: s.wrapper = std::make_unique<CStatic>(); break;
-            default: s.wrapper = std::make_unique<CWnd>(); break;
+            case WindowKind::Icon:
+                s.wrapper = std::make_unique<CStatic>();
+                break;
+            default:
+                s.wrapper = std::make_unique<CWnd>();
+                break;
         }
         s.wrapper->m_hWnd = s.handle;
     }
@@ -376,10 +412,17 @@ LResult DefaultProc(WindowHandle h, uint32_t message, WParam wParam, LParam lPar
     switch (message) {
         case WM_SYSCOMMAND:
             switch (wParam & 0xFFF0) {
-                case SC_CLOSE: SendMessage(TopLevelOf(h), WM_CLOSE, 0, 0); break;
-                case SC_MINIMIZE: Minimise(*s, true); break;
-                case SC_RESTORE: Minimise(*s, false); break;
-                default: break;
+                case SC_CLOSE:
+                    SendMessage(TopLevelOf(h), WM_CLOSE, 0, 0);
+                    break;
+                case SC_MINIMIZE:
+                    Minimise(*s, true);
+                    break;
+                case SC_RESTORE:
+                    Minimise(*s, false);
+                    break;
+                default:
+                    break;
             }
             return 0;
         case WM_CLOSE:
@@ -421,8 +464,10 @@ LResult DefaultProc(WindowHandle h, uint32_t message, WParam wParam, LParam lPar
                 SendMessage(s->parent, WM_COMMAND, MakeWParam(static_cast<uint16_t>(s->id), BN_CLICKED), ToLParam(h));
             }
             return 0;
-        case WM_QUERYDRAGICON: return reinterpret_cast<LResult>(s->bigIcon);
-        default: return 0;
+        case WM_QUERYDRAGICON:
+            return reinterpret_cast<LResult>(s->bigIcon);
+        default:
+            return 0;
     }
 }
 
@@ -463,9 +508,7 @@ const MessageMapEntry* MessageMap::Find(uint32_t message, WParam wParam) const {
     for (const MessageMap* m = this; m != nullptr; m = m->m_base) {
         for (const MessageMapEntry& e : m->m_entries) {
             if (e.message != message) continue;
-            if (e.matchCommand &&
-                (e.code != HiWord(wParam) || static_cast<uint16_t>(e.id) != LoWord(wParam)))
-                continue;
+            if (e.matchCommand && (e.code != HiWord(wParam) || static_cast<uint16_t>(e.id) != LoWord(wParam))) continue;
             return &e;
         }
     }
@@ -510,8 +553,10 @@ size_t PumpMessages() {
 int SystemMetric(int index) {
     switch (index) {
         case SM_CXICON:
-        case SM_CYICON: return 32;
-        default: return 0;
+        case SM_CYICON:
+            return 32;
+        default:
+            return 0;
     }
 }
 

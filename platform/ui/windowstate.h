@@ -78,8 +78,8 @@ struct WindowState {
     // Position and size within the parent's client area, in dialog units.
     int x = 0, y = 0, cx = 0, cy = 0;
 
-    CWnd* handler = nullptr;    // the object whose messages these are
-    CWnd* attached = nullptr;   // an object made to name this control (DDX_Control)
+    CWnd* handler = nullptr;        // the object whose messages these are
+    CWnd* attached = nullptr;       // an object made to name this control (DDX_Control)
     std::unique_ptr<CWnd> wrapper;  // the object GetDlgItem hands out otherwise
 
     int check = BST_UNCHECKED;
@@ -92,8 +92,8 @@ struct WindowState {
     // '.' typed next only confirms that move.
     size_t ipPart = 0;
     bool ipMovedOn = false;
-    IconHandle icon = nullptr;       // icon controls
-    IconHandle bigIcon = nullptr;    // top-level windows
+    IconHandle icon = nullptr;     // icon controls
+    IconHandle bigIcon = nullptr;  // top-level windows
     IconHandle smallIcon = nullptr;
     std::unique_ptr<CMenu> systemMenu;
     // Top-level windows: the control with the keyboard focus, and the window
@@ -126,8 +126,8 @@ std::vector<WindowHandle> TopLevelWindows();
 // Creates a child control from its template.
 WindowHandle CreateControl(WindowHandle parent, const ControlTemplate& control);
 // Creates a child control of a kind.
-WindowHandle CreateChild(WindowHandle parent, WindowKind kind, int id, const std::string& text, int x, int y,
-                         int cx, int cy, uint32_t style);
+WindowHandle CreateChild(WindowHandle parent, WindowKind kind, int id, const std::string& text, int x, int y, int cx,
+                         int cy, uint32_t style);
 
 // The object that stands for a window: its handler, the attached object, or a
 // wrapper of the control's kind made on first use.

@@ -93,9 +93,10 @@ void SetIpText(WindowState& s, std::string_view text) {
     size_t start = 0;
     while (field < 4 && start <= text.size()) {
         size_t dot = text.find('.', start);
-        std::string_view part = text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-        bool digits = !part.empty() && part.size() <= 10 &&
-                      part.find_first_not_of("0123456789") == std::string_view::npos;
+        std::string_view part =
+            text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        bool digits =
+            !part.empty() && part.size() <= 10 && part.find_first_not_of("0123456789") == std::string_view::npos;
         if (digits) {
             unsigned long v = std::stoul(std::string(part));
             s.ip[field] = static_cast<uint8_t>(v > 255 ? 255 : v);
@@ -112,9 +113,14 @@ void CWnd::SetWindowText(std::string_view text) {
     WindowState* s = State();
     if (s == nullptr) return;
     switch (s->kind) {
-        case WindowKind::IpAddress: SetIpText(*s, text); break;
-        case WindowKind::ComboBox: return;  // a drop-down list has no text of its own
-        default: s->text = std::string(text); break;
+        case WindowKind::IpAddress:
+            SetIpText(*s, text);
+            break;
+        case WindowKind::ComboBox:
+            return;  // a drop-down list has no text of its own
+        default:
+            s->text = std::string(text);
+            break;
     }
     detail::Changed(*s);
 }
@@ -123,12 +129,14 @@ std::string CWnd::GetWindowText() const {
     WindowState* s = State();
     if (s == nullptr) return {};
     switch (s->kind) {
-        case WindowKind::IpAddress: return IpText(*s);
+        case WindowKind::IpAddress:
+            return IpText(*s);
         case WindowKind::ComboBox:
             return s->selection >= 0 && s->selection < static_cast<int>(s->items.size())
                        ? s->items[static_cast<size_t>(s->selection)]
                        : std::string();
-        default: return s->text;
+        default:
+            return s->text;
     }
 }
 
@@ -153,7 +161,9 @@ bool CWnd::ShowWindow(int showCommand) {
     if (s == nullptr) return false;
     bool wasVisible = s->visible;
     switch (showCommand) {
-        case SW_HIDE: s->visible = false; break;
+        case SW_HIDE:
+            s->visible = false;
+            break;
         case SW_MINIMIZE:
         case SW_SHOWMINIMIZED:
             s->visible = true;
@@ -164,7 +174,9 @@ bool CWnd::ShowWindow(int showCommand) {
             s->visible = true;
             s->minimised = false;
             break;
-        default: s->visible = true; break;
+        default:
+            s->visible = true;
+            break;
     }
     detail::Changed(*s);
     return wasVisible;

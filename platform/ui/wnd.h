@@ -55,7 +55,7 @@ public:
     std::string GetWindowText() const;
     bool EnableWindow(bool enable = true);  // returns whether it was disabled before
     bool IsWindowEnabled() const;
-    bool ShowWindow(int showCommand);       // returns whether it was visible before
+    bool ShowWindow(int showCommand);  // returns whether it was visible before
     bool IsWindowVisible() const;
     bool IsIconic() const;
     void UpdateWindow();

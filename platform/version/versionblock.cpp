@@ -130,8 +130,8 @@ bool DecodeVersionBlock(std::span<const uint8_t> bytes, VersionData& data, std::
     }
     VersionData d;
     FixedVersionInfo& f = d.fixed;
-    for (uint32_t* v : {&f.fileVersionMS, &f.fileVersionLS, &f.productVersionMS, &f.productVersionLS,
-                        &f.fileFlagsMask, &f.fileFlags, &f.fileOS, &f.fileType, &f.fileSubtype}) {
+    for (uint32_t* v : {&f.fileVersionMS, &f.fileVersionLS, &f.productVersionMS, &f.productVersionLS, &f.fileFlagsMask,
+                        &f.fileFlags, &f.fileOS, &f.fileType, &f.fileSubtype}) {
         if (!r.U32(*v)) {
             error = "the version block ends inside its fixed part";
             return false;

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/base/errors.h"
@@ -24,7 +24,7 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 }
 
 bool IsRegularFile(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -39,7 +39,7 @@ uint64_t Le(const uint8_t* p, size_t n) {
 class File {
 public:
     explicit File(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
-        struct stat st{};
+        struct stat st {};
         if (m_fd >= 0 && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)) {
             ::close(m_fd);
             m_fd = -1;
@@ -80,7 +80,12 @@ bool ReadVersionSection(const std::string& path, std::vector<uint8_t>& section, 
     error = ERROR_RESOURCE_TYPE_NOT_FOUND;
     uint8_t eh[64];
     if (!f.Read(0, sizeof eh, eh)) return false;
-    if (std::memcmp(eh, "\x7f" "ELF", 4) != 0 || eh[4] != 2 || eh[5] != 1) return false;
+    if (std::memcmp(eh,
+                    "\x7f"
+                    "ELF",
+                    4) != 0 ||
+        eh[4] != 2 || eh[5] != 1)
+        return false;
     uint64_t shoff = Le(eh + 0x28, 8);
     uint64_t shentsize = Le(eh + 0x3A, 2);
     uint64_t shnum = Le(eh + 0x3C, 2);
@@ -163,8 +168,8 @@ std::string ResolveModuleFile(const std::string& name) {
     if (name.find('/') != std::string::npos) return name;
     std::vector<std::string> candidates{name};
     std::string base = name;
-    if (base.size() > 4 && (EqualNoCase(base.substr(base.size() - 4), ".dll") ||
-                            EqualNoCase(base.substr(base.size() - 4), ".exe"))) {
+    if (base.size() > 4 &&
+        (EqualNoCase(base.substr(base.size() - 4), ".dll") || EqualNoCase(base.substr(base.size() - 4), ".exe"))) {
         base.resize(base.size() - 4);
         candidates.push_back(base);
     }

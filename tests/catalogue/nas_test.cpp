@@ -11,9 +11,7 @@ namespace {
 
 const std::string BUILD = "Warning: unable to build message:\n";
 // The warning of a TLV of the serving-system indication cut short.
-std::string IndicationCut(const std::string& text) {
-    return "Warning: tlv cut short:\nTlv type " + text + "\n\n";
-}
+std::string IndicationCut(const std::string& text) { return "Warning: tlv cut short:\nTlv type " + text + "\n\n"; }
 const Bytes RESULT_OK = {0x02, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00};
 
 const char* EVENT_REPORT = "QMI_NAS_SET_EVENT_REPORT_REQ";
@@ -67,19 +65,53 @@ TEST(NasSignalStrength, Response) {
         {"result only", {0x02, 0x04, 0x00, 0x01, 0x00, 0x0E, 0x00}, 1, 14, -1, 0xFF, 0, {}, {}},
         {"strength", Concat({RESULT_OK, {0x01, 0x02, 0x00, 0xB5, 0x05}}), 0, 0, -75, 5, 0, {}, {}},
         {"empty list", {0x10, 0x02, 0x00, 0x00, 0x00}, 0xFFFF, 0xFFFF, -1, 0xFF, 0, {}, {}},
-        {"list", {0x10, 0x06, 0x00, 0x02, 0x00, 0xB5, 0x05, 0xAA, 0x08}, 0xFFFF, 0xFFFF, -1, 0xFF, 2,
-         {{-75, 5}, {-86, 8}}, {}},
+        {"list",
+         {0x10, 0x06, 0x00, 0x02, 0x00, 0xB5, 0x05, 0xAA, 0x08},
+         0xFFFF,
+         0xFFFF,
+         -1,
+         0xFF,
+         2,
+         {{-75, 5}, {-86, 8}},
+         {}},
         // The list keeps the readings read whole and its count says how many, with one warning.
-        {"list cut short", {0x10, 0x08, 0x00, 0x03, 0x00, 0xB5, 0x05}, 0xFFFF, 0xFFFF, -1, 0xFF, 1, {{-75, 5}},
+        {"list cut short",
+         {0x10, 0x08, 0x00, 0x03, 0x00, 0xB5, 0x05},
+         0xFFFF,
+         0xFFFF,
+         -1,
+         0xFF,
+         1,
+         {{-75, 5}},
          {listCut + "1 whole entry of the 3 its count gives; the count is taken as 1.\n\n"}},
-        {"reading cut in half", {0x10, 0x05, 0x00, 0x02, 0x00, 0xB5}, 0xFFFF, 0xFFFF, -1, 0xFF, 0, {},
+        {"reading cut in half",
+         {0x10, 0x05, 0x00, 0x02, 0x00, 0xB5},
+         0xFFFF,
+         0xFFFF,
+         -1,
+         0xFF,
+         0,
+         {},
          {listCut + "0 whole entries of the 2 its count gives; the count is taken as 0.\n\n"}},
-        {"second list replaces", {0x10, 0x06, 0x00, 0x02, 0x00, 0xB5, 0x05, 0xAA, 0x08, 0x10, 0x04, 0x00, 0x01,
-                                  0x00, 0x9C, 0x04},
-         0xFFFF, 0xFFFF, -1, 0xFF, 1, {{-100, 4}}, {}},
+        {"second list replaces",
+         {0x10, 0x06, 0x00, 0x02, 0x00, 0xB5, 0x05, 0xAA, 0x08, 0x10, 0x04, 0x00, 0x01, 0x00, 0x9C, 0x04},
+         0xFFFF,
+         0xFFFF,
+         -1,
+         0xFF,
+         1,
+         {{-100, 4}},
+         {}},
         // A length of 3 leaves the third byte to be read as the next type: here a result TLV.
-        {"long strength TLV", {0x01, 0x03, 0x00, 0xB5, 0x05, 0x02, 0x04, 0x00, 0x01, 0x00, 0x02, 0x00}, 1, 2, -75, 5,
-         0, {}, {}},
+        {"long strength TLV",
+         {0x01, 0x03, 0x00, 0xB5, 0x05, 0x02, 0x04, 0x00, 0x01, 0x00, 0x02, 0x00},
+         1,
+         2,
+         -75,
+         5,
+         0,
+         {},
+         {}},
     };
     for (const Case& c : cases) {
         NoticeCapture capture;
@@ -92,7 +124,8 @@ TEST(NasSignalStrength, Response) {
         EXPECT_EQ(r.SignalStrengthTlv.RadioIf, c.radioIf) << c.what;
         EXPECT_EQ(r.SignalStrengthListTlv.NumSignalStrengthListEntries, c.count) << c.what;
         std::vector<std::pair<int, int>> list;
-        for (const Entry& e : r.SignalStrengthListTlv.SignalStrengthList) list.emplace_back(e.SignalStrength, e.RadioIf);
+        for (const Entry& e : r.SignalStrengthListTlv.SignalStrengthList)
+            list.emplace_back(e.SignalStrength, e.RadioIf);
         EXPECT_EQ(list, c.list) << c.what;
         EXPECT_EQ(capture.StatusTexts(), c.warnings) << c.what;
     }
@@ -110,10 +143,10 @@ TEST(NasSignalStrength, LongListIsReadWhole) {
 }
 
 TEST(NasSignalStrength, PrintResponse) {
-    auto m = Receive(QMI_SERVICE_NAS, ReceivedSdu(QMI_MSG_RESPONSE, 0x0020,
-                                                  Concat({RESULT_OK,
-                                                          {0x01, 0x02, 0x00, 0xB5, 0x05},
-                                                          {0x10, 0x04, 0x00, 0x01, 0x00, 0xAA, 0x08}})));
+    auto m = Receive(
+        QMI_SERVICE_NAS,
+        ReceivedSdu(QMI_MSG_RESPONSE, 0x0020,
+                    Concat({RESULT_OK, {0x01, 0x02, 0x00, 0xB5, 0x05}, {0x10, 0x04, 0x00, 0x01, 0x00, 0xAA, 0x08}})));
     ASSERT_TRUE(m);
     EXPECT_EQ(Printed(*m),
               "QMI_NAS_GET_SIGNAL_STRENGTH_RESP\n{\n"
@@ -157,7 +190,8 @@ TEST(NasEventReport, AtMost255Thresholds) {
     NoticeCapture capture;
     EXPECT_FALSE(BuildRequest(EVENT_REPORT, Thresholds(256, -1)));
     ASSERT_FALSE(capture.StatusTexts().empty());
-    EXPECT_EQ(capture.StatusTexts().front(), BUILD + "Attribute 'SignalStrengthThreshold' is given more than 255 times.\n\n");
+    EXPECT_EQ(capture.StatusTexts().front(),
+              BUILD + "Attribute 'SignalStrengthThreshold' is given more than 255 times.\n\n");
 }
 
 TEST(NasEventReport, Refusals) {
@@ -203,7 +237,8 @@ TEST(NasEventReport, PrintRequest) {
 }
 
 TEST(NasEventReport, ResponseAndIndication) {
-    auto rsp = Receive(QMI_SERVICE_NAS, ReceivedSdu(QMI_MSG_RESPONSE, 0x0002, {0x02, 0x04, 0x00, 0x01, 0x00, 0x30, 0x00}));
+    auto rsp =
+        Receive(QMI_SERVICE_NAS, ReceivedSdu(QMI_MSG_RESPONSE, 0x0002, {0x02, 0x04, 0x00, 0x01, 0x00, 0x30, 0x00}));
     ASSERT_TRUE(rsp);
     EXPECT_EQ(As<NASSetEventReportRsp>(rsp).ResultCodeTlv.ResultCode, 1);
     EXPECT_EQ(As<NASSetEventReportRsp>(rsp).ResultCodeTlv.ErrorCode, 0x30);
@@ -226,7 +261,8 @@ TEST(NasEventReport, ResponseAndIndication) {
         EXPECT_EQ(As<NASEventReportInd>(ind).SignalStrengthTlv.RadioIf, c.radioIf);
     }
     auto ind = Receive(QMI_SERVICE_NAS, ReceivedSdu(QMI_MSG_INDICATION, 0x0002, cases[0].tlvs));
-    EXPECT_EQ(Printed(*ind), "QMI_NAS_EVENT_REPORT_IND\n{\n  SignalStrengthTlv \n    SignalStrength -86\n    RadioIf 8\n}\n\n");
+    EXPECT_EQ(Printed(*ind),
+              "QMI_NAS_EVENT_REPORT_IND\n{\n  SignalStrengthTlv \n    SignalStrength -86\n    RadioIf 8\n}\n\n");
 }
 
 namespace {
@@ -245,45 +281,153 @@ struct ServingCase {
 };
 
 const ServingCase SERVING_CASES[] = {
-    {"two radio interfaces", {0x01, 0x07, 0x00, 0x01, 0x01, 0x01, 0x01, 0x02, 0x04, 0x05}, {1, 1, 1, 1, 2}, {4, 5},
-     0xFF, 0, {}, 0xFFFF, 0xFFFF, "", {}},
-    {"no radio interface", {0x01, 0x05, 0x00, 0x01, 0x02, 0x01, 0x03, 0x00}, {1, 2, 1, 3, 0}, {}, 0xFF, 0, {},
-     0xFFFF, 0xFFFF, "", {}},
+    {"two radio interfaces",
+     {0x01, 0x07, 0x00, 0x01, 0x01, 0x01, 0x01, 0x02, 0x04, 0x05},
+     {1, 1, 1, 1, 2},
+     {4, 5},
+     0xFF,
+     0,
+     {},
+     0xFFFF,
+     0xFFFF,
+     "",
+     {}},
+    {"no radio interface",
+     {0x01, 0x05, 0x00, 0x01, 0x02, 0x01, 0x03, 0x00},
+     {1, 2, 1, 3, 0},
+     {},
+     0xFF,
+     0,
+     {},
+     0xFFFF,
+     0xFFFF,
+     "",
+     {}},
     {"second TLV 0x01 replaces the first",
      {0x01, 0x07, 0x00, 0x01, 0x01, 0x01, 0x01, 0x02, 0x04, 0x05, 0x01, 0x06, 0x00, 0x02, 0x02, 0x02, 0x02, 0x01, 0x08},
-     {2, 2, 2, 2, 1}, {8}, 0xFF, 0, {}, 0xFFFF, 0xFFFF, "", {}},
+     {2, 2, 2, 2, 1},
+     {8},
+     0xFF,
+     0,
+     {},
+     0xFFFF,
+     0xFFFF,
+     "",
+     {}},
     {"two TLVs 0x01 of twelve and ten radio interfaces",
-     {0x01, 0x11, 0x00, 0x01, 0x01, 0x01, 0x01, 0x0C, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
-      0x01, 0x0F, 0x00, 0x02, 0x02, 0x02, 0x02, 0x0A, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22},
-     {2, 2, 2, 2, 10}, {13, 14, 15, 16, 17, 18, 19, 20, 21, 22}, 0xFF, 0, {}, 0xFFFF, 0xFFFF, "", {}},
-    {"TLV 0x01 cut short", {0x01, 0x07, 0x00, 0x01, 0x02}, {0xFF, 0xFF, 0xFF, 0xFF, 0}, {}, 0xFF, 0, {}, 0xFFFF,
-     0xFFFF, "",
+     {0x01, 0x11, 0x00, 0x01, 0x01, 0x01, 0x01, 0x0C, 1,    2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+      12,   0x01, 0x0F, 0x00, 0x02, 0x02, 0x02, 0x02, 0x0A, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22},
+     {2, 2, 2, 2, 10},
+     {13, 14, 15, 16, 17, 18, 19, 20, 21, 22},
+     0xFF,
+     0,
+     {},
+     0xFFFF,
+     0xFFFF,
+     "",
+     {}},
+    {"TLV 0x01 cut short",
+     {0x01, 0x07, 0x00, 0x01, 0x02},
+     {0xFF, 0xFF, 0xFF, 0xFF, 0},
+     {},
+     0xFF,
+     0,
+     {},
+     0xFFFF,
+     0xFFFF,
+     "",
      {IndicationCut("'0x1' of QMI_NAS_GET_SERVING_SYSTEM_IND has the length 7, but the message ends after 2 bytes of "
                     "it; it counts as not given.")}},
-    {"radio interfaces cut short", {0x01, 0x07, 0x00, 0x01, 0x01, 0x01, 0x01, 0x02, 0x04}, {1, 1, 1, 1, 1}, {4},
-     0xFF, 0, {}, 0xFFFF, 0xFFFF, "",
+    {"radio interfaces cut short",
+     {0x01, 0x07, 0x00, 0x01, 0x01, 0x01, 0x01, 0x02, 0x04},
+     {1, 1, 1, 1, 1},
+     {4},
+     0xFF,
+     0,
+     {},
+     0xFFFF,
+     0xFFFF,
+     "",
      {IndicationCut("'0x1' of QMI_NAS_GET_SERVING_SYSTEM_IND holds 1 whole entry of the 2 its count gives; the "
                     "count is taken as 1.")}},
     {"roaming only", {0x10, 0x01, 0x00, 0x07}, {0xFF, 0xFF, 0xFF, 0xFF, 0}, {}, 7, 0, {}, 0xFFFF, 0xFFFF, "", {}},
-    {"capabilities", {0x11, 0x03, 0x00, 0x02, 0x05, 0x06}, {0xFF, 0xFF, 0xFF, 0xFF, 0}, {}, 0xFF, 2, {5, 6}, 0xFFFF,
-     0xFFFF, "", {}},
+    {"capabilities",
+     {0x11, 0x03, 0x00, 0x02, 0x05, 0x06},
+     {0xFF, 0xFF, 0xFF, 0xFF, 0},
+     {},
+     0xFF,
+     2,
+     {5, 6},
+     0xFFFF,
+     0xFFFF,
+     "",
+     {}},
     {"twenty capabilities",
      {0x11, 0x15, 0x00, 0x14, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20},
-     {0xFF, 0xFF, 0xFF, 0xFF, 0}, {}, 0xFF, 20, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20},
-     0xFFFF, 0xFFFF, "", {}},
-    {"capabilities cut short", {0x11, 0x04, 0x00, 0x03, 0x01, 0x02}, {0xFF, 0xFF, 0xFF, 0xFF, 0}, {}, 0xFF, 2,
-     {1, 2}, 0xFFFF, 0xFFFF, "",
+     {0xFF, 0xFF, 0xFF, 0xFF, 0},
+     {},
+     0xFF,
+     20,
+     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20},
+     0xFFFF,
+     0xFFFF,
+     "",
+     {}},
+    {"capabilities cut short",
+     {0x11, 0x04, 0x00, 0x03, 0x01, 0x02},
+     {0xFF, 0xFF, 0xFF, 0xFF, 0},
+     {},
+     0xFF,
+     2,
+     {1, 2},
+     0xFFFF,
+     0xFFFF,
+     "",
      {IndicationCut("'0x11' of QMI_NAS_GET_SERVING_SYSTEM_IND holds 2 whole entries of the 3 its count gives; the "
                     "count is taken as 2.")}},
-    {"PLMN", {0x12, 0x07, 0x00, 0x36, 0x01, 0x0A, 0x00, 0x02, 0x61, 0x62}, {0xFF, 0xFF, 0xFF, 0xFF, 0}, {}, 0xFF, 0,
-     {}, 310, 10, "ab", {}},
-    {"PLMN with a zero byte", {0x12, 0x08, 0x00, 0x36, 0x01, 0x0A, 0x00, 0x03, 0x61, 0x00, 0x62},
-     {0xFF, 0xFF, 0xFF, 0xFF, 0}, {}, 0xFF, 0, {}, 310, 10, std::string("a\0b", 3), {}},
+    {"PLMN",
+     {0x12, 0x07, 0x00, 0x36, 0x01, 0x0A, 0x00, 0x02, 0x61, 0x62},
+     {0xFF, 0xFF, 0xFF, 0xFF, 0},
+     {},
+     0xFF,
+     0,
+     {},
+     310,
+     10,
+     "ab",
+     {}},
+    {"PLMN with a zero byte",
+     {0x12, 0x08, 0x00, 0x36, 0x01, 0x0A, 0x00, 0x03, 0x61, 0x00, 0x62},
+     {0xFF, 0xFF, 0xFF, 0xFF, 0},
+     {},
+     0xFF,
+     0,
+     {},
+     310,
+     10,
+     std::string("a\0b", 3),
+     {}},
     {"second PLMN without description",
      {0x12, 0x07, 0x00, 0x36, 0x01, 0x0A, 0x00, 0x02, 0x61, 0x62, 0x12, 0x05, 0x00, 0x37, 0x01, 0x0B, 0x00, 0x00},
-     {0xFF, 0xFF, 0xFF, 0xFF, 0}, {}, 0xFF, 0, {}, 311, 11, "", {}},
-    {"description cut short", {0x12, 0x07, 0x00, 0x36, 0x01, 0x0A, 0x00, 0x04, 0x61, 0x62},
-     {0xFF, 0xFF, 0xFF, 0xFF, 0}, {}, 0xFF, 0, {}, 0xFFFF, 0xFFFF, "",
+     {0xFF, 0xFF, 0xFF, 0xFF, 0},
+     {},
+     0xFF,
+     0,
+     {},
+     311,
+     11,
+     "",
+     {}},
+    {"description cut short",
+     {0x12, 0x07, 0x00, 0x36, 0x01, 0x0A, 0x00, 0x04, 0x61, 0x62},
+     {0xFF, 0xFF, 0xFF, 0xFF, 0},
+     {},
+     0xFF,
+     0,
+     {},
+     0xFFFF,
+     0xFFFF,
+     "",
      {IndicationCut("'0x12' of QMI_NAS_GET_SERVING_SYSTEM_IND has the length 7, too short for its fields; it counts "
                     "as not given.")}},
 };
@@ -292,9 +436,9 @@ const ServingCase SERVING_CASES[] = {
 template <class M>
 void ExpectServing(const M& m, const ServingCase& c) {
     const auto& s = m.ServingSystemTlv;
-    EXPECT_EQ((std::vector<int>{s.RegistrationState, s.CsAttachState, s.PsAttachState, s.RegisteredNetwork,
-                                s.NumRadioIfs}),
-              c.states)
+    EXPECT_EQ(
+        (std::vector<int>{s.RegistrationState, s.CsAttachState, s.PsAttachState, s.RegisteredNetwork, s.NumRadioIfs}),
+        c.states)
         << c.what;
     EXPECT_EQ(s.RadioIfs, c.radioIfs) << c.what;
     EXPECT_EQ(m.RoamingIndicatorTlv.RoamingIndicator, c.roaming) << c.what;
@@ -324,19 +468,21 @@ TEST(NasServingSystem, IndicationAndResponseReadTheSameTlvs) {
 }
 
 TEST(NasServingSystem, ResponseWithResultOnly) {
-    auto rsp = Receive(QMI_SERVICE_NAS, ReceivedSdu(QMI_MSG_RESPONSE, 0x0024, {0x02, 0x04, 0x00, 0x01, 0x00, 0x1A, 0x00}));
+    auto rsp =
+        Receive(QMI_SERVICE_NAS, ReceivedSdu(QMI_MSG_RESPONSE, 0x0024, {0x02, 0x04, 0x00, 0x01, 0x00, 0x1A, 0x00}));
     ASSERT_TRUE(rsp);
     auto& r = As<NASGetServingSystemRsp>(rsp);
     EXPECT_EQ(r.ResultCodeTlv.ResultCode, 1);
     EXPECT_EQ(r.ResultCodeTlv.ErrorCode, 0x1A);
     EXPECT_EQ(r.ServingSystemTlv.RegistrationState, 0xFF);
     EXPECT_EQ(r.ServingSystemTlv.PsAttachState, 0xFF);
-    EXPECT_EQ(Printed(*rsp), "QMI_NAS_GET_SERVING_SYSTEM_RESP\n{\n  ResultCodeTlv\n    ResultCode 1\n    ErrorCode 26\n}\n\n");
+    EXPECT_EQ(Printed(*rsp),
+              "QMI_NAS_GET_SERVING_SYSTEM_RESP\n{\n  ResultCodeTlv\n    ResultCode 1\n    ErrorCode 26\n}\n\n");
 }
 
 TEST(NasServingSystem, Print) {
-    const Bytes tlvs = {0x01, 0x07, 0x00, 0x01, 0x01, 0x02, 0x01, 0x02, 0x04, 0x05, 0x10, 0x01, 0x00, 0x00,
-                        0x11, 0x02, 0x00, 0x01, 0x02, 0x12, 0x07, 0x00, 0x36, 0x01, 0x0A, 0x00, 0x02, 0x61, 0x62};
+    const Bytes tlvs = {0x01, 0x07, 0x00, 0x01, 0x01, 0x02, 0x01, 0x02, 0x04, 0x05, 0x10, 0x01, 0x00, 0x00, 0x11,
+                        0x02, 0x00, 0x01, 0x02, 0x12, 0x07, 0x00, 0x36, 0x01, 0x0A, 0x00, 0x02, 0x61, 0x62};
     const std::string body =
         "  ServingSystemTlv \n    RegistrationState 1\n    CsAttachState 1\n    PsAttachState 2\n"
         "    RegisteredNetwork 1\n    NumRadioIfs 2\n    RadioIf 4\n    RadioIf 5\n"

@@ -20,20 +20,20 @@
 #include "core/parsingandlogic/dmsuimsetpinprotectionmsg.h"
 #include "core/parsingandlogic/dmsuimunblockpinmsg.h"
 #include "core/parsingandlogic/dmsuimverifypinmsg.h"
-#include "core/parsingandlogic/wdsgetcurrentchannelratemsg.h"
-#include "core/parsingandlogic/wdsresetmsg.h"
-#include "core/parsingandlogic/wdsseteventreportmsg.h"
 #include "core/parsingandlogic/nasgetservingsystemmsg.h"
 #include "core/parsingandlogic/nasgetsignalstrengthmsg.h"
 #include "core/parsingandlogic/nasseteventreportmsg.h"
 #include "core/parsingandlogic/wdsabortmsg.h"
 #include "core/parsingandlogic/wdscreateprofilemsg.h"
 #include "core/parsingandlogic/wdsdeleteprofilemsg.h"
+#include "core/parsingandlogic/wdsgetcurrentchannelratemsg.h"
 #include "core/parsingandlogic/wdsgetdefaultsettingsmsg.h"
 #include "core/parsingandlogic/wdsgetpktsrvcstatusmsg.h"
 #include "core/parsingandlogic/wdsgetprofilelistmsg.h"
 #include "core/parsingandlogic/wdsgetprofilesettingsmsg.h"
 #include "core/parsingandlogic/wdsmodifyprofilesettingsmsg.h"
+#include "core/parsingandlogic/wdsresetmsg.h"
+#include "core/parsingandlogic/wdsseteventreportmsg.h"
 #include "core/parsingandlogic/wdsstartnetworkinterfacemsg.h"
 #include "core/parsingandlogic/wdsstopnetworkinterfacemsg.h"
 #include "tests/support/catalogueharness.h"
@@ -67,8 +67,10 @@ const Row CATALOGUE[] = {
     {"QMI_DMS_GET_DEVICE_MODEL_ID_RSP", Is<DMSGetDeviceModelIdRsp>, 0x02020022, "dmsgetdevicemodelidmsg"},
     {"QMI_DMS_GET_DEVICE_REV_ID_REQ", Is<DMSGetDeviceRevIdReq>, 0x02000023, "dmsgetdevicerevidmsg"},
     {"QMI_DMS_GET_DEVICE_REV_ID_RSP", Is<DMSGetDeviceRevIdRsp>, 0x02020023, "dmsgetdevicerevidmsg"},
-    {"QMI_DMS_GET_DEVICE_SERIAL_NUMBERS_REQ", Is<DMSGetDeviceSerialNumbersReq>, 0x02000025, "dmsgetdeviceserialnumbersmsg"},
-    {"QMI_DMS_GET_DEVICE_SERIAL_NUMBERS_RSP", Is<DMSGetDeviceSerialNumbersRsp>, 0x02020025, "dmsgetdeviceserialnumbersmsg"},
+    {"QMI_DMS_GET_DEVICE_SERIAL_NUMBERS_REQ", Is<DMSGetDeviceSerialNumbersReq>, 0x02000025,
+     "dmsgetdeviceserialnumbersmsg"},
+    {"QMI_DMS_GET_DEVICE_SERIAL_NUMBERS_RSP", Is<DMSGetDeviceSerialNumbersRsp>, 0x02020025,
+     "dmsgetdeviceserialnumbersmsg"},
     {"QMI_DMS_GET_MSISDN_REQ", Is<DMSGetMsisdnReq>, 0x02000024, "dmsgetmsisdnmsg"},
     {"QMI_DMS_GET_MSISDN_RSP", Is<DMSGetMsisdnRsp>, 0x02020024, "dmsgetmsisdnmsg"},
     {"QMI_DMS_GET_POWER_STATE_REQ", Is<DMSGetPowerStateReq>, 0x02000026, "dmsgetpowerstatemsg"},
@@ -104,8 +106,10 @@ const Row CATALOGUE[] = {
     {"QMI_WDS_DELETE_PROFILE_REQ", Is<WDSDeleteProfileReq>, 0x01000029, "wdsdeleteprofilemsg",
      "ProfileType 0 ProfileIndex 1"},
     {"QMI_WDS_DELETE_PROFILE_RSP", Is<WDSDeleteProfileRsp>, 0x01020029, "wdsdeleteprofilemsg"},
-    {"QMI_WDS_GET_CURRENT_CHANNEL_RATE_REQ", Is<WDSGetCurrentChannelRateReq>, 0x01000023, "wdsgetcurrentchannelratemsg"},
-    {"QMI_WDS_GET_CURRENT_CHANNEL_RATE_RSP", Is<WDSGetCurrentChannelRateRsp>, 0x01020023, "wdsgetcurrentchannelratemsg"},
+    {"QMI_WDS_GET_CURRENT_CHANNEL_RATE_REQ", Is<WDSGetCurrentChannelRateReq>, 0x01000023,
+     "wdsgetcurrentchannelratemsg"},
+    {"QMI_WDS_GET_CURRENT_CHANNEL_RATE_RSP", Is<WDSGetCurrentChannelRateRsp>, 0x01020023,
+     "wdsgetcurrentchannelratemsg"},
     {"QMI_WDS_GET_DEFAULT_SETTINGS_REQ", Is<WDSGetDefaultSettingsReq>, 0x0100002C, "wdsgetdefaultsettingsmsg",
      "ProfileType 0"},
     {"QMI_WDS_GET_DEFAULT_SETTINGS_RSP", Is<WDSGetDefaultSettingsRsp>, 0x0102002C, "wdsgetdefaultsettingsmsg"},
@@ -125,14 +129,11 @@ const Row CATALOGUE[] = {
     {"QMI_WDS_SET_EVENT_REPORT_REQ", Is<WDSSetEventReportReq>, 0x01000001, "wdsseteventreportmsg"},
     {"QMI_WDS_SET_EVENT_REPORT_RSP", Is<WDSSetEventReportRsp>, 0x01020001, "wdsseteventreportmsg"},
     {"QMI_WDS_EVENT_REPORT_IND", Is<WDSEventReportInd>, 0x01040001, "wdsseteventreportmsg"},
-    {"QMI_WDS_START_NETWORK_INTERFACE_REQ", Is<WDSStartNetworkInterfaceReq>, 0x01000020,
-     "wdsstartnetworkinterfacemsg"},
-    {"QMI_WDS_START_NETWORK_INTERFACE_RSP", Is<WDSStartNetworkInterfaceRsp>, 0x01020020,
-     "wdsstartnetworkinterfacemsg"},
+    {"QMI_WDS_START_NETWORK_INTERFACE_REQ", Is<WDSStartNetworkInterfaceReq>, 0x01000020, "wdsstartnetworkinterfacemsg"},
+    {"QMI_WDS_START_NETWORK_INTERFACE_RSP", Is<WDSStartNetworkInterfaceRsp>, 0x01020020, "wdsstartnetworkinterfacemsg"},
     {"QMI_WDS_STOP_NETWORK_INTERFACE_REQ", Is<WDSStopNetworkInterfaceReq>, 0x01000021, "wdsstopnetworkinterfacemsg",
      "PktDataHandle 1"},
-    {"QMI_WDS_STOP_NETWORK_INTERFACE_RSP", Is<WDSStopNetworkInterfaceRsp>, 0x01020021,
-     "wdsstopnetworkinterfacemsg"},
+    {"QMI_WDS_STOP_NETWORK_INTERFACE_RSP", Is<WDSStopNetworkInterfaceRsp>, 0x01020021, "wdsstopnetworkinterfacemsg"},
 };
 
 // The header of a received SDU with this key's flags and id, without TLVs.
@@ -196,7 +197,8 @@ TEST(RegistrationTable, HoldsTheWholeCatalogue) {
     EXPECT_EQ(names.size(), CATALOGUE_SIZE);
     EXPECT_EQ(keys.size(), CATALOGUE_SIZE);
     for (const auto& [name, creator] : MessageFactory::Instance().GetNames()) EXPECT_TRUE(names.count(name)) << name;
-    for (const auto& [key, creator] : MessageFactory::Instance().GetKeys()) EXPECT_TRUE(keys.count(key)) << std::hex << key;
+    for (const auto& [key, creator] : MessageFactory::Instance().GetKeys())
+        EXPECT_TRUE(keys.count(key)) << std::hex << key;
     EXPECT_EQ(MessageFactory::Instance().GetNames().size(), CATALOGUE_SIZE);
     EXPECT_EQ(MessageFactory::Instance().GetKeys().size(), CATALOGUE_SIZE);
 }

@@ -56,8 +56,7 @@ TEST(Secrets, MalformedTextsShowNoSecret) {
 // The warnings keep every name and every value that is not secret.
 TEST(Secrets, TheRestOfTheTextStaysVisible) {
     NoticeCapture capture;
-    EXPECT_FALSE(MessageFactory::Instance().CreateMessageFromString(
-        "QMI_DMS_UIM_VERIFY_PIN_REQ\n{\nPinId 1\n9876\n}"));
+    EXPECT_FALSE(MessageFactory::Instance().CreateMessageFromString("QMI_DMS_UIM_VERIFY_PIN_REQ\n{\nPinId 1\n9876\n}"));
     EXPECT_EQ(capture.StatusTexts(),
               (std::vector<std::string>{
                   "Warning: unable to build message:\nThe message string attribute, ********, has no associated "
@@ -86,8 +85,8 @@ TEST(Secrets, BufferDumpsMaskSecretBytes) {
     ASSERT_TRUE(start);
     std::ostringstream startDump;
     MsgBuf::Dump(startDump, *start->GetMsgBuf());
-    EXPECT_NE(startDump.str().find("61 70 6E"), std::string::npos);       // "apn"
-    EXPECT_NE(startDump.str().find("75 73 65 72"), std::string::npos);    // "user"
+    EXPECT_NE(startDump.str().find("61 70 6E"), std::string::npos);     // "apn"
+    EXPECT_NE(startDump.str().find("75 73 65 72"), std::string::npos);  // "user"
     EXPECT_EQ(startDump.str().find("73 33 63"), std::string::npos);
     size_t masked = 0;
     for (size_t at = startDump.str().find("**"); at != std::string::npos; at = startDump.str().find("**", at + 2))

@@ -140,11 +140,12 @@ TEST(WdsStart, Response) {
 TEST(WdsStopAndAbort, RequestsPackTheirMandatoryTlv) {
     auto stop = BuildRequest("QMI_WDS_STOP_NETWORK_INTERFACE_REQ", "PktDataHandle 42");
     ASSERT_TRUE(stop);
-    EXPECT_EQ(SduOf(*stop), Concat({RequestHeader(stop->GetTransactionId(), 0x0021, 7),
-                                    {0x01, 0x04, 0x00, 0x2A, 0x00, 0x00, 0x00}}));
+    EXPECT_EQ(SduOf(*stop),
+              Concat({RequestHeader(stop->GetTransactionId(), 0x0021, 7), {0x01, 0x04, 0x00, 0x2A, 0x00, 0x00, 0x00}}));
     auto abort = BuildRequest("QMI_WDS_ABORT_REQ", "TxId 65537");
     ASSERT_TRUE(abort);
-    EXPECT_EQ(SduOf(*abort), Concat({RequestHeader(abort->GetTransactionId(), 0x0002, 5), {0x01, 0x02, 0x00, 0x01, 0x00}}));
+    EXPECT_EQ(SduOf(*abort),
+              Concat({RequestHeader(abort->GetTransactionId(), 0x0002, 5), {0x01, 0x02, 0x00, 0x01, 0x00}}));
     auto all = BuildRequest("QMI_WDS_STOP_NETWORK_INTERFACE_REQ", "PktDataHandle 4294967295");
     ASSERT_TRUE(all);
     const Bytes sdu = SduOf(*all);
@@ -161,7 +162,8 @@ TEST(WdsStopAndAbort, PresetAttributeIsDemanded) {
     };
     const Case cases[] = {
         {"QMI_WDS_ABORT_REQ", "", head + "Expected attribute 'TxId'.\n\n"},
-        {"QMI_WDS_ABORT_REQ", "PktDataHandle 1", head + "Expected attribute 'TxId'.\nAttribute found was 'PktDataHandle'.\n\n"},
+        {"QMI_WDS_ABORT_REQ", "PktDataHandle 1",
+         head + "Expected attribute 'TxId'.\nAttribute found was 'PktDataHandle'.\n\n"},
         {"QMI_WDS_STOP_NETWORK_INTERFACE_REQ", "TxId 1",
          head + "Expected attribute 'PktDataHandle'.\nAttribute found was 'TxId'.\n\n"},
     };

@@ -36,18 +36,19 @@ const std::string GPRS_REQ =
 const std::string GPRS_MIN =
     "MinPrecedenceClass 1 MinDelayClass 2 MinReliabilityClass 3 MinPeakThroughputClass 4 MinMeanThroughputClass 5";
 // The value bytes of the UMTS and GPRS records above.
-const Bytes UMTS_VALUE = {1, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0, 6, 7,
-                          0, 0, 0, 8, 9, 10, 11, 0, 0, 0, 12, 0, 0, 0};
+const Bytes UMTS_VALUE = {1, 2, 0, 0, 0, 3, 0, 0,  0,  4, 0, 0, 0,  5, 0, 0, 0,
+                          6, 7, 0, 0, 0, 8, 9, 10, 11, 0, 0, 0, 12, 0, 0, 0};
 const Bytes GPRS_VALUE = {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0};
 // 2001:0db8:0000:0000:0000:0000:0000:0001 as it travels.
 const Bytes IPV6_VALUE = {0x01, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xB8, 0x0D, 0x01, 0x20};
 
-const std::string EVERY_PARAMETER = "ProfileName NULL PdpType 1 ApnName NULL PrimaryDnsIpv4AddrPref 1.1.1.1 "
-                                    "SecondaryDnsIpv4AddrPref 2.2.2.2 " +
-                                    UMTS_REQ + " " + UMTS_MIN + " " + GPRS_REQ + " " + GPRS_MIN +
-                                    " Username NULL Password NULL AuthPref 2 Ipv4AddrPref 3.3.3.3 PcscfAddrUsingPco 1 "
-                                    "PrimaryDnsIpv6AddrPref 1:2:3:4:5:6:7:8 SecondaryDnsIpv6AddrPref 1:2:3:4:5:6:7:9 "
-                                    "Ipv6AddrPref 2001:0db8:0000:0000:0000:0000:0000:0001";
+const std::string EVERY_PARAMETER =
+    "ProfileName NULL PdpType 1 ApnName NULL PrimaryDnsIpv4AddrPref 1.1.1.1 "
+    "SecondaryDnsIpv4AddrPref 2.2.2.2 " +
+    UMTS_REQ + " " + UMTS_MIN + " " + GPRS_REQ + " " + GPRS_MIN +
+    " Username NULL Password NULL AuthPref 2 Ipv4AddrPref 3.3.3.3 PcscfAddrUsingPco 1 "
+    "PrimaryDnsIpv6AddrPref 1:2:3:4:5:6:7:8 SecondaryDnsIpv6AddrPref 1:2:3:4:5:6:7:9 "
+    "Ipv6AddrPref 2001:0db8:0000:0000:0000:0000:0000:0001";
 
 Bytes TlvBytes(uint8_t type, const Bytes& value) {
     Bytes b = {type, static_cast<uint8_t>(value.size()), static_cast<uint8_t>(value.size() >> 8)};
@@ -124,8 +125,7 @@ TEST(WdsProfileParams, QosRecordsCountWhenComplete) {
         uint16_t length;
     };
     const Case cases[] = {
-        {UMTS_REQ, 4 + 36}, {UMTS_MIN, 4 + 36},         {GPRS_REQ, 4 + 23},
-        {GPRS_MIN, 4 + 23}, {EVERY_PARAMETER, 224},
+        {UMTS_REQ, 4 + 36}, {UMTS_MIN, 4 + 36}, {GPRS_REQ, 4 + 23}, {GPRS_MIN, 4 + 23}, {EVERY_PARAMETER, 224},
     };
     for (const Case& c : cases) {
         auto m = BuildRequest(CREATE, "ProfileType 0 " + c.attributes);
@@ -150,7 +150,9 @@ TEST(WdsProfileRequests, WholeSdus) {
         {CREATE, "ProfileType 0", 0x0027, {0x01, 0x01, 0x00, 0x00}},
         {CREATE, "ProfileType 1 ProfileName NULL", 0x0027, {0x01, 0x01, 0x00, 0x01, 0x10, 0x00, 0x00}},
         {MODIFY, "ProfileType 0 ProfileIndex 1", 0x0028, {0x01, 0x02, 0x00, 0x00, 0x01}},
-        {MODIFY, "ProfileType 0 ProfileIndex 1 Username NULL", 0x0028,
+        {MODIFY,
+         "ProfileType 0 ProfileIndex 1 Username NULL",
+         0x0028,
          {0x01, 0x02, 0x00, 0x00, 0x01, 0x1B, 0x00, 0x00}},
         {DELETE, "ProfileType 0 ProfileIndex 1", 0x0029, {0x01, 0x02, 0x00, 0x00, 0x01}},
         {DELETE, "ProfileType 0 ProfileIndex 257", 0x0029, {0x01, 0x02, 0x00, 0x00, 0x01}},
@@ -161,9 +163,9 @@ TEST(WdsProfileRequests, WholeSdus) {
     for (const Case& c : cases) {
         auto m = BuildRequest(c.name, c.attributes);
         ASSERT_TRUE(m) << c.name << " " << c.attributes;
-        EXPECT_EQ(SduOf(*m), Concat({RequestHeader(m->GetTransactionId(), c.messageId,
-                                                   static_cast<uint16_t>(c.tlvs.size())),
-                                     c.tlvs}))
+        EXPECT_EQ(
+            SduOf(*m),
+            Concat({RequestHeader(m->GetTransactionId(), c.messageId, static_cast<uint16_t>(c.tlvs.size())), c.tlvs}))
             << c.name << " " << c.attributes;
     }
 }
@@ -215,7 +217,8 @@ TEST(WdsProfileRequests, Refusals) {
         {DELETE, "ProfileType 0",
          BUILD + "Expected attribute 'ProfileIndex' to follow attribute 'ProfileType'.\nReached end of message "
                  "string.\n\n"},
-        {DELETE, "ProfileIndex 1", BUILD + "Expected attribute 'ProfileType'.\nAttribute found was 'ProfileIndex'.\n\n"},
+        {DELETE, "ProfileIndex 1",
+         BUILD + "Expected attribute 'ProfileType'.\nAttribute found was 'ProfileIndex'.\n\n"},
         {DELETE, "ProfileType 0 ProfileIndex 1 ProfileIndex 1",
          BUILD + "Expected attribute 'ProfileIndex' to follow attribute 'ProfileType'.\nPrevious attribute was "
                  "'ProfileIndex'.\n\n"},
@@ -264,9 +267,10 @@ TEST(WdsProfileRequests, Refusals) {
 }
 
 TEST(WdsProfileRequests, PrintShowsEveryParameterAndMasksThePassword) {
-    auto m = BuildRequest(CREATE, "ProfileType 1 ProfileName work PdpType 0 ApnName NULL PrimaryDnsIpv4AddrPref "
-                                  "10.1.2.3 " +
-                                      GPRS_MIN + " Username me Password hunter2 Ipv6AddrPref 2001:db8:0:0:0:0:0:1");
+    auto m = BuildRequest(CREATE,
+                          "ProfileType 1 ProfileName work PdpType 0 ApnName NULL PrimaryDnsIpv4AddrPref "
+                          "10.1.2.3 " +
+                              GPRS_MIN + " Username me Password hunter2 Ipv6AddrPref 2001:db8:0:0:0:0:0:1");
     ASSERT_TRUE(m);
     const std::string printed = Printed(*m);
     EXPECT_EQ(printed,
@@ -306,7 +310,8 @@ TEST(WdsProfileRequests, PrintShowsEveryParameterAndMasksThePassword) {
          "QMI_WDS_DELETE_PROFILE_REQ\n{\n  ProfileIdentifierTlv\n    ProfileType 0\n    ProfileIndex 1\n}\n\n"},
         {GET_SETTINGS, "ProfileType 0 ProfileIndex 1",
          "QMI_WDS_GET_PROFILE_SETTINGS_REQ\n{\n  ProfileIdentifierTlv\n    ProfileType 0\n    ProfileIndex 1\n}\n\n"},
-        {GET_DEFAULTS, "ProfileType 1", "QMI_WDS_GET_DEFAULT_SETTINGS_REQ\n{\n  ProfileTypeTlv\n    ProfileType 1\n}\n\n"},
+        {GET_DEFAULTS, "ProfileType 1",
+         "QMI_WDS_GET_DEFAULT_SETTINGS_REQ\n{\n  ProfileTypeTlv\n    ProfileType 1\n}\n\n"},
         {GET_LIST, "", "QMI_WDS_GET_PROFILE_LIST_REQ\n{}\n\n"},
     };
     for (const Case& c : others) {
@@ -420,9 +425,9 @@ TEST(WdsProfileResponses, SettingsAbsentValues) {
     for (uint16_t id : {uint16_t{0x002B}, uint16_t{0x002C}}) {
         auto m = ReceiveWds(id, {});
         ASSERT_TRUE(m);
-        const wdsprofile::ProfileSettings& s = id == 0x002B
-                                                   ? static_cast<wdsprofile::ProfileSettings&>(As<WDSGetProfileSettingsRsp>(m))
-                                                   : As<WDSGetDefaultSettingsRsp>(m);
+        const wdsprofile::ProfileSettings& s =
+            id == 0x002B ? static_cast<wdsprofile::ProfileSettings&>(As<WDSGetProfileSettingsRsp>(m))
+                         : As<WDSGetDefaultSettingsRsp>(m);
         EXPECT_FALSE(s.ProfileNameTlv.IsPresent());
         EXPECT_EQ(s.PdpTypeTlv.PdpType, 0xFF);
         EXPECT_EQ(s.AuthPrefTlv.AuthPref, 0xFF);
@@ -450,8 +455,12 @@ TEST(WdsProfileResponses, SettingsReadEachTlv) {
         std::vector<std::string> warnings;
     };
     const Case cases[] = {
-        {TlvBytes(0x15, {0x03, 0x02, 0x01, 0x0A}), "  PrimaryDnsIpv4AddrPrefTlv\n    PrimaryDnsIpv4AddrPref 10.1.2.3\n", {}},
-        {TlvBytes(0x22, IPV6_VALUE), "  Ipv6AddrPrefTlv\n    Ipv6AddrPref 2001:0DB8:0000:0000:0000:0000:0000:0001\n", {}},
+        {TlvBytes(0x15, {0x03, 0x02, 0x01, 0x0A}),
+         "  PrimaryDnsIpv4AddrPrefTlv\n    PrimaryDnsIpv4AddrPref 10.1.2.3\n",
+         {}},
+        {TlvBytes(0x22, IPV6_VALUE),
+         "  Ipv6AddrPrefTlv\n    Ipv6AddrPref 2001:0DB8:0000:0000:0000:0000:0000:0001\n",
+         {}},
         {TlvBytes(0x20, IPV6_VALUE),
          "  PrimaryDnsIpv6AddrPrefTlv\n    PrimaryDnsIpv6AddrPref 2001:0DB8:0000:0000:0000:0000:0000:0001\n",
          {}},
@@ -511,8 +520,7 @@ TEST(WdsProfileResponses, SettingsFieldsAsRead) {
     EXPECT_EQ(r.UmtsRequestedQosTlv.TrafficClass, 1);
     EXPECT_EQ(r.UmtsRequestedQosTlv.MaxSduSize, 7u);
     EXPECT_EQ(r.UmtsRequestedQosTlv.TrafficHandlingPriority, 12u);
-    EXPECT_EQ(r.Ipv6AddrPrefTlv.Ipv6AddrPref.groups,
-              (std::vector<uint16_t>{0x0001, 0, 0, 0, 0, 0, 0x0DB8, 0x2001}));
+    EXPECT_EQ(r.Ipv6AddrPrefTlv.Ipv6AddrPref.groups, (std::vector<uint16_t>{0x0001, 0, 0, 0, 0, 0, 0x0DB8, 0x2001}));
     EXPECT_EQ(r.PrimaryDnsIpv4AddrPrefTlv.PrimaryDnsIpv4AddrPref.value, 0x0A010203u);
     EXPECT_FALSE(r.UmtsMinimumQosTlv.IsPresent());
 }

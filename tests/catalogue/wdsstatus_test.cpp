@@ -49,7 +49,8 @@ TEST(WdsPktSrvcStatus, Indication) {
 
 TEST(WdsPktSrvcStatus, Response) {
     const Bytes result = {0x02, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00};
-    auto m = Receive(QMI_SERVICE_WDS, ReceivedSdu(QMI_MSG_RESPONSE, 0x0022, Concat({result, {0x01, 0x01, 0x00, 0x04}})));
+    auto m =
+        Receive(QMI_SERVICE_WDS, ReceivedSdu(QMI_MSG_RESPONSE, 0x0022, Concat({result, {0x01, 0x01, 0x00, 0x04}})));
     ASSERT_TRUE(m);
     auto& rsp = As<WDSGetPktSrvcStatusRsp>(m);
     EXPECT_EQ(rsp.ResultCodeTlv.ResultCode, 0);

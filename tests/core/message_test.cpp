@@ -52,10 +52,10 @@ TEST(MessageBuild, PacksTlvsInFieldOrderNotTextOrder) {
     ASSERT_TRUE(req->Build("First 7\tSecond 0x10\n Address 192.168.1.1 Value 0x1234"));
     EXPECT_EQ(req->GetTransactionId(), 0x0103);
     EXPECT_EQ(req->GetLength(), 17);
-    EXPECT_EQ(Sdu(*req), (std::vector<uint8_t>{0x00, 0x03, 0x01, 0x55, 0x00, 17, 0x00,  // header
-                                               0x10, 0x02, 0x00, 0x34, 0x12,               // Value
-                                               0x11, 0x04, 0x00, 0x01, 0x01, 0xA8, 0xC0,   // Address
-                                               0x12, 0x02, 0x00, 0x07, 0x10}));            // First, Second
+    EXPECT_EQ(Sdu(*req), (std::vector<uint8_t>{0x00, 0x03, 0x01, 0x55, 0x00, 17,   0x00,  // header
+                                               0x10, 0x02, 0x00, 0x34, 0x12,              // Value
+                                               0x11, 0x04, 0x00, 0x01, 0x01, 0xA8, 0xC0,  // Address
+                                               0x12, 0x02, 0x00, 0x07, 0x10}));           // First, Second
     EXPECT_TRUE(capture.Statuses().empty());
 }
 
@@ -90,7 +90,8 @@ TEST(MessageBuild, RefusalsPublishTheirWarning) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        TRCPointer<Message> req = c.preset ? TRCPointer<Message>(Fresh<TestPresetReq>()) : TRCPointer<Message>(Fresh<TestReq>());
+        TRCPointer<Message> req =
+            c.preset ? TRCPointer<Message>(Fresh<TestPresetReq>()) : TRCPointer<Message>(Fresh<TestReq>());
         NoticeCapture capture;
         EXPECT_FALSE(req->Build(c.text));
         EXPECT_EQ(req->GetMsgBuf(), nullptr);
@@ -149,7 +150,7 @@ TEST(TransactionIds, ConcurrentBuildsTakeDistinctIds) {
 TEST(MessageUnpack, ReadsKnownTlvsAndSkipsUnknownOnes) {
     NoticeCapture capture;
     bool ok = false;
-    auto rsp = Unpacked({0x02, 0x34, 0x12, 0x55, 0x00, 19, 0x00,  // header (flags ignored)
+    auto rsp = Unpacked({0x02, 0x34, 0x12, 0x55, 0x00, 19,   0x00,  // header (flags ignored)
                          0x02, 0x04, 0x00, 0x01, 0x00, 0x0E, 0x00,  // result
                          0x1A, 0x03, 0x00, 0xAA, 0xBB, 0xCC,        // unknown
                          0x10, 0x02, 0x00, 0x07, 0x00,              // value
@@ -180,11 +181,7 @@ TEST(MessageUnpack, EdgeCases) {
     };
     const Case cases[] = {
         {"header only", {0x02, 0x01, 0x00, 0x55, 0x00, 0x00, 0x00}, true, {}, true},
-        {"short header",
-         {0x02, 0x01, 0x00, 0x55},
-         true,
-         {endOf + "word read.\n\n", endOf + "word read.\n\n"},
-         true},
+        {"short header", {0x02, 0x01, 0x00, 0x55}, true, {endOf + "word read.\n\n", endOf + "word read.\n\n"}, true},
         {"unknown tlv running past the end",
          {0x02, 0x01, 0x00, 0x55, 0x00, 0x06, 0x00, 0x00, 0x09, 0x00, 0x01},
          true,

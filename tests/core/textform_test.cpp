@@ -46,12 +46,46 @@ void ExpectIpv4LikeScanf(const std::string& text) {
 
 TEST(TextFormScanners, Ipv4AsTheCLibraryReadsIt) {
     const std::string rows[] = {
-        "192.168.1.1", "0.0.0.0", "255.255.255.255", "256.1.1.1", "1.2.3.256", "1.2.3", "1.2.3.", "1.2.3.4.5",
-        "1.2.3.4x", "1.2.3.4 ", " 1.2.3.4", "\t1.\n2.\v3.\f4", "1 .2.3.4", "1.2. 3.4", "+1.2.3.+4", "-0.-0.0.0",
-        "-1.2.3.4", "4294967296.1.1.1", "4294967297.2.3.4", "-4294967295.2.3.4", "18446744073709551615.1.1.1",
-        "18446744073709551616.1.1.1", "-18446744073709551615.1.1.1", "99999999999999999999999.1.1.1",
-        "001.02.0003.4", "0x1.2.3.4", "1..2.3", ".1.2.3", "", ".", "+", "-.1.1.1", "1.2.3.4\n",
-        std::string("1.2\0.3.4", 8), std::string("1.2.3.4\0" "9", 9), "a.b.c.d", "1,2,3,4", "12.34.56.78abc",
+        "192.168.1.1",
+        "0.0.0.0",
+        "255.255.255.255",
+        "256.1.1.1",
+        "1.2.3.256",
+        "1.2.3",
+        "1.2.3.",
+        "1.2.3.4.5",
+        "1.2.3.4x",
+        "1.2.3.4 ",
+        " 1.2.3.4",
+        "\t1.\n2.\v3.\f4",
+        "1 .2.3.4",
+        "1.2. 3.4",
+        "+1.2.3.+4",
+        "-0.-0.0.0",
+        "-1.2.3.4",
+        "4294967296.1.1.1",
+        "4294967297.2.3.4",
+        "-4294967295.2.3.4",
+        "18446744073709551615.1.1.1",
+        "18446744073709551616.1.1.1",
+        "-18446744073709551615.1.1.1",
+        "99999999999999999999999.1.1.1",
+        "001.02.0003.4",
+        "0x1.2.3.4",
+        "1..2.3",
+        ".1.2.3",
+        "",
+        ".",
+        "+",
+        "-.1.1.1",
+        "1.2.3.4\n",
+        std::string("1.2\0.3.4", 8),
+        std::string("1.2.3.4\0"
+                    "9",
+                    9),
+        "a.b.c.d",
+        "1,2,3,4",
+        "12.34.56.78abc",
     };
     for (const std::string& row : rows) ExpectIpv4LikeScanf(row);
 
@@ -68,7 +102,16 @@ TEST(TextFormScanners, Ipv4AsTheCLibraryReadsIt) {
     // And every dotted text of three or four parts near the plain form: one to
     // five digits, leading zeros, values about 255, then what may follow.
     const std::string parts[] = {"0", "9", "25", "255", "256", "099", "0255", "1000"};
-    const std::string follows[] = {"", ".", ".7", "x", "0", " 1", std::string("\0" "5", 2), "/"};
+    const std::string follows[] = {"",
+                                   ".",
+                                   ".7",
+                                   "x",
+                                   "0",
+                                   " 1",
+                                   std::string("\0"
+                                               "5",
+                                               2),
+                                   "/"};
     for (int count = 3; count <= 4 && !HasFailure(); ++count) {
         size_t combinations = 1;
         for (int i = 0; i < count; ++i) combinations *= std::size(parts);
@@ -88,13 +131,27 @@ TEST(TextFormScanners, IntegerSyntax) {
         uint32_t value;
     };
     const Row rows[] = {
-        {"0x1F", true, 31},         {"0X1f", true, 31},          {"010", true, 8},
-        {"12abc", true, 12},        {"-1", true, 0xFFFFFFFF},    {"4294967295", true, 0xFFFFFFFF},
-        {"4294967296", true, 0},    {"70000", true, 70000},      {"+5", true, 5},
-        {" \t\v7", true, 7},        {"-0x10", true, 0xFFFFFFF0}, {"0x", true, 0},
-        {"0xg", true, 0},           {"08", true, 0},             {"0", true, 0},
-        {"", false, 0},             {"+", false, 0},             {"-", false, 0},
-        {"x1", false, 0},           {"0x1G", true, 1},           {"099", true, 0},
+        {"0x1F", true, 31},
+        {"0X1f", true, 31},
+        {"010", true, 8},
+        {"12abc", true, 12},
+        {"-1", true, 0xFFFFFFFF},
+        {"4294967295", true, 0xFFFFFFFF},
+        {"4294967296", true, 0},
+        {"70000", true, 70000},
+        {"+5", true, 5},
+        {" \t\v7", true, 7},
+        {"-0x10", true, 0xFFFFFFF0},
+        {"0x", true, 0},
+        {"0xg", true, 0},
+        {"08", true, 0},
+        {"0", true, 0},
+        {"", false, 0},
+        {"+", false, 0},
+        {"-", false, 0},
+        {"x1", false, 0},
+        {"0x1G", true, 1},
+        {"099", true, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -131,8 +188,14 @@ namespace {
 // A request that records every attribute handed to a handler, with its value.
 class RecordingReq : public Message {
 public:
-    static constexpr const char* NAMES[] = {"A", "Bc", "Name7", "EightChr", "NineChars", "SixteenCharsName",
-                                            "SeventeenCharName", "AnAttributeNameLongerThanThirtyTwoBytes"};
+    static constexpr const char* NAMES[] = {"A",
+                                            "Bc",
+                                            "Name7",
+                                            "EightChr",
+                                            "NineChars",
+                                            "SixteenCharsName",
+                                            "SeventeenCharName",
+                                            "AnAttributeNameLongerThanThirtyTwoBytes"};
 
     RecordingReq() : Message(QMI_SERVICE_QOS, TEST_MESSAGE_ID) {}
     void Print(std::ostream&) override {}

@@ -34,7 +34,8 @@ protected:
 
 TEST_F(DataProtectionTest, SealsAndOpensSecretsWithAKeyMadeOnFirstUse) {
     EXPECT_EQ(DataProtection::DefaultKeyPath(), KeyPath());
-    const std::string secrets[] = {"", "p", "s3cr3t-password", std::string("nul\0inside\xff", 11), std::string(1000, 'x')};
+    const std::string secrets[] = {"", "p", "s3cr3t-password", std::string("nul\0inside\xff", 11),
+                                   std::string(1000, 'x')};
     for (const std::string& secret : secrets) {
         const Bytes a = Sealed(secret);
         const Bytes b = Sealed(secret);
@@ -50,11 +51,11 @@ TEST_F(DataProtectionTest, SealsAndOpensSecretsWithAKeyMadeOnFirstUse) {
             EXPECT_EQ(opened, secret);
         }
     }
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(KeyPath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     EXPECT_EQ(st.st_size, 32);
-    struct stat dir{};
+    struct stat dir {};
     ASSERT_EQ(::stat(folder.Config().c_str(), &dir), 0);
     EXPECT_EQ(dir.st_mode & 0077, 0u);
 }
@@ -85,14 +86,25 @@ TEST_F(DataProtectionTest, ADamagedValueIsAnErrorWithItsReason) {
     const Case cases[] = {
         {"clear text", Bytes{'p', 'a', 's', 's'}, "the value is not a protected value"},
         {"empty", Bytes{}, "the value is not a protected value"},
-        {"other format", [&] { Bytes v = good; v[4] = 2; return v; }(),
+        {"other format",
+         [&] {
+             Bytes v = good;
+             v[4] = 2;
+             return v;
+         }(),
          "the protected value has format 2, which is not known here"},
         {"nonce", flipped(5), damaged},
         {"nonce end", flipped(28), damaged},
         {"ciphertext", flipped(29), damaged},
         {"tag", flipped(good.size() - 1), damaged},
         {"cut short", Bytes(good.begin(), good.end() - 1), damaged},
-        {"longer", [&] { Bytes v = good; v.push_back(0); return v; }(), damaged},
+        {"longer",
+         [&] {
+             Bytes v = good;
+             v.push_back(0);
+             return v;
+         }(),
+         damaged},
         {"below the minimum", Bytes(good.begin(), good.begin() + 44), truncated},
         {"marker only", Bytes(good.begin(), good.begin() + 5),
          "the protected value is truncated (5 bytes; at least 45)"},

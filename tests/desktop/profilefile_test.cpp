@@ -3,8 +3,8 @@
 // aside; a writer killed in the middle of a save.
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,7 +56,8 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
 std::vector<KeyRecord> ParseFile(const std::string& path) {
     std::vector<KeyRecord> keys;
     RegFileError error;
-    EXPECT_TRUE(ParseRegFile(TempFolder::Read(path), keys, error)) << path << ":" << error.line << ": " << error.message;
+    EXPECT_TRUE(ParseRegFile(TempFolder::Read(path), keys, error))
+        << path << ":" << error.line << ": " << error.message;
     return keys;
 }
 
@@ -165,7 +166,7 @@ TEST_F(ProfileFileTest, APasswordFoundInClearIsReadAndWrittenProtectedAtTheNextS
         const char* password;
     };
     const Case cases[] = {
-        {"\"passwordEdit\"=\"clear \\\"pw\\\"\"\n", "clear \"pw\""},     // a string value
+        {"\"passwordEdit\"=\"clear \\\"pw\\\"\"\n", "clear \"pw\""},         // a string value
         {"\"passwordEdit\"=hex:63,6c,65,61,72,2d,62,69,6e\n", "clear-bin"},  // a binary one without the marker
     };
     for (const Case& c : cases) {
@@ -184,7 +185,8 @@ TEST_F(ProfileFileTest, APasswordFoundInClearIsReadAndWrittenProtectedAtTheNextS
         EXPECT_TRUE(protect::HasProtectedMarker(pw->data));
 
         app = StartRun();
-        EXPECT_EQ(GetProfileProtectedString(*app, "Override", "passwordEdit", password), ProtectedProfileRead::Protected);
+        EXPECT_EQ(GetProfileProtectedString(*app, "Override", "passwordEdit", password),
+                  ProtectedProfileRead::Protected);
         EXPECT_EQ(password, c.password);
     }
 }
@@ -197,7 +199,8 @@ TEST_F(ProfileFileTest, APasswordThatCannotBeOpenedReadsEmptyWithTheReason) {
 
     // The key is gone (another machine, a new home): the value cannot be opened.
     ::unlink((folder.Config() + "/protect.key").c_str());
-    EXPECT_EQ(GetProfileProtectedString(*app, "Override", "passwordEdit", password, &error), ProtectedProfileRead::Failed);
+    EXPECT_EQ(GetProfileProtectedString(*app, "Override", "passwordEdit", password, &error),
+              ProtectedProfileRead::Failed);
     EXPECT_EQ(password, "");
     EXPECT_EQ(error, "Override\\passwordEdit: the key file " + folder.Config() +
                          "/protect.key does not exist; no protected value can be opened");
@@ -229,7 +232,8 @@ TEST_F(ProfileFileTest, ADamagedOrForeignFileIsReportedAndSetAsideNeverOverwritt
         {"[Zelv]\nProductName=x\n", "line 1: the first line is not \"Windows Registry Editor Version 5.00\""},
         {h + "[HKEY_CURRENT_USER\\Software\\A]\n\"a\"=dword:1\n\"b\"=hex:0\n",
          "line 5: a hex list holds \"0\" where two hex digits belong"},
-        {h + "[HKEY_LOCAL_MACHINE\\SYSTEM]\n", "line 3: the key \"HKEY_LOCAL_MACHINE\\SYSTEM\" is not under HKEY_CURRENT_USER"},
+        {h + "[HKEY_LOCAL_MACHINE\\SYSTEM]\n",
+         "line 3: the key \"HKEY_LOCAL_MACHINE\\SYSTEM\" is not under HKEY_CURRENT_USER"},
         {"", "the file is empty; it lacks the line \"Windows Registry Editor Version 5.00\""},
         {std::string(16 * 1024 * 1024 + 1, 'x'), "the file is larger than 16 MiB"},
         // One key nested 40,000 levels deep (80 KB): refused at load, before
@@ -408,7 +412,8 @@ TEST_F(ProfileFileTest, WritesOfABurstCutShortByExitAreSaved) {
 // The values of one generation of the killed writer: all of one save agree.
 void WriteGeneration(uint32_t generation) {
     registry::Key key;
-    ASSERT_EQ(registry::Key::Create(Root::CurrentUser, "Software\\Manufacturer\\Zelvane\\Settings", key), ERROR_SUCCESS);
+    ASSERT_EQ(registry::Key::Create(Root::CurrentUser, "Software\\Manufacturer\\Zelvane\\Settings", key),
+              ERROR_SUCCESS);
     key.SetDword("generation", generation);
     key.SetString("text", "generation " + std::to_string(generation));
     key.SetBinary("payload", std::vector<uint8_t>(48 * 1024, static_cast<uint8_t>(generation)));
@@ -475,7 +480,6 @@ TEST_F(ProfileFileTest, KillingTheWriterMidSaveLeavesTheOldOrTheNewFile) {
         EXPECT_EQ(name.find(".corrupt-"), std::string::npos) << name;
 }
 
-
 TEST_F(ProfileFileTest, KeysAsDeepAsTheLimitLoadSaveAndLoadAgain) {
     const std::string h = "Windows Registry Editor Version 5.00\n\n";
     std::string path = "Software";
@@ -535,14 +539,13 @@ TEST_F(ProfileFileTest, SpecialFilesInPlaceOfTheProfileAreRefusedAndLeftAlone) {
         ::testing::internal::CaptureStderr();
         const auto result = file.Load();
         ::testing::internal::GetCapturedStderr();
-        const std::string expected =
-            FilePath() + ": cannot be read (" + c.reason + "); settings will not be saved";
+        const std::string expected = FilePath() + ": cannot be read (" + c.reason + "); settings will not be saved";
         EXPECT_EQ(result.status, UserRegistryFile::LoadStatus::Failed);
         EXPECT_EQ(result.message, expected);
         std::string error;
         EXPECT_FALSE(file.Save(&error));
         EXPECT_EQ(error, expected);
-        struct stat st{};
+        struct stat st {};
         EXPECT_EQ(::lstat(FilePath().c_str(), &st), 0);
         EXPECT_FALSE(S_ISREG(st.st_mode));
         ::unlink(FilePath().c_str());

@@ -46,7 +46,7 @@ public:
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
     static bool Exists(const std::string& file) {
-        struct stat st{};
+        struct stat st {};
         return ::lstat(file.c_str(), &st) == 0;
     }
 

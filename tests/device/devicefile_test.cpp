@@ -122,8 +122,8 @@ TEST_F(DeviceFileTest, FailuresPrintTheirLineAndOpenNothing) {
         EXPECT_EQ(platform::devicenamespace::OpenCount(wds), 0u);
     }
 
-    platform::fault::FailOnce(FaultPoint(platform::FAULT_DEVICEFILE_OPEN, QMI_SERVICE_WDS),
-                              1, platform::ERROR_ACCESS_DENIED);
+    platform::fault::FailOnce(FaultPoint(platform::FAULT_DEVICEFILE_OPEN, QMI_SERVICE_WDS), 1,
+                              platform::ERROR_ACCESS_DENIED);
     EXPECT_FALSE(OpenServiceFile(MODEM, QMI_SERVICE_WDS));
     EXPECT_EQ(TakeOutput(), "Got service file <" + wds + ">\nERROR opening service <" + Path(wds) +
                                 ">: INVALID_HANDLE_VALUE (error code 0x5)\n");

@@ -55,9 +55,9 @@ protected:
         auto entries = DeviceEntries(m_capture);
         std::erase_if(entries, [](const DeviceEntry& e) { return e.type == DT_CONNECT; });
         EXPECT_EQ(entries, (std::vector<DeviceEntry>{
-                                                {text, type, names},
-                                                {AVAILABLE, DT_AVAILABLE, BOTH},
-                                            }));
+                               {text, type, names},
+                               {AVAILABLE, DT_AVAILABLE, BOTH},
+                           }));
         EXPECT_FALSE(Monitor().IsConnected());
         EXPECT_EQ(Monitor().GetDeviceName(), "");
         for (uint8_t t = 0; t < QMI_SERVICE_COUNT; ++t) EXPECT_FALSE(Manager().GetService(t).IsOpen()) << int(t);
@@ -331,7 +331,8 @@ TEST_F(NamelessModemTest, TheEmptyNameConnectsNothing) {
     EXPECT_EQ(DeviceEntries(m_capture),
               (std::vector<DeviceEntry>{{"Unable to establish a connection to the device, ''.\n"
                                          "Make sure the device name is correct and the device is attched properly.\n\n",
-                                         DT_CONNECT_FAIL, {listed, ETHERNET}}}));
+                                         DT_CONNECT_FAIL,
+                                         {listed, ETHERNET}}}));
     m_capture.Clear();
     EXPECT_TRUE(Manager().EstablishDevice(listed));
     ASSERT_TRUE(Monitor().IsConnected());
@@ -339,14 +340,15 @@ TEST_F(NamelessModemTest, TheEmptyNameConnectsNothing) {
     EXPECT_EQ(DeviceEntries(m_capture).back(),
               (DeviceEntry{"Unable to establish a connection with ''.\nA connection is currently established with, '" +
                                listed + "'.\n\n",
-                           DT_CONNECT_FAIL, {listed, ETHERNET}}));
+                           DT_CONNECT_FAIL,
+                           {listed, ETHERNET}}));
     m_capture.Clear();
     EXPECT_TRUE(Manager().TerminateDevice());
-    EXPECT_EQ(DeviceEntries(m_capture), (std::vector<DeviceEntry>{
-                                            {"Successful disconnection from " + listed + ".\n\n", DT_DISCONNECT,
-                                             {listed, ETHERNET}},
-                                            {AVAILABLE, DT_AVAILABLE, {listed, ETHERNET}},
-                                        }));
+    EXPECT_EQ(DeviceEntries(m_capture),
+              (std::vector<DeviceEntry>{
+                  {"Successful disconnection from " + listed + ".\n\n", DT_DISCONNECT, {listed, ETHERNET}},
+                  {AVAILABLE, DT_AVAILABLE, {listed, ETHERNET}},
+              }));
 }
 
 TEST_F(DeviceMonitorTest, CancelFailureAtDisconnectIsPartOfTheNotice) {
@@ -404,8 +406,7 @@ TEST_F(DeviceMonitorTest, DetachEventFailureDisconnectsWithoutEnumerating) {
     EXPECT_EQ(DeviceEntries(m_capture),
               (std::vector<DeviceEntry>{
                   {"Connection established with Zelv QMI Modem.\n\n", DT_CONNECT, BOTH},
-                  {"Unable to create overlapped event for detach notification.\n" + DISCONNECTING, DT_DISCONNECT,
-                   BOTH},
+                  {"Unable to create overlapped event for detach notification.\n" + DISCONNECTING, DT_DISCONNECT, BOTH},
               }));
     EXPECT_FALSE(Manager().GetService(QMI_SERVICE_DMS).IsOpen());
     EXPECT_EQ(Monitor().GetAttachedDevices(), BOTH);
@@ -416,12 +417,12 @@ TEST_F(DeviceMonitorTest, RemovalPublishesDetachWithoutTheDevice) {
     ConnectModem();
     m_capture.Clear();
     World::Instance().Unplug(m_modemId);
-    EXPECT_EQ(WaitEndedThenListed(m_capture, DT_DETACH),
-              (std::vector<DeviceEntry>{
-                  {"The device, Zelv QMI Modem, has been detached.\nClosing service handles...\n\n", DT_DETACH,
-                   {ETHERNET}},
-                  {AVAILABLE, DT_AVAILABLE, {ETHERNET}},
-              }));
+    EXPECT_EQ(
+        WaitEndedThenListed(m_capture, DT_DETACH),
+        (std::vector<DeviceEntry>{
+            {"The device, Zelv QMI Modem, has been detached.\nClosing service handles...\n\n", DT_DETACH, {ETHERNET}},
+            {AVAILABLE, DT_AVAILABLE, {ETHERNET}},
+        }));
     EXPECT_FALSE(Monitor().IsConnected());
     // Plugged in again: listed again.
     m_capture.Clear();

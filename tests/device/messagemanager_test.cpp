@@ -63,9 +63,7 @@ protected:
         ConnectModem();
         m_capture.Clear();
     }
-    size_t WdsOpens() {
-        return platform::fault::Calls(FaultPoint(platform::FAULT_DEVICEFILE_OPEN, QMI_SERVICE_WDS));
-    }
+    size_t WdsOpens() { return platform::fault::Calls(FaultPoint(platform::FAULT_DEVICEFILE_OPEN, QMI_SERVICE_WDS)); }
     // The statuses without the factory's reports of SDUs that the modem sends
     // on its own and that no message class reads: they come when they come.
     std::vector<StatusEntry> Statuses() {
@@ -215,13 +213,13 @@ TEST_F(MessageManagerTest, RequestsAndTheirResponsesArePublished) {
         if (entries[i].key > entries[i + 1].key) std::swap(entries[i], entries[i + 1]);
     }
     EXPECT_EQ(entries, (std::vector<MsgEntry>{
-                                         {START_REQ, start},
-                                         {START_RSP, start},
-                                         {STOP_REQ, stop},
-                                         {STOP_RSP, stop},
-                                         {ABORT_REQ, abort},
-                                         {ABORT_RSP, abort},
-                                     }));
+                           {START_REQ, start},
+                           {START_RSP, start},
+                           {STOP_REQ, stop},
+                           {STOP_RSP, stop},
+                           {ABORT_REQ, abort},
+                           {ABORT_RSP, abort},
+                       }));
     // The response carries what the modem sent.
     for (const auto& n : m_capture.Notices()) {
         if (n->GetKind() != NOTICE_MSG) continue;
@@ -254,7 +252,8 @@ TEST_F(MessageManagerTest, UnmatchedSduGivesOnlyTheFactoryWarning) {
                                            "  Service Type: WDS\n  Control Type: 2\n  Transaction Id: 1\n"
                                            "  Message Type: 77\nMessage buffer disregarded.\n\n",
                                        }));
-    EXPECT_THAT(MsgEntries(m_capture), ::testing::UnorderedElementsAre(MsgEntry{ABORT_REQ, id}, MsgEntry{ABORT_RSP, id}));
+    EXPECT_THAT(MsgEntries(m_capture),
+                ::testing::UnorderedElementsAre(MsgEntry{ABORT_REQ, id}, MsgEntry{ABORT_RSP, id}));
 }
 
 TEST_F(MessageManagerTest, StopThenStartRunsBothThreadsAgain) {
@@ -320,12 +319,12 @@ TEST_F(RemovalTest, UnplugPublishesDetachThenClosesTheServicesThenListsTheRest) 
     m_capture.Clear();
 
     World::Instance().Unplug(m_modemId);
-    EXPECT_EQ(WaitEndedThenListed(m_capture, DT_DETACH),
-              (std::vector<DeviceEntry>{
-                  {"The device, Zelv QMI Modem, has been detached.\nClosing service handles...\n\n", DT_DETACH,
-                   {ETHERNET}},
-                  {"Attached Network Adapters.", DT_AVAILABLE, {ETHERNET}},
-              }));
+    EXPECT_EQ(
+        WaitEndedThenListed(m_capture, DT_DETACH),
+        (std::vector<DeviceEntry>{
+            {"The device, Zelv QMI Modem, has been detached.\nClosing service handles...\n\n", DT_DETACH, {ETHERNET}},
+            {"Attached Network Adapters.", DT_AVAILABLE, {ETHERNET}},
+        }));
     EXPECT_EQ(watcher.seen, 1);
     EXPECT_TRUE(watcher.openAtNotice[QMI_SERVICE_DMS]);
     EXPECT_TRUE(watcher.openAtNotice[QMI_SERVICE_WDS]);

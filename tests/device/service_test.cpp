@@ -67,9 +67,11 @@ TEST_F(ServiceTest, ReadThreadEndsOnErrorAndClosesTheFile) {
     };
     const Case cases[] = {
         {"event", platform::FAULT_CREATE_EVENT, {"Unable to create overlapped event for service file.\n\n", 0}},
-        {"read", FaultPoint(platform::FAULT_DEVICEFILE_READ, QMI_SERVICE_WDS),
+        {"read",
+         FaultPoint(platform::FAULT_DEVICEFILE_READ, QMI_SERVICE_WDS),
          {"Service file read failure.\nLast error code: 31\n\n", 0}},
-        {"pending read", FaultPoint(platform::FAULT_DEVICEFILE_READ_RESULT, QMI_SERVICE_WDS),
+        {"pending read",
+         FaultPoint(platform::FAULT_DEVICEFILE_READ_RESULT, QMI_SERVICE_WDS),
          {"Error: Unexpected error in get overlapped of service read.\nLast error code: 31\n\n", 1}},
     };
     for (const Case& c : cases) {
@@ -178,8 +180,8 @@ TEST_F(ServiceTest, WritesKeepTheEventOfTheFirstWrite) {
     // The read thread has its event once it has read an SDU.
     Modem().SendRaw(QMI_SERVICE_WDS, STRAY);
     ASSERT_TRUE(m_capture.WaitFor([](const Notice& n) {
-        return n.GetKind() == NOTICE_STATUS &&
-               static_cast<const StatusNotice&>(n).GetText().starts_with("Warning: unable to create message from MsgBuf:");
+        return n.GetKind() == NOTICE_STATUS && static_cast<const StatusNotice&>(n).GetText().starts_with(
+                                                   "Warning: unable to create message from MsgBuf:");
     }));
     m_capture.Clear();
     MsgBuf sdu(STRAY.data(), static_cast<uint32_t>(STRAY.size()));
@@ -200,9 +202,8 @@ TEST_F(ServiceTest, QueueReceivedTagsTheBufferWithItsService) {
     const uint8_t bytes[] = {0x02, 0x09, 0x00, 0x55, 0x00, 0x00, 0x00};
     m_service.QueueReceived(sizeof bytes, bytes);
     EXPECT_TRUE(m_capture.WaitFor([](const Notice& n) {
-        return n.GetKind() == NOTICE_STATUS &&
-               static_cast<const StatusNotice&>(n).GetText().find("  Service Type: WDS\n  Control Type: 2\n"
-                                                                  "  Transaction Id: 9\n  Message Type: 55\n") !=
-                   std::string::npos;
+        return n.GetKind() == NOTICE_STATUS && static_cast<const StatusNotice&>(n).GetText().find(
+                                                   "  Service Type: WDS\n  Control Type: 2\n"
+                                                   "  Transaction Id: 9\n  Message Type: 55\n") != std::string::npos;
     }));
 }

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <condition_variable>
-#include <mutex>
+#include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,9 +94,8 @@ TEST_F(Callbacks, ARequestThatDoesNotBuildIsNotSentAndItsPasswordIsNotLogged) {
     m_capture.Clear();
     // One token, but no IPv4 address: the build refuses it (the status text,
     // which holds the whole request, stays inside the library).
-    EXPECT_EQ(CmdApi_StartConnectionReq("no.address", nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr,
-                                        PASSWORD),
-              0);
+    EXPECT_EQ(
+        CmdApi_StartConnectionReq("no.address", nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, PASSWORD), 0);
     ASSERT_TRUE(WaitForLine(m_capture, UnknownNotice(1).back()));
     const Lines lines = LibraryLines(m_capture);
     ASSERT_FALSE(lines.empty());

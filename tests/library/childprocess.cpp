@@ -21,8 +21,8 @@ std::vector<std::string> Environment() {
 Child RunChild(std::vector<std::string> arguments, std::vector<std::string> environment) {
     // One file per run: ctest runs the tests of a program side by side.
     static int runs = 0;
-    const std::string out = testing::TempDir() + "zelvdll_child_" + std::to_string(::getpid()) + "_" +
-                            std::to_string(++runs) + ".txt";
+    const std::string out =
+        testing::TempDir() + "zelvdll_child_" + std::to_string(::getpid()) + "_" + std::to_string(++runs) + ".txt";
     std::vector<char*> argv;
     for (auto& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -5,8 +5,8 @@
 #include <vector>
 
 struct Child {
-    int status = 0;       // as waitpid reports it
-    std::string output;   // standard output and standard error
+    int status = 0;      // as waitpid reports it
+    std::string output;  // standard output and standard error
 };
 
 // The environment of this process, one "NAME=value" entry each.

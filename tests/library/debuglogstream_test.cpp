@@ -14,9 +14,12 @@ using Lines = std::vector<std::string>;
 
 TEST(DebugLogStream, EachLineGoesOutWithThePrefixOfItsStatement) {
     platform::DebugCapture capture;
-    debuglog_stream("ZelvDll.cpp", 42).stream() << "INF: " << "first " << 7 << "\n" << "\n" << "third" << std::endl;
-    EXPECT_EQ(capture.Lines(), (Lines{"ZelvDll.cpp(42) : INF: first 7\n", "ZelvDll.cpp(42) : \n",
-                                      "ZelvDll.cpp(42) : third\n"}));
+    debuglog_stream("ZelvDll.cpp", 42).stream() << "INF: "
+                                                << "first " << 7 << "\n"
+                                                << "\n"
+                                                << "third" << std::endl;
+    EXPECT_EQ(capture.Lines(),
+              (Lines{"ZelvDll.cpp(42) : INF: first 7\n", "ZelvDll.cpp(42) : \n", "ZelvDll.cpp(42) : third\n"}));
 }
 
 TEST(DebugLogStream, AnUnfinishedLineIsWrittenWhenTheStreamGoes) {

@@ -47,8 +47,8 @@ TEST_F(EndToEnd, EstablishConnectsTheModemAndRefusesTheAdapterThatIsNoModem) {
 
 TEST_F(EndToEnd, StartReturnsItsTransactionIdAndTheCallRunsUntilStopped) {
     Connect();
-    const int32_t id = CmdApi_StartConnectionReq(nullptr, nullptr, nullptr, nullptr, "internet", nullptr, 0,
-                                                 "user", PASSWORD);
+    const int32_t id =
+        CmdApi_StartConnectionReq(nullptr, nullptr, nullptr, nullptr, "internet", nullptr, 0, "user", PASSWORD);
     EXPECT_GE(id, 1);
     EXPECT_LE(id, 65535);
 
@@ -86,8 +86,8 @@ TEST_F(EndToEnd, StopWithAnotherHandleIsAnsweredWithTheModemsError) {
 TEST_F(EndToEnd, AbortOfAPendingStartAnswersTheAbortThenTheStartAsAborted) {
     Connect();
     Modem().SetStartDelay(platform::INFINITE);
-    const int32_t id = CmdApi_StartConnectionReq(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr,
-                                                 nullptr);
+    const int32_t id =
+        CmdApi_StartConnectionReq(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr);
     ASSERT_GE(id, 1);
     ASSERT_TRUE(CmdApi_AbortConnectionReq(static_cast<uint32_t>(id)));
     RecordedEvent aborted;
@@ -202,9 +202,16 @@ protected:
         RecordedEvent e;
         EXPECT_TRUE(Events().WaitForMessage(MT_GET_PIN_STATUS_RSP, &e));
         const auto& s = e.raw.u.GetPinStatusRsp;
-        return {s.ResultCode,         s.ErrorCode,   s.IsPin1Status,          s.IsPin2Status,
-                s.Pin1Status,         s.Pin1VerifyRetriesLeft, s.Pin1UnblockRetriesLeft, s.Pin2Status,
-                s.Pin2VerifyRetriesLeft, s.Pin2UnblockRetriesLeft};
+        return {s.ResultCode,
+                s.ErrorCode,
+                s.IsPin1Status,
+                s.IsPin2Status,
+                s.Pin1Status,
+                s.Pin1VerifyRetriesLeft,
+                s.Pin1UnblockRetriesLeft,
+                s.Pin2Status,
+                s.Pin2VerifyRetriesLeft,
+                s.Pin2UnblockRetriesLeft};
     }
 };
 
@@ -242,9 +249,8 @@ TEST_F(EndToEnd, UnplugDetachesAndTheAdapterListFollows) {
     ASSERT_TRUE(Events().WaitForDevice(DT_DETACH, &detached)) << ::testing::PrintToString(Events().Events());
     EXPECT_EQ(detached.text, "The device, Zelv QMI Modem, has been detached.\nClosing service handles...\n\n");
     EXPECT_EQ(detached.names, Names{ETHERNET});
-    EXPECT_TRUE(Events().WaitFor([](const RecordedEvent& e) {
-        return e.IsDevice(DT_AVAILABLE) && e.names == Names{ETHERNET};
-    }));
+    EXPECT_TRUE(Events().WaitFor(
+        [](const RecordedEvent& e) { return e.IsDevice(DT_AVAILABLE) && e.names == Names{ETHERNET}; }));
 }
 
 TEST_F(EndToEnd, TerminateDisconnectsAndPublishesTheAdaptersAgain) {

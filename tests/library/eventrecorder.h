@@ -14,7 +14,7 @@
 #include "library/ZelvDll.h"
 
 struct RecordedEvent {
-    CmdApiEvent raw{};  // the record as given, its pointers cleared
+    CmdApiEvent raw{};               // the record as given, its pointers cleared
     std::vector<std::string> names;  // device records: the name block, split
     std::string nameBlock;           // device records: the whole block, zeros included
     std::string text;                // device records

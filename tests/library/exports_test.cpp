@@ -35,8 +35,7 @@ std::string RunCommand(const std::string& command) {
 }
 
 TEST(ZelvDllExports, DynamicSymbolsAreExactlyTheThirteenExports) {
-    const std::string symbols =
-        RunCommand("nm -D --defined-only '" ZELVDLL_FILE "' | awk '{print $NF}' | sort");
+    const std::string symbols = RunCommand("nm -D --defined-only '" ZELVDLL_FILE "' | awk '{print $NF}' | sort");
     EXPECT_EQ(symbols,
               "CmdApi_AbortConnectionReq\n"
               "CmdApi_EstablishDevice\n"
@@ -120,7 +119,7 @@ TEST(ZelvDllHeader, RecordLayoutIsNaturallyAlignedAndTheSameInC) {
     };
     // Header 8 bytes; the u32 codes, then the bytes, then a pointer at its own alignment.
     const std::vector<size_t> expected = {
-        8 + (P == 8 ? 24 : 20), 4, 8, 16, 16, 17, 9, 23, 18, 20, 8 + ((8 + 5 + P - 1) / P) * P, 12,
+        8 + (P == 8 ? 24 : 20),    4, 8,     16, 16, 17, 9, 23, 18, 20, 8 + ((8 + 5 + P - 1) / P) * P, 12,
         8 + ((5 + P - 1) / P) * P, 8, 8 + P,
     };
     EXPECT_EQ(cxx, expected);

@@ -41,7 +41,8 @@ std::vector<RawCase> Cases() {
     const std::string ind = "Process_NASEventReportIndUID";
     const std::string serving = "LogServingSystem";
     return {
-        {"StartResponseWithOnlyItsResult", WDS,
+        {"StartResponseWithOnlyItsResult",
+         WDS,
          {0x02, 0x07, 0x00, 0x20, 0x00, 0x07, 0x00, 0x02, 0x04, 0x00, 0x01, 0x00, 0x0E, 0x00},
          {First("Process_WDSStartNetworkInterfaceRspUID")},
          [](const RecordedEvent& e) {
@@ -50,23 +51,27 @@ std::vector<RawCase> Cases() {
              EXPECT_EQ(e.raw.u.StartConnectionRsp.ResultCode, 1u);
              EXPECT_EQ(e.raw.u.StartConnectionRsp.ErrorCode, 14u);
          }},
-        {"StartResponseWithHandle42", WDS,
-         {0x02, 0x08, 0x00, 0x20, 0x00, 0x0E, 0x00, 0x02, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x04, 0x00, 42, 0,
-          0, 0},
+        {"StartResponseWithHandle42",
+         WDS,
+         {0x02, 0x08, 0x00, 0x20, 0x00, 0x0E, 0x00, 0x02, 0x04, 0x00, 0x00,
+          0x00, 0x00, 0x00, 0x01, 0x04, 0x00, 42,   0,    0,    0},
          {First("Process_WDSStartNetworkInterfaceRspUID")},
          [](const RecordedEvent& e) {
              EXPECT_EQ(e.raw.u.StartConnectionRsp.PktDataHandle, 42u);
              EXPECT_EQ(e.raw.u.StartConnectionRsp.ResultCode, 0u);
              EXPECT_EQ(e.raw.u.StartConnectionRsp.ErrorCode, 0u);
          }},
-        {"StatusIndicationWithoutItsTlv", WDS,
+        {"StatusIndicationWithoutItsTlv",
+         WDS,
          {0x04, 0x00, 0x00, 0x22, 0x00, 0x00, 0x00},
-         {First("Process_WDSPktSrcvStatusIndUID"), In("Process_WDSPktSrcvStatusIndUID", "        Connection_Status = 255")},
+         {First("Process_WDSPktSrcvStatusIndUID"),
+          In("Process_WDSPktSrcvStatusIndUID", "        Connection_Status = 255")},
          [](const RecordedEvent& e) {
              EXPECT_TRUE(e.IsMessage(MT_STATUS_CONNECTION_IND));
              EXPECT_EQ(e.raw.u.StatusConnectionInd.ConnectionStatus, 255u);
          }},
-        {"SignalIndicationMinus86OnRadio8", NAS,
+        {"SignalIndicationMinus86OnRadio8",
+         NAS,
          {0x04, 0x00, 0x00, 0x02, 0x00, 0x05, 0x00, 0x10, 0x02, 0x00, 0xAA, 0x08},
          {First(ind), In(ind, "        SignalStrength = -86"), In(ind, "        RadioIf = 8")},
          [](const RecordedEvent& e) {
@@ -74,21 +79,23 @@ std::vector<RawCase> Cases() {
              const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&e.raw.u.EventReportInd);
              EXPECT_EQ((Bytes{bytes[0], bytes[1]}), (Bytes{0xAA, 0x08}));
          }},
-        {"PinStatusWithoutPin2", DMS,
-         {0x02, 0x09, 0x00, 0x2B, 0x00, 0x0D, 0x00, 0x02, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x11, 0x03, 0x00, 0x02,
-          0x03, 0x0A},
+        {"PinStatusWithoutPin2",
+         DMS,
+         {0x02, 0x09, 0x00, 0x2B, 0x00, 0x0D, 0x00, 0x02, 0x04, 0x00,
+          0x00, 0x00, 0x00, 0x00, 0x11, 0x03, 0x00, 0x02, 0x03, 0x0A},
          {First(pin), In(pin, "        IsPin1Status = 1"), In(pin, "        Pin1Status = 2"),
           In(pin, "        Pin1VerifyRetriesLeft = 3"), In(pin, "        Pin1UnblockRetriesLeft = 10"),
           In(pin, "        IsPin2Status = 0"), In(pin, "        Pin2Status = 255"),
           In(pin, "        Pin2VerifyRetriesLeft = 255"), In(pin, "        Pin2UnblockRetriesLeft = 255")},
          [](const RecordedEvent& e) {
              const auto& s = e.raw.u.GetPinStatusRsp;
-             EXPECT_EQ((Bytes{s.IsPin1Status, s.IsPin2Status, s.Pin1Status, s.Pin1VerifyRetriesLeft,
-                              s.Pin1UnblockRetriesLeft, s.Pin2Status, s.Pin2VerifyRetriesLeft,
-                              s.Pin2UnblockRetriesLeft}),
-                       (Bytes{1, 0, 2, 3, 10, 0xFF, 0xFF, 0xFF}));
+             EXPECT_EQ(
+                 (Bytes{s.IsPin1Status, s.IsPin2Status, s.Pin1Status, s.Pin1VerifyRetriesLeft, s.Pin1UnblockRetriesLeft,
+                        s.Pin2Status, s.Pin2VerifyRetriesLeft, s.Pin2UnblockRetriesLeft}),
+                 (Bytes{1, 0, 2, 3, 10, 0xFF, 0xFF, 0xFF}));
          }},
-        {"ServingSystemIndicationWithTwoRadioInterfaces", NAS,
+        {"ServingSystemIndicationWithTwoRadioInterfaces",
+         NAS,
          {0x04, 0x00, 0x00, 0x24, 0x00, 0x0A, 0x00, 0x01, 0x07, 0x00, 0x01, 0x01, 0x02, 0x02, 0x02, 0x04, 0x05},
          {First("Process_NASServingSystemIndUID"), In(serving, "        RegistrationState = 1"),
           In(serving, "        CSAttachState = 1"), In(serving, "        PSAttachState = 2"),
@@ -100,9 +107,10 @@ std::vector<RawCase> Cases() {
              EXPECT_EQ(e.raw.u.ServingSystemInd.NumRadioIfs, 2);
              EXPECT_EQ(e.radioIfs, (Bytes{4, 5}));
          }},
-        {"ServingSystemResponseWithoutRadioInterfaces", NAS,
-         {0x02, 0x0A, 0x00, 0x24, 0x00, 0x0F, 0x00, 0x02, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x05, 0x00, 0xFF,
-          0x00, 0x00, 0x00, 0x00},
+        {"ServingSystemResponseWithoutRadioInterfaces",
+         NAS,
+         {0x02, 0x0A, 0x00, 0x24, 0x00, 0x0F, 0x00, 0x02, 0x04, 0x00, 0x00,
+          0x00, 0x00, 0x00, 0x01, 0x05, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00},
          {First("Process_NASGetServingSystemRspUID"), In(serving, "        RegistrationState = -1"),
           In(serving, "        CSAttachState = 0"), In(serving, "        PSAttachState = 0"),
           In(serving, "        RegisteredNetwork = 0"), In(serving, "        NumRadioIfs = 0")},
@@ -112,15 +120,19 @@ std::vector<RawCase> Cases() {
              EXPECT_EQ(e.raw.u.ServingSystemRsp.RegistrationState, 0xFF);
              EXPECT_TRUE(e.radioIfsNull);
          }},
-        {"AResponseNoHandlerTakes", WDS,
+        {"AResponseNoHandlerTakes",
+         WDS,
          {0x02, 0x0B, 0x00, 0x22, 0x00, 0x07, 0x00, 0x02, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00},
-         {Logged(LogLine("CmdApi: ProcessMsgNotice()"), "CmdApi: ProcessMsgNotice() svc 0x1 ctl 0x2 msg 0x22 not processed")},
+         {Logged(LogLine("CmdApi: ProcessMsgNotice()"),
+                 "CmdApi: ProcessMsgNotice() svc 0x1 ctl 0x2 msg 0x22 not processed")},
          nullptr},
         // A device-information response: unpacked, dispatched, and logged as not processed.
-        {"ADeviceInformationResponse", DMS,
-         {0x02, 0x0C, 0x00, 0x21, 0x00, 0x0E, 0x00, 0x02, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x04, 0x00, 'Z',
-          'e', 'l', 'v'},
-         {Logged(LogLine("CmdApi: ProcessMsgNotice()"), "CmdApi: ProcessMsgNotice() svc 0x2 ctl 0x2 msg 0x21 not processed")},
+        {"ADeviceInformationResponse",
+         DMS,
+         {0x02, 0x0C, 0x00, 0x21, 0x00, 0x0E, 0x00, 0x02, 0x04, 0x00, 0x00,
+          0x00, 0x00, 0x00, 0x01, 0x04, 0x00, 'Z',  'e',  'l',  'v'},
+         {Logged(LogLine("CmdApi: ProcessMsgNotice()"),
+                 "CmdApi: ProcessMsgNotice() svc 0x2 ctl 0x2 msg 0x21 not processed")},
          nullptr},
     };
 }

@@ -116,8 +116,8 @@ void LibraryTest::Connect() {
 }
 
 uint32_t LibraryTest::StartCall() {
-    const int32_t id = CmdApi_StartConnectionReq(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr,
-                                                 nullptr);
+    const int32_t id =
+        CmdApi_StartConnectionReq(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr);
     EXPECT_GE(id, 1);
     RecordedEvent rsp;
     EXPECT_TRUE(Events().WaitForMessage(MT_START_CONNECTION_RSP, &rsp));

@@ -38,9 +38,7 @@ std::vector<std::string> WithoutLeakCheck() {
     return environment;
 }
 
-TEST(LibraryLifecycle, SessionsWithTrafficEndedByDlcloseInALoop) {
-    ExpectClean(RunClient({"cycles", "4"}));
-}
+TEST(LibraryLifecycle, SessionsWithTrafficEndedByDlcloseInALoop) { ExpectClean(RunClient({"cycles", "4"})); }
 
 TEST(LibraryLifecycle, ExitWhileRegisteredWithTrafficInFlight) {
     const std::vector<std::string> environment = WithoutLeakCheck();

@@ -21,7 +21,7 @@ using Lines = std::vector<std::string>;
 struct Call {
     const char* name;
     std::function<int64_t()> call;
-    std::string logText;  // the export's log line
+    std::string logText;      // the export's log line
     std::string source = "";  // the logging statement's text in the source, when logText is not
     std::string Expected() const { return Logged(LogLine(source.empty() ? logText : source), logText); }
 };
@@ -62,8 +62,8 @@ const std::string VERIFY = "CmdApi: CmdApi_VerifyPinReq()";
 // Every request export with valid arguments.
 std::vector<Call> ValidRequests() {
     return {
-        {"Establish", [] { return CmdApi_EstablishDevice(MODEM); }, "CmdApi: CmdApi_EstablishDevice(\"Zelv QMI Modem\")",
-         ESTABLISH},
+        {"Establish", [] { return CmdApi_EstablishDevice(MODEM); },
+         "CmdApi: CmdApi_EstablishDevice(\"Zelv QMI Modem\")", ESTABLISH},
         {"Terminate", [] { return CmdApi_TerminateDevice(); }, "CmdApi: CmdApi_TerminateDevice()"},
         {"Start", [] { return Start({}); }, START},
         {"Abort", [] { return CmdApi_AbortConnectionReq(1); }, "CmdApi: CmdApi_AbortConnectionReq()"},
@@ -129,9 +129,20 @@ std::vector<Call> BadArguments() {
          "CmdApi: CmdApi_EstablishDevice(\"Zelv QMI Modem\\x0AZelvDll.cpp(1) : INF: x\")", ESTABLISH},
         {"EstablishWithAnEscape", [] { return CmdApi_EstablishDevice("Zelv\x1bQMI"); },
          "CmdApi: CmdApi_EstablishDevice(\"Zelv\\x1BQMI\")", ESTABLISH},
-        {"StartUsernameWithAnEscape", [] { return StartWith(6, "us\x1b" "er"); }, START},
+        {"StartUsernameWithAnEscape",
+         [] {
+             return StartWith(6,
+                              "us\x1b"
+                              "er");
+         },
+         START},
         {"StartApnWithATrailingTab", [] { return StartWith(4, "internet\t"); }, START},
-        {"SetProtectionPinWithADelete", [] { return CmdApi_SetPinProtectionReq(1, true, "73\x7f" "91"); },
+        {"SetProtectionPinWithADelete",
+         [] {
+             return CmdApi_SetPinProtectionReq(1, true,
+                                               "73\x7f"
+                                               "91");
+         },
          SET_PROTECTION},
         // Transaction ids are 16 bits: 65541 is no id (it is not 5).
         {"AbortAbove65535", [] { return CmdApi_AbortConnectionReq(65541); }, "CmdApi: CmdApi_AbortConnectionReq()"},
@@ -229,7 +240,8 @@ TEST_F(Accepted, VerifyWithoutAPinSendsThePin0) {
     EXPECT_EQ(verified.raw.u.VerifyPinRsp.VerifyRetriesLeft, 2);
     // TLV 0x01 of 3 bytes: PIN id 2, length 1, the PIN (hidden by the modem).
     const std::vector<uint8_t> sdu = Modem().LastRequest();
-    EXPECT_EQ(std::vector<uint8_t>(sdu.begin() + 7, sdu.end()), (std::vector<uint8_t>{0x01, 0x03, 0x00, 0x02, 0x01, '*'}));
+    EXPECT_EQ(std::vector<uint8_t>(sdu.begin() + 7, sdu.end()),
+              (std::vector<uint8_t>{0x01, 0x03, 0x00, 0x02, 0x01, '*'}));
 }
 
 }  // namespace

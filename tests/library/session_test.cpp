@@ -71,8 +71,8 @@ TEST_F(Session, DebuggerLinesOfAWholeSession) {
          Field(serving, "        RegisteredNetwork = 2"), Field(serving, "        NumRadioIfs = 1"),
          Logged(LogLine("        RadioIfs[", "void " + serving), "        RadioIfs[0] = 5")});
 
-    const int32_t id = CmdApi_StartConnectionReq(nullptr, nullptr, nullptr, nullptr, " internet ", nullptr, 2,
-                                                 "user", PASSWORD);
+    const int32_t id =
+        CmdApi_StartConnectionReq(nullptr, nullptr, nullptr, nullptr, " internet ", nullptr, 2, "user", PASSWORD);
     EXPECT_GE(id, 1);
     RecordedEvent started;
     ASSERT_TRUE(Events().WaitForMessage(MT_START_CONNECTION_RSP, &started));
@@ -91,10 +91,11 @@ TEST_F(Session, DebuggerLinesOfAWholeSession) {
     ASSERT_TRUE(CmdApi_GetPinStatusReq());
     ASSERT_TRUE(Events().WaitForMessage(MT_GET_PIN_STATUS_RSP));
     add({Logged("CmdApi: CmdApi_GetPinStatusReq()"), NotProcessed("svc 0x2 ctl 0 msg 0x2b"),
-         Logged("CmdApi: " + pins + "()"), Field(pins, "        IsPin1Status = 1"), Field(pins, "        Pin1Status = 1"),
-         Field(pins, "        Pin1VerifyRetriesLeft = 3"), Field(pins, "        Pin1UnblockRetriesLeft = 10"),
-         Field(pins, "        IsPin2Status = 1"), Field(pins, "        Pin2Status = 1"),
-         Field(pins, "        Pin2VerifyRetriesLeft = 3"), Field(pins, "        Pin2UnblockRetriesLeft = 10")});
+         Logged("CmdApi: " + pins + "()"), Field(pins, "        IsPin1Status = 1"),
+         Field(pins, "        Pin1Status = 1"), Field(pins, "        Pin1VerifyRetriesLeft = 3"),
+         Field(pins, "        Pin1UnblockRetriesLeft = 10"), Field(pins, "        IsPin2Status = 1"),
+         Field(pins, "        Pin2Status = 1"), Field(pins, "        Pin2VerifyRetriesLeft = 3"),
+         Field(pins, "        Pin2UnblockRetriesLeft = 10")});
 
     ASSERT_TRUE(CmdApi_VerifyPinReq(1, PIN1));
     ASSERT_TRUE(Events().WaitForMessage(MT_VERIFY_PIN_RSP));

@@ -7,21 +7,21 @@
 /* Offsets of the record's fields in C, one per entry, for the C++ side to compare. */
 size_t ZelvDllHeaderOffsetsC(size_t* out, size_t capacity);
 
-#define OFFSETS_OF(X)                                  \
-    X(sizeof(CmdApiEvent))                             \
-    X(offsetof(CmdApiEvent, eventCode))                \
-    X(offsetof(CmdApiEvent, u))                        \
-    X(offsetof(CmdApiEvent, u.StartConnectionRsp.ErrorCode)) \
-    X(offsetof(CmdApiEvent, u.GetSignalStrengthRsp.SignalStrength)) \
-    X(offsetof(CmdApiEvent, u.GetSignalStrengthRsp.RadioIf)) \
-    X(offsetof(CmdApiEvent, u.EventReportInd.RadioIf)) \
+#define OFFSETS_OF(X)                                                  \
+    X(sizeof(CmdApiEvent))                                             \
+    X(offsetof(CmdApiEvent, eventCode))                                \
+    X(offsetof(CmdApiEvent, u))                                        \
+    X(offsetof(CmdApiEvent, u.StartConnectionRsp.ErrorCode))           \
+    X(offsetof(CmdApiEvent, u.GetSignalStrengthRsp.SignalStrength))    \
+    X(offsetof(CmdApiEvent, u.GetSignalStrengthRsp.RadioIf))           \
+    X(offsetof(CmdApiEvent, u.EventReportInd.RadioIf))                 \
     X(offsetof(CmdApiEvent, u.GetPinStatusRsp.Pin2UnblockRetriesLeft)) \
-    X(offsetof(CmdApiEvent, u.VerifyPinRsp.UnblockRetriesLeft)) \
-    X(offsetof(CmdApiEvent, u.ServingSystemRsp.NumRadioIfs)) \
-    X(offsetof(CmdApiEvent, u.ServingSystemRsp.RadioIfs)) \
-    X(offsetof(CmdApiEvent, u.ServingSystemInd.NumRadioIfs)) \
-    X(offsetof(CmdApiEvent, u.ServingSystemInd.RadioIfs)) \
-    X(offsetof(CmdApiEvent, u.Device.DeviceNames))     \
+    X(offsetof(CmdApiEvent, u.VerifyPinRsp.UnblockRetriesLeft))        \
+    X(offsetof(CmdApiEvent, u.ServingSystemRsp.NumRadioIfs))           \
+    X(offsetof(CmdApiEvent, u.ServingSystemRsp.RadioIfs))              \
+    X(offsetof(CmdApiEvent, u.ServingSystemInd.NumRadioIfs))           \
+    X(offsetof(CmdApiEvent, u.ServingSystemInd.RadioIfs))              \
+    X(offsetof(CmdApiEvent, u.Device.DeviceNames))                     \
     X(offsetof(CmdApiEvent, u.Device.Text))
 
 size_t ZelvDllHeaderOffsetsC(size_t* out, size_t capacity) {
@@ -55,11 +55,11 @@ typedef struct ZelvDllExports {
 int ZelvDllExportsBoundC(void);
 
 int ZelvDllExportsBoundC(void) {
-    const ZelvDllExports e = {CmdApi_Register,         CmdApi_Unregister,          CmdApi_EstablishDevice,
-                              CmdApi_TerminateDevice,  CmdApi_StartConnectionReq,  CmdApi_AbortConnectionReq,
-                              CmdApi_StopConnectionReq, CmdApi_GetSignalStrengthReq, CmdApi_SetEventReportReq,
-                              CmdApi_GetServingSystemReq, CmdApi_GetPinStatusReq, CmdApi_SetPinProtectionReq,
-                              CmdApi_VerifyPinReq};
+    const ZelvDllExports e = {
+        CmdApi_Register,           CmdApi_Unregister,          CmdApi_EstablishDevice,   CmdApi_TerminateDevice,
+        CmdApi_StartConnectionReq, CmdApi_AbortConnectionReq,  CmdApi_StopConnectionReq, CmdApi_GetSignalStrengthReq,
+        CmdApi_SetEventReportReq,  CmdApi_GetServingSystemReq, CmdApi_GetPinStatusReq,   CmdApi_SetPinProtectionReq,
+        CmdApi_VerifyPinReq};
     return e.reg != NULL && e.unreg != NULL && e.establish != NULL && e.terminate != NULL && e.start != NULL &&
            e.abortReq != NULL && e.stop != NULL && e.signal != NULL && e.eventReport != NULL && e.serving != NULL &&
            e.pinStatus != NULL && e.setProtection != NULL && e.verify != NULL;

@@ -62,8 +62,8 @@ TEST_F(DevEnumTest, PresentDevicesWithTheirProperties) {
     EXPECT_EQ(Property(set, 0, DeviceProperty::HardwareId), ids);
     EXPECT_EQ(Property(set, 0, DeviceProperty::FriendlyName), Text("Zelv QMI Modem"));
     EXPECT_EQ(Property(set, 0, DeviceProperty::Description), Text("Zelv QMI Network Adapter"));
-    EXPECT_EQ(Property(set, 1, DeviceProperty::HardwareId), (Bytes{'R', 'O', 'O', 'T', '\\', 'Z', 'E', 'L', 'V', 'N',
-                                                                   'E', 'T', 0, 0}));
+    EXPECT_EQ(Property(set, 1, DeviceProperty::HardwareId),
+              (Bytes{'R', 'O', 'O', 'T', '\\', 'Z', 'E', 'L', 'V', 'N', 'E', 'T', 0, 0}));
     EXPECT_EQ(Property(set, 1, DeviceProperty::Description), Text("Zelv Virtual Ethernet Adapter"));
 
     // The class is compared without regard to case; another class has none of them.

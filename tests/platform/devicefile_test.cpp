@@ -124,8 +124,9 @@ TEST_F(DeviceFileTest, OpensOnlyTheDevicePathForm) {
         const char* path;
         bool opens;
     } cases[] = {
-        {"\\\\.\\ZelvTestDevice", true},  {"\\\\.\\zelvtestdevice", true}, {"ZelvTestDevice", false},
-        {"\\\\.\\", false},               {"\\\\?\\ZelvTestDevice", false}, {"\\\\.\\ZelvTestDevice2", false},
+        {"\\\\.\\ZelvTestDevice", true},     {"\\\\.\\zelvtestdevice", true},
+        {"ZelvTestDevice", false},           {"\\\\.\\", false},
+        {"\\\\?\\ZelvTestDevice", false},    {"\\\\.\\ZelvTestDevice2", false},
         {"\\\\.\\ZelvTestDevice\\x", false}, {"", false},
     };
     for (const auto& c : cases) {
@@ -453,7 +454,9 @@ TEST_P(DeviceFileFaultTest, FetchingAResultFailsWithTheArmedError) {
     } cases[] = {
         {FAULT_DEVICEFILE_READ_RESULT, [&] { return f.Read(buffer, &count, &ov); }, [&] { device->Offer({1}); }},
         {FAULT_DEVICEFILE_CONTROL_RESULT, [&] { return f.Control(0x222004, {}, buffer, &count, &ov); },
-         [&] { device->CompleteControl(ERROR_SUCCESS, {1, 0, 0, 0}); }},
+         [&] {
+             device->CompleteControl(ERROR_SUCCESS, {1, 0, 0, 0});
+         }},
         {FAULT_DEVICEFILE_WRITE_RESULT, [&] { return f.Write(Bytes{1}, &count, &ov); }, [] {}},
     };
     for (auto& c : cases) {

@@ -137,7 +137,8 @@ TEST_F(FaultInjection, ArmsAListOfPointsWithCountsApart) {
             continue;
         }
         EXPECT_FALSE(fault::ArmFromList(bad, error));
-        EXPECT_EQ(error, std::string(1, '"').append(bad).append("\" is not a fault point nor <n>@<point> with n from 1"));
+        EXPECT_EQ(error,
+                  std::string(1, '"').append(bad).append("\" is not a fault point nor <n>@<point> with n from 1"));
     }
 }
 

@@ -106,7 +106,8 @@ TEST_F(RegistryTest, ValuesKeepTheirTypeAndBytes) {
     ValueType type = ValueType::Binary;
     ASSERT_EQ(k.QueryValue("FriendlyName", buffer, size, &type), ERROR_SUCCESS);
     EXPECT_EQ(type, ValueType::String);
-    EXPECT_EQ(Bytes(buffer, buffer + size), (Bytes{'Z', 'e', 'l', 'v', ' ', 'Q', 'M', 'I', ' ', 'M', 'o', 'd', 'e', 'm', 0}));
+    EXPECT_EQ(Bytes(buffer, buffer + size),
+              (Bytes{'Z', 'e', 'l', 'v', ' ', 'Q', 'M', 'I', ' ', 'M', 'o', 'd', 'e', 'm', 0}));
     EXPECT_EQ(k.QueryValue("FriendlyName", std::span<uint8_t>(buffer, 14), size), ERROR_MORE_DATA);
     EXPECT_EQ(size, 15u);
     ASSERT_EQ(k.QueryValue("Count", buffer, size), ERROR_SUCCESS);
@@ -249,8 +250,9 @@ TEST_F(RegistryTest, ExportedTreeImportsBackTheSame) {
     EXPECT_EQ(mine[3].path, Path("Export\\Profile"));
     EXPECT_EQ(mine[3].values, (std::vector<ValueRecord>{
                                   {"AutoConnect", ValueType::Dword, {1, 0, 0, 0}},
-                                  {"DeviceName", ValueType::String, {'Z', 'e', 'l', 'v', ' ', 'Q', 'M', 'I', ' ',
-                                                                     'M', 'o', 'd', 'e', 'm', 0}},
+                                  {"DeviceName",
+                                   ValueType::String,
+                                   {'Z', 'e', 'l', 'v', ' ', 'Q', 'M', 'I', ' ', 'M', 'o', 'd', 'e', 'm', 0}},
                                   {"Password", ValueType::Binary, {0x5A, 0x01, 0x00}},
                               }));
 
@@ -293,10 +295,21 @@ TEST_F(RegistryTest, FaultPointsFailTheirOperation) {
         std::string point;
         std::function<uint32_t()> op;
     } cases[] = {
-        {FAULT_OPEN, [&] { Key x; return Key::Open(Root::CurrentUser, Path("Faults"), x); }},
+        {FAULT_OPEN,
+         [&] {
+             Key x;
+             return Key::Open(Root::CurrentUser, Path("Faults"), x);
+         }},
         {QualifiedFaultPoint(FAULT_OPEN, Path("Faults\\Child")),
-         [&] { Key x; return Key::Open(Root::CurrentUser, Path("Faults\\Child"), x); }},
-        {FAULT_CREATE, [&] { Key x; return Key::Create(Root::CurrentUser, Path("Faults\\New"), x); }},
+         [&] {
+             Key x;
+             return Key::Open(Root::CurrentUser, Path("Faults\\Child"), x);
+         }},
+        {FAULT_CREATE,
+         [&] {
+             Key x;
+             return Key::Create(Root::CurrentUser, Path("Faults\\New"), x);
+         }},
         {FAULT_QUERY_INFO, [&] { return parent.QueryInfo(n); }},
         {FAULT_ENUM_KEY, [&] { return parent.EnumSubkey(0, s); }},
         {FAULT_QUERY_VALUE, [&] { return k.QueryString("FriendlyName", s); }},

@@ -74,7 +74,8 @@ TEST_P(SimModemExchange, AnswersWithTheExactResponse) {
 INSTANTIATE_TEST_SUITE_P(
     Queries, SimModemExchange,
     ::testing::Values(
-        Exchange{"SignalStrength", NAS, "00 05 00 20 00 00 00", "02 05 00 20 00 0C 00 02 04 00 00 00 00 00 01 02 00 BA 05"},
+        Exchange{"SignalStrength", NAS, "00 05 00 20 00 00 00",
+                 "02 05 00 20 00 0C 00 02 04 00 00 00 00 00 01 02 00 BA 05"},
         Exchange{"ServingSystem", NAS, "00 02 01 24 00 00 00",
                  "02 02 01 24 00 25 00 02 04 00 00 00 00 00 01 07 00 01 01 02 02 02 04 05 10 01 00 00"
                  " 11 03 00 02 03 04 12 07 00 36 01 0A 00 02 'ab'"},
@@ -92,8 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         Exchange{"AbortOfNothing", WDS, "00 09 00 02 00 05 00 01 02 00 05 00",
                  "02 09 00 02 00 07 00 02 04 00 01 00 16 00"},
         // Requests the modem cannot carry out.
-        Exchange{"TlvPastEnd", NAS, "00 10 00 02 00 05 00 10 09 00 01 00",
-                 "02 10 00 02 00 07 00 02 04 00 01 00 01 00"},
+        Exchange{"TlvPastEnd", NAS, "00 10 00 02 00 05 00 10 09 00 01 00", "02 10 00 02 00 07 00 02 04 00 01 00 01 00"},
         Exchange{"TlvHeaderCut", NAS, "00 11 00 02 00 02 00 10 09", "02 11 00 02 00 07 00 02 04 00 01 00 01 00"},
         Exchange{"LengthFieldTooLong", NAS, "00 12 00 20 00 05 00", "02 12 00 20 00 07 00 02 04 00 01 00 01 00"},
         Exchange{"NotARequest", NAS, "02 13 00 20 00 00 00", "02 13 00 20 00 07 00 02 04 00 01 00 01 00"},
@@ -125,9 +125,10 @@ TEST_F(SimModem, DropsARequestWhoseHeaderIsCutButCountsIt) {
 
 TEST_F(SimModem, SignalStrengthListsEveryReadingWhenThereAreSeveral) {
     modem.SetSignalReadings({{-70, 5}, {-90, 4}});
-    EXPECT_EQ(Send(NAS, "00 05 00 20 00 00 00"),
-              (std::vector<Delivered>{
-                  {NAS, Bytes("02 05 00 20 00 15 00 02 04 00 00 00 00 00 01 02 00 BA 05 10 06 00 02 00 BA 05 A6 04")}}));
+    EXPECT_EQ(
+        Send(NAS, "00 05 00 20 00 00 00"),
+        (std::vector<Delivered>{
+            {NAS, Bytes("02 05 00 20 00 15 00 02 04 00 00 00 00 00 01 02 00 BA 05 10 06 00 02 00 BA 05 A6 04")}}));
     modem.SetSignalReadings({});
     EXPECT_EQ(Send(NAS, "00 06 00 20 00 00 00"),
               (std::vector<Delivered>{{NAS, Bytes("02 06 00 20 00 07 00 02 04 00 01 00 0D 00")}}));
@@ -154,8 +155,9 @@ TEST_F(SimModem, ServingSystemKnobSendsTheIndication) {
     s.plmn.reset();
     modem.SetServingSystem(s);
     EXPECT_EQ(port.Take(), (std::vector<Delivered>{{NAS, Bytes("04 00 00 24 00 08 00 01 05 00 02 02 02 00 00")}}));
-    EXPECT_EQ(Send(NAS, "00 02 01 24 00 00 00"),
-              (std::vector<Delivered>{{NAS, Bytes("02 02 01 24 00 0F 00 02 04 00 00 00 00 00 01 05 00 02 02 02 00 00")}}));
+    EXPECT_EQ(
+        Send(NAS, "00 02 01 24 00 00 00"),
+        (std::vector<Delivered>{{NAS, Bytes("02 02 01 24 00 0F 00 02 04 00 00 00 00 00 01 05 00 02 02 02 00 00")}}));
 }
 
 // Values longer than a TLV value holds in place: every byte, in order, whether
@@ -259,7 +261,8 @@ TEST_F(SimModem, NetworkDropsTheCall) {
     EXPECT_FALSE(modem.DropCall(3));
     Send(WDS, "00 01 00 20 00 00 00");
     EXPECT_TRUE(modem.DropCall(3));
-    EXPECT_EQ(port.Take(), (std::vector<Delivered>{{WDS, Bytes("04 00 00 22 00 0A 00 01 02 00 01 00 10 02 00 03 00")}}));
+    EXPECT_EQ(port.Take(),
+              (std::vector<Delivered>{{WDS, Bytes("04 00 00 22 00 0A 00 01 02 00 01 00 10 02 00 03 00")}}));
     EXPECT_FALSE(modem.IsConnected());
 }
 
@@ -280,15 +283,14 @@ TEST_F(SimModem, EventReportFiresOnlyWhenAReadingCrossesAThreshold) {
         {-80, false},  // no change
         {-79, false},  // stays above -80
         {-110, true},  // down across all of them at once: one indication
-        {-107, false},
-        {-60, true},
+        {-107, false}, {-60, true},
     };
     for (const Step& s : steps) {
         modem.SetSignalStrength(s.dBm);
         const auto sent = port.Take();
         if (s.reported) {
-            const Sdu expected{0x04, 0x00, 0x00, 0x02, 0x00, 0x05, 0x00, 0x10, 0x02, 0x00,
-                               static_cast<uint8_t>(s.dBm), 0x05};
+            const Sdu expected{0x04, 0x00, 0x00, 0x02, 0x00, 0x05, 0x00, 0x10, 0x02, 0x00, static_cast<uint8_t>(s.dBm),
+                               0x05};
             EXPECT_EQ(sent, (std::vector<Delivered>{{NAS, expected}})) << "at " << int(s.dBm);
         } else {
             EXPECT_TRUE(sent.empty()) << "at " << int(s.dBm);

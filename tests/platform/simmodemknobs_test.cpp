@@ -79,13 +79,13 @@ TEST_P(SimModemSpoils, SpoilsTheNextSduOnly) {
     EXPECT_EQ(Send(NAS, SIGNAL_REQUEST), One(NAS, SIGNAL_RESPONSE));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, SimModemSpoils,
-    ::testing::Values(
-        Spoiling{"TruncatedHeader", Malformation::TruncatedHeader, "02 05 00 20"},
-        Spoiling{"TlvPastEnd", Malformation::TlvPastEnd, "02 05 00 20 00 0C 00 02 14 00 00 00 00 00 01 02 00 BA 05"},
-        Spoiling{"TruncatedTlv", Malformation::TruncatedTlv, "02 05 00 20 00 0C 00 02 04 00 00 00 00 00 01 02 00"}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, SimModemSpoils,
+                         ::testing::Values(Spoiling{"TruncatedHeader", Malformation::TruncatedHeader, "02 05 00 20"},
+                                           Spoiling{"TlvPastEnd", Malformation::TlvPastEnd,
+                                                    "02 05 00 20 00 0C 00 02 14 00 00 00 00 00 01 02 00 BA 05"},
+                                           Spoiling{"TruncatedTlv", Malformation::TruncatedTlv,
+                                                    "02 05 00 20 00 0C 00 02 04 00 00 00 00 00 01 02 00"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(SimModemKnobs, SpoilsIndicationsAndEmptySdusToo) {
     modem.MalformNext(Malformation::TlvPastEnd);

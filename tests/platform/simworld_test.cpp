@@ -189,8 +189,9 @@ TEST_F(SimWorldTest, RegistryEntriesOfAModem) {
     const AdapterId id = AddEchoModem();
     Key inst;
     ASSERT_EQ(Key::Open(Root::LocalMachine, World::Instance().InstanceKeyPath(id), inst), ERROR_SUCCESS);
-    EXPECT_EQ(World::Instance().InstanceKeyPath(id).rfind("SYSTEM\\CurrentControlSet\\Enum\\USB\\VID_F5E1&PID_0001\\", 0),
-              0u);
+    EXPECT_EQ(
+        World::Instance().InstanceKeyPath(id).rfind("SYSTEM\\CurrentControlSet\\Enum\\USB\\VID_F5E1&PID_0001\\", 0),
+        0u);
     std::string friendly, desc, driver, control;
     EXPECT_EQ(inst.QueryString("FriendlyName", friendly), ERROR_SUCCESS);
     EXPECT_EQ(friendly, "Zelv QMI Modem");

@@ -153,8 +153,7 @@ TEST(Semaphore, CreateChecksCounts) {
         long initial, maximum;
         bool valid;
     } cases[] = {
-        {0, 1, true}, {0, 0x7FFFFFFF, true}, {3, 3, true},
-        {-1, 1, false}, {2, 1, false}, {0, 0, false}, {0, -1, false},
+        {0, 1, true}, {0, 0x7FFFFFFF, true}, {3, 3, true}, {-1, 1, false}, {2, 1, false}, {0, 0, false}, {0, -1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.initial) + "/" + std::to_string(c.maximum));
@@ -413,13 +412,14 @@ TEST_P(CloseTest, WakesBlockedWaitersWithFailureAndLaterWaitsFail) {
     EXPECT_EQ(LastError(), ERROR_INVALID_HANDLE);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, CloseTest,
-                         ::testing::Values(Kind{"AutoResetEvent", [] { return WaitHandle(Event::Create(false, false)); }},
-                                           Kind{"ManualResetEvent", [] { return WaitHandle(Event::Create(true, false)); }},
-                                           Kind{"Semaphore", [] { return WaitHandle(Semaphore::Create(0, 5)); }},
-                                           // owned by the test's thread, so the waiters block
-                                           Kind{"Mutex", [] { return WaitHandle(Mutex::Create(true)); }}),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, CloseTest,
+    ::testing::Values(Kind{"AutoResetEvent", [] { return WaitHandle(Event::Create(false, false)); }},
+                      Kind{"ManualResetEvent", [] { return WaitHandle(Event::Create(true, false)); }},
+                      Kind{"Semaphore", [] { return WaitHandle(Semaphore::Create(0, 5)); }},
+                      // owned by the test's thread, so the waiters block
+                      Kind{"Mutex", [] { return WaitHandle(Mutex::Create(true)); }}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Close, OperationsThroughACopyOfAClosedObjectFail) {
     Event e = Event::Create(false, false);
@@ -491,7 +491,8 @@ TEST(SyncStress, WaitsOnOverlappingSetsConsumeEachReleaseOnce) {
             const Semaphore& b = s[(c + 1) % kSemaphores];
             const bool reversed = c % 2 == 1;
             for (;;) {
-                const WaitResult r = reversed ? WaitAny({&stop, &b, &a, &b}, kHang) : WaitAny({&stop, &a, &b, &a}, kHang);
+                const WaitResult r =
+                    reversed ? WaitAny({&stop, &b, &a, &b}, kHang) : WaitAny({&stop, &a, &b, &a}, kHang);
                 if (r.status != WaitStatus::Signalled || r.index == 0) break;
                 if (++consumed == kProducers * kPerProducer) stop.Set();
             }

@@ -2,8 +2,8 @@
 // records every notice published, with the status texts and levels at hand.
 #pragma once
 
-#include <condition_variable>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>

@@ -203,7 +203,8 @@ TEST_F(UiTest, PostsFromOtherThreadsArriveInOrderOnTheWindowThread) {
             WindowHandle self = GetSafeHwnd();
             for (int t = 0; t < THREADS; ++t)
                 posters.emplace_back([self, t] {
-                    for (int i = 0; i < EACH; ++i) ASSERT_TRUE(platform::ui::PostMessage(self, WM_TEST_POST, static_cast<WParam>(t), i));
+                    for (int i = 0; i < EACH; ++i)
+                        ASSERT_TRUE(platform::ui::PostMessage(self, WM_TEST_POST, static_cast<WParam>(t), i));
                 });
             return true;
         }
@@ -268,14 +269,16 @@ TEST_F(UiTest, ModalRunsNestAndMessageBoxesRunInsideThem) {
                 ++step;
                 EXPECT_TRUE(headless::ClickCloseBox(sheet.GetSafeHwnd()));
                 return true;
-            default: ADD_FAILURE() << "the sheet did not end"; return false;
+            default:
+                ADD_FAILURE() << "the sheet did not end";
+                return false;
         }
     });
     EXPECT_EQ(sheet.DoModal(), IDCANCEL);
     EXPECT_EQ(seen, (std::vector<std::string>{"sheet depth 1", "about depth 2, sheet usable 0", "box depth 2 inside 3",
                                               "back in sheet, usable 1"}));
-    EXPECT_EQ(sheet.events, (std::vector<std::string>{"syscommand 16", "about ended", "syscommand 61536", "close",
-                                                      "destroy"}));
+    EXPECT_EQ(sheet.events,
+              (std::vector<std::string>{"syscommand 16", "about ended", "syscommand 61536", "close", "destroy"}));
     auto boxes = headless::MessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "test_ui");
@@ -290,7 +293,7 @@ TEST_F(UiTest, TheCloseButtonAndEscapeEndTheSheetWithoutWmClose) {
         TestSheet sheet;
         headless::SetIdleHandler([&] {
             WindowHandle h = sheet.GetSafeHwnd();
-            bool done = way == 0 ? headless::Click(Item(sheet, IDCANCEL))
+            bool done = way == 0   ? headless::Click(Item(sheet, IDCANCEL))
                         : way == 1 ? headless::PressEscape(h)
                                    : headless::PressAltF4(h);
             EXPECT_TRUE(done);
@@ -436,7 +439,8 @@ TEST_F(UiTest, TheWaitCursorShowsUntilEndedAndPagesMayChooseItPerControl) {
             return CPropertyPage::OnSetCursor(over, hit, message);
         }
         const MessageMap* GetMessageMap() const override {
-            static const MessageMap messages{CPropertyPage::GetMessageMap(), {map::SetCursor(&CursorPage::OnSetCursor)}};
+            static const MessageMap messages{CPropertyPage::GetMessageMap(),
+                                             {map::SetCursor(&CursorPage::OnSetCursor)}};
             return &messages;
         }
     } page;
@@ -544,8 +548,8 @@ TEST_F(UiTest, ControlsKeepWhatAPersonSees) {
         const char* text;
         bool blank;
     } addresses[] = {
-        {"", "0.0.0.0", true},        {"10.0.0.1", "10.0.0.1", false},  {"300.1.2.3", "255.1.2.3", false},
-        {"1.2", "1.2.0.0", false},    {"a.b.c.d", "0.0.0.0", true},     {"1.2.3.4.5", "1.2.3.4", false},
+        {"", "0.0.0.0", true},      {"10.0.0.1", "10.0.0.1", false}, {"300.1.2.3", "255.1.2.3", false},
+        {"1.2", "1.2.0.0", false},  {"a.b.c.d", "0.0.0.0", true},    {"1.2.3.4.5", "1.2.3.4", false},
         {"..7.", "0.0.7.0", false},
     };
     for (const auto& a : addresses) {
@@ -783,9 +787,14 @@ TEST_F(UiTest, TheProgramsVersionResourceIsReadFromItsFile) {
         const char* name;
         const char* value;
     } strings[] = {
-        {"CompanyName", "Zelv Project"}, {"FileDescription", "Zelvane"},     {"FileVersion", "1.5.0.0"},
-        {"InternalName", "Zelvane"},     {"LegalCopyright", "Copyright (C) 2024"},
-        {"OriginalFilename", "Zelvane.exe"}, {"ProductName", "Zelvane"},   {"ProductVersion", "1.5.0.0"},
+        {"CompanyName", "Zelv Project"},
+        {"FileDescription", "Zelvane"},
+        {"FileVersion", "1.5.0.0"},
+        {"InternalName", "Zelvane"},
+        {"LegalCopyright", "Copyright (C) 2024"},
+        {"OriginalFilename", "Zelvane.exe"},
+        {"ProductName", "Zelvane"},
+        {"ProductVersion", "1.5.0.0"},
     };
     for (const auto& s : strings) {
         ASSERT_TRUE(platform::QueryVersionValue(block, std::string("\\StringFileInfo\\000004b0\\") + s.name, v))

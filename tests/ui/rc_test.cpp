@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sys/wait.h>
 
 #include "platform/ui/rc/rcscript.h"
 #include "platform/ui/uidefs.h"

@@ -93,7 +93,7 @@ TEST(FltkSmoke, OpensDialogsFromTheResourceScriptAndTakesScreenshots) {
 // client (-terminate), a second opening after a first one closed finds no server.
 TEST(FltkSmoke, StartsOnAServerThatEndsWithItsLastClient) {
     if (!zelvtest::VirtualDisplay::Installed() || std::system("command -v xwd >/dev/null 2>&1 && "
-                                                               "command -v convert >/dev/null 2>&1") != 0)
+                                                              "command -v convert >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "Xvfb, xwd or convert is not installed";
     zelvtest::VirtualDisplay display;
     const std::string name = display.Start({"-terminate"});
@@ -101,9 +101,9 @@ TEST(FltkSmoke, StartsOnAServerThatEndsWithItsLastClient) {
     std::string folder = ::testing::TempDir() + "/zelvui_smoke_once_" + std::to_string(::getpid());
     ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
     int status = 0;
-    const std::string out = RunCommand("DISPLAY=" + name + " ASAN_OPTIONS=detect_leaks=0 '" +
-                                           std::string(ZELV_UI_SMOKE) + "' '" + folder + "' 2>&1",
-                                       status);
+    const std::string out = RunCommand(
+        "DISPLAY=" + name + " ASAN_OPTIONS=detect_leaks=0 '" + std::string(ZELV_UI_SMOKE) + "' '" + folder + "' 2>&1",
+        status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("sheet "), std::string::npos) << out;
     std::system(("rm -rf '" + folder + "'").c_str());

@@ -147,10 +147,10 @@ TEST(VersionInfo, FilesWithoutVersionInformationFailWithTheirReason) {
         {"NoSuchLibrary.dll", ERROR_FILE_NOT_FOUND},
         {"/nonexistent/file", ERROR_FILE_NOT_FOUND},
         {text, ERROR_RESOURCE_TYPE_NOT_FOUND},
-        {truncated, ERROR_RESOURCE_TYPE_NOT_FOUND},             // section headers cut off
+        {truncated, ERROR_RESOURCE_TYPE_NOT_FOUND},                          // section headers cut off
         {ResolveModuleFile("zelvplatform"), ERROR_RESOURCE_TYPE_NOT_FOUND},  // an ELF file without the section
-        {fifo, ERROR_FILE_NOT_FOUND},      // never waited on
-        {"/dev/zero", ERROR_FILE_NOT_FOUND},  // never read endlessly
+        {fifo, ERROR_FILE_NOT_FOUND},                                        // never waited on
+        {"/dev/zero", ERROR_FILE_NOT_FOUND},                                 // never read endlessly
     };
     for (const auto& c : cases) {
         SetLastError(0);
@@ -208,8 +208,8 @@ TEST(VersionBlock, RoundTripsAndRefusesEveryCutOrDamagedBlock) {
     std::vector<uint8_t> tooBig = block;
     tooBig[10] = 1;
     EXPECT_FALSE(DecodeVersionBlock(tooBig, back, error));
-    EXPECT_EQ(error, "the version block's size (" + std::to_string(block.size() + 0x10000) +
-                         ") does not fit the " + std::to_string(block.size()) + " bytes given");
+    EXPECT_EQ(error, "the version block's size (" + std::to_string(block.size() + 0x10000) + ") does not fit the " +
+                         std::to_string(block.size()) + " bytes given");
 
     VersionValue v;
     EXPECT_FALSE(QueryVersionValue(std::span(block).first(20), "\\", v));

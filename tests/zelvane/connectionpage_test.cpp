@@ -119,8 +119,8 @@ TEST_F(ConnectionPageTest, ErrorsOfResponsesAreShownByNameOrNumber) {
         e.category = CATEGORY_MESSAGE;
         e.eventCode = c.code;
         // Every response begins with its result and error, except the start's.
-        uint32_t* fields = c.code == MT_START_CONNECTION_RSP ? &e.u.StartConnectionRsp.ResultCode
-                                                              : &e.u.AbortConnectionRsp.ResultCode;
+        uint32_t* fields =
+            c.code == MT_START_CONNECTION_RSP ? &e.u.StartConnectionRsp.ResultCode : &e.u.AbortConnectionRsp.ResultCode;
         fields[0] = 1;
         fields[1] = c.error;
         m_dlg->DispatchResponse(*CMessage::FromRecord(e));
@@ -196,9 +196,9 @@ TEST_F(ConnectionPageTest, SignalStrengthMovesTheBarAndNamesTheRadioInterface) {
         uint8_t radioIf;
         int position;
         const char* name;
-    } cases[] = {{-106, 0, 0, "No Service"}, {-100, 1, 23, "CDMA2000 1x"}, {-93, 4, 50, "GSM"},
-                 {-86, 2, 76, "CDMA2000 HRPD"}, {-80, 3, 100, "AMPS"}, {-60, 5, 100, "UMTS"},
-                 {-120, 4, 0, "GSM"}, {-93, 6, 50, ""}};
+    } cases[] = {
+        {-106, 0, 0, "No Service"}, {-100, 1, 23, "CDMA2000 1x"}, {-93, 4, 50, "GSM"}, {-86, 2, 76, "CDMA2000 HRPD"},
+        {-80, 3, 100, "AMPS"},      {-60, 5, 100, "UMTS"},        {-120, 4, 0, "GSM"}, {-93, 6, 50, ""}};
     for (const auto& c : cases) {
         CmdApiEvent e{};
         e.category = CATEGORY_MESSAGE;

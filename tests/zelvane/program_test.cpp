@@ -401,11 +401,9 @@ protected:
 };
 
 TEST_F(StartUpTest, SettingsAreSavedOnWmCloseAndRestoredAtTheNextStart) {
-    auto pickModem = Do([](ZelvaneDlg& d) {
-        ASSERT_TRUE(headless::SelectItem(Item(d.Connection(), IDC_DEVICE_COMBO), 0));
-    });
-    Run({Listed(), pickModem, [](ZelvaneDlg& d) { return d.Connection().IsEstablished(); },
-         Do([](ZelvaneDlg& d) {
+    auto pickModem =
+        Do([](ZelvaneDlg& d) { ASSERT_TRUE(headless::SelectItem(Item(d.Connection(), IDC_DEVICE_COMBO), 0)); });
+    Run({Listed(), pickModem, [](ZelvaneDlg& d) { return d.Connection().IsEstablished(); }, Do([](ZelvaneDlg& d) {
              ConnectionPage& p = d.Connection();
              ASSERT_TRUE(headless::Click(Item(p, IDC_APN_NAME_CHECK)));
              ASSERT_TRUE(headless::TypeText(Item(p, IDC_APN_NAME_EDIT), "internet.zelv"));
@@ -498,9 +496,8 @@ protected:
     }
     // Listed, picked and established: the override fields are usable.
     static std::vector<Step> Ready() {
-        return {Listed(), Do([](ZelvaneDlg& d) {
-                    ASSERT_TRUE(headless::SelectItem(Item(d.Connection(), IDC_DEVICE_COMBO), 0));
-                }),
+        return {Listed(),
+                Do([](ZelvaneDlg& d) { ASSERT_TRUE(headless::SelectItem(Item(d.Connection(), IDC_DEVICE_COMBO), 0)); }),
                 [](ZelvaneDlg& d) { return d.Connection().IsEstablished(); }};
     }
     static std::vector<Step> Then(std::vector<Step> first, std::vector<Step> more) {
@@ -575,9 +572,8 @@ TEST_F(SettingsReportTest, AStoredPasswordThatCannotBeReadIsToldOnceAndKeptUntil
                        }),
                        Close()}));
     NewRun();
-    Run({Listed(), Do([](ZelvaneDlg& d) {
-             EXPECT_EQ(d.Connection().GetDlgItem(IDC_PASSWORD_EDIT)->GetWindowText(), "n3wPw");
-         }),
+    Run({Listed(),
+         Do([](ZelvaneDlg& d) { EXPECT_EQ(d.Connection().GetDlgItem(IDC_PASSWORD_EDIT)->GetWindowText(), "n3wPw"); }),
          Close()});
     EXPECT_TRUE(Boxes(told).empty());
 }

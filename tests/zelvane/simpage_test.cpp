@@ -42,7 +42,8 @@ TEST_F(SimPageTest, TheActionChoosesTheFieldsShown) {
 TEST_F(SimPageTest, TheStatusShowsOnceTheDeviceIsUpAndAWrongPinLowersTheAttempts) {
     Open();
     Establish();
-    ASSERT_TRUE(WaitUntil([&] { return Usable(Sim(), IDC_SUBMIT) && Text(Sim(), IDC_PIN1_VERIFY_LEFT) != "Verify Retries Left:"; }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Usable(Sim(), IDC_SUBMIT) && Text(Sim(), IDC_PIN1_VERIFY_LEFT) != "Verify Retries Left:"; }));
     EXPECT_EQ(Pin1Lines(), (std::vector<std::string>{"Status: Pin Enabled, Not Verified", "Verify Retries Left: 3",
                                                      "Unblock Retries Left: 10"}));
 

@@ -72,8 +72,9 @@ ZelvaneDlg& ZelvaneTest::Open() {
     m_dlg = std::make_unique<ZelvaneDlg>("Zelvane");
     EXPECT_TRUE(m_dlg->IsRegistered());
     EXPECT_TRUE(m_dlg->Create());
-    EXPECT_TRUE(WaitUntil([&] { return DeviceEntries() == std::vector<std::string>{MODEM, ETHERNET}; }))
-        << headless::Describe(m_dlg->GetSafeHwnd());
+    EXPECT_TRUE(WaitUntil([&] {
+        return DeviceEntries() == std::vector<std::string>{MODEM, ETHERNET};
+    })) << headless::Describe(m_dlg->GetSafeHwnd());
     return *m_dlg;
 }
 

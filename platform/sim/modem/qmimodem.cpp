@@ -260,8 +260,7 @@ struct QmiModem::Impl {
     static void CopyMasked(uint8_t service, const SduReader& r, const Sdu& sdu, Sdu& copy) {
         copy.assign(sdu.begin(), sdu.end());
         const uint16_t id = r.header().messageId;
-        const bool pinMessage =
-            service == SERVICE_DMS && id >= DMS_UIM_SET_PIN_PROTECTION && id <= DMS_UIM_CHANGE_PIN;
+        const bool pinMessage = service == SERVICE_DMS && id >= DMS_UIM_SET_PIN_PROTECTION && id <= DMS_UIM_CHANGE_PIN;
         const bool startMessage = service == SERVICE_WDS && id == WDS_START_NETWORK_INTERFACE;
         if (!r.HasMessageId() || (!pinMessage && !startMessage)) {
             return;
@@ -344,13 +343,13 @@ struct QmiModem::Impl {
                 Abort(r, answers);
                 return;
             case WDS_PKT_SRVC_STATUS:
-                answers.push_back({SERVICE_WDS,
-                                   SduWriter(CONTROL_RESPONSE, h.transactionId, h.messageId)
-                                       .Result(QMI_RESULT_SUCCESS, QMI_ERR_NONE)
-                                       .Tlv(0x01, TlvValue().U8(connected ? CONNECTION_CONNECTED
-                                                                          : CONNECTION_DISCONNECTED))
-                                       .Take(),
-                                   true});
+                answers.push_back(
+                    {SERVICE_WDS,
+                     SduWriter(CONTROL_RESPONSE, h.transactionId, h.messageId)
+                         .Result(QMI_RESULT_SUCCESS, QMI_ERR_NONE)
+                         .Tlv(0x01, TlvValue().U8(connected ? CONNECTION_CONNECTED : CONNECTION_DISCONNECTED))
+                         .Take(),
+                     true});
                 return;
             default:
                 answers.push_back(ErrorAnswer(SERVICE_WDS, h, QMI_ERR_OP_DEVICE_UNSUPPORTED));
@@ -417,11 +416,10 @@ struct QmiModem::Impl {
         }
         connected = false;
         handle = 0;
-        answers.push_back({SERVICE_WDS,
-                           SduWriter(CONTROL_RESPONSE, h.transactionId, h.messageId)
-                               .Result(QMI_RESULT_SUCCESS, QMI_ERR_NONE)
-                               .Take(),
-                           true});
+        answers.push_back(
+            {SERVICE_WDS,
+             SduWriter(CONTROL_RESPONSE, h.transactionId, h.messageId).Result(QMI_RESULT_SUCCESS, QMI_ERR_NONE).Take(),
+             true});
         answers.push_back({SERVICE_WDS, PacketServiceStatusIndication(false, CALL_END_CLIENT), false});
     }
 
@@ -445,11 +443,10 @@ struct QmiModem::Impl {
             return;
         }
         scheduled.erase(it);
-        answers.push_back({SERVICE_WDS,
-                           SduWriter(CONTROL_RESPONSE, h.transactionId, h.messageId)
-                               .Result(QMI_RESULT_SUCCESS, QMI_ERR_NONE)
-                               .Take(),
-                           true});
+        answers.push_back(
+            {SERVICE_WDS,
+             SduWriter(CONTROL_RESPONSE, h.transactionId, h.messageId).Result(QMI_RESULT_SUCCESS, QMI_ERR_NONE).Take(),
+             true});
         answers.push_back({SERVICE_WDS,
                            SduWriter(CONTROL_RESPONSE, target, WDS_START_NETWORK_INTERFACE)
                                .Result(QMI_RESULT_FAILURE, QMI_ERR_ABORTED)
@@ -545,20 +542,19 @@ struct QmiModem::Impl {
         if (h.messageId == DMS_UIM_GET_PIN_STATUS) {
             const PinStatus p1 = pin1.Status();
             const PinStatus p2 = pin2.Status();
-            answers.push_back(
-                {SERVICE_DMS,
-                 SduWriter(CONTROL_RESPONSE, h.transactionId, h.messageId)
-                     .Result(QMI_RESULT_SUCCESS, QMI_ERR_NONE)
-                     .Tlv(0x11, TlvValue()
-                                    .U8(static_cast<uint8_t>(p1.state))
-                                    .U8(p1.verifyRetriesLeft)
-                                    .U8(p1.unblockRetriesLeft))
-                     .Tlv(0x12, TlvValue()
-                                    .U8(static_cast<uint8_t>(p2.state))
-                                    .U8(p2.verifyRetriesLeft)
-                                    .U8(p2.unblockRetriesLeft))
-                     .Take(),
-                 true});
+            answers.push_back({SERVICE_DMS,
+                               SduWriter(CONTROL_RESPONSE, h.transactionId, h.messageId)
+                                   .Result(QMI_RESULT_SUCCESS, QMI_ERR_NONE)
+                                   .Tlv(0x11, TlvValue()
+                                                  .U8(static_cast<uint8_t>(p1.state))
+                                                  .U8(p1.verifyRetriesLeft)
+                                                  .U8(p1.unblockRetriesLeft))
+                                   .Tlv(0x12, TlvValue()
+                                                  .U8(static_cast<uint8_t>(p2.state))
+                                                  .U8(p2.verifyRetriesLeft)
+                                                  .U8(p2.unblockRetriesLeft))
+                                   .Take(),
+                               true});
             return;
         }
         if (h.messageId < DMS_UIM_SET_PIN_PROTECTION || h.messageId > DMS_UIM_CHANGE_PIN) {

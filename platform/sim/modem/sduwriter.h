@@ -40,9 +40,7 @@ public:
         return U16(static_cast<uint16_t>(v >> 16));
     }
     TlvValue& Bytes(std::span<const uint8_t> bytes) { return Append(bytes.data(), bytes.size()); }
-    TlvValue& Text(std::string_view text) {
-        return Append(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    }
+    TlvValue& Text(std::string_view text) { return Append(reinterpret_cast<const uint8_t*>(text.data()), text.size()); }
     std::span<const uint8_t> bytes() const {
         return m_heap.empty() ? std::span<const uint8_t>(m_inline.data(), m_size) : std::span<const uint8_t>(m_heap);
     }

@@ -18,11 +18,16 @@ using Kind = Token::Kind;
 
 std::string Describe(const Token& t) {
     switch (t.kind) {
-        case Kind::End: return "the end of the file";
-        case Kind::Number: return "number " + t.text;
-        case Kind::String: return "string \"" + t.text + "\"";
-        case Kind::Name: return "'" + t.text + "'";
-        case Kind::Punct: return "'" + t.text + "'";
+        case Kind::End:
+            return "the end of the file";
+        case Kind::Number:
+            return "number " + t.text;
+        case Kind::String:
+            return "string \"" + t.text + "\"";
+        case Kind::Name:
+            return "'" + t.text + "'";
+        case Kind::Punct:
+            return "'" + t.text + "'";
     }
     return "?";
 }
@@ -186,7 +191,8 @@ private:
             // Defined names were replaced by their values: this one is undefined.
             m_tok.Next();
             const Token& type = m_tok.Peek();
-            if (IsName(type, "ICON") || IsName(type, "DIALOG") || IsName(type, "DIALOGEX") || IsName(type, "VERSIONINFO"))
+            if (IsName(type, "ICON") || IsName(type, "DIALOG") || IsName(type, "DIALOGEX") ||
+                IsName(type, "VERSIONINFO"))
                 Fail(first, "'" + first.text + "' is not defined (named resources are not supported)");
             Fail(first, "unknown statement " + Describe(first));
         }
@@ -228,7 +234,8 @@ private:
                   (bytes[4] | bytes[5]) != 0;
         if (ok) {
             uint64_t size = bytes[14] | (bytes[15] << 8) | (bytes[16] << 16) | (static_cast<uint64_t>(bytes[17]) << 24);
-            uint64_t offset = bytes[18] | (bytes[19] << 8) | (bytes[20] << 16) | (static_cast<uint64_t>(bytes[21]) << 24);
+            uint64_t offset =
+                bytes[18] | (bytes[19] << 8) | (bytes[20] << 16) | (static_cast<uint64_t>(bytes[21]) << 24);
             ok = offset <= bytes.size() && size <= bytes.size() - offset;
         }
         if (!ok) Fail(at, "\"" + file + "\" is not an icon file");
@@ -393,16 +400,21 @@ private:
         auto is = [&](const char* n) {
             return name.size() == std::string_view(n).size() &&
                    std::equal(name.begin(), name.end(), n, [](char a, char b) {
-                       return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                       return std::tolower(static_cast<unsigned char>(a)) ==
+                              std::tolower(static_cast<unsigned char>(b));
                    });
         };
         if (is("Button")) {
             switch (style & BS_TYPEMASK) {
                 case BS_PUSHBUTTON:
-                case BS_DEFPUSHBUTTON: return ControlKind::PushButton;
-                case BS_AUTOCHECKBOX: return ControlKind::CheckBox;
-                case BS_GROUPBOX: return ControlKind::GroupBox;
-                default: Fail(at, "unsupported button style " + std::to_string(style & BS_TYPEMASK));
+                case BS_DEFPUSHBUTTON:
+                    return ControlKind::PushButton;
+                case BS_AUTOCHECKBOX:
+                    return ControlKind::CheckBox;
+                case BS_GROUPBOX:
+                    return ControlKind::GroupBox;
+                default:
+                    Fail(at, "unsupported button style " + std::to_string(style & BS_TYPEMASK));
             }
         }
         if (is("Static")) {
@@ -436,14 +448,22 @@ private:
             if (IsName(t, "BEGIN") || IsPunct(t, "{")) break;
             m_tok.Next();
             auto u32 = [&] { return static_cast<uint32_t>(Number(t.text.c_str(), 0, 0xFFFFFFFF)); };
-            if (IsName(t, "FILEVERSION")) Version(v.fixed.fileVersionMS, v.fixed.fileVersionLS);
-            else if (IsName(t, "PRODUCTVERSION")) Version(v.fixed.productVersionMS, v.fixed.productVersionLS);
-            else if (IsName(t, "FILEFLAGSMASK")) v.fixed.fileFlagsMask = u32();
-            else if (IsName(t, "FILEFLAGS")) v.fixed.fileFlags = u32();
-            else if (IsName(t, "FILEOS")) v.fixed.fileOS = u32();
-            else if (IsName(t, "FILETYPE")) v.fixed.fileType = u32();
-            else if (IsName(t, "FILESUBTYPE")) v.fixed.fileSubtype = u32();
-            else Fail(t, "unsupported VERSIONINFO statement " + Describe(t));
+            if (IsName(t, "FILEVERSION"))
+                Version(v.fixed.fileVersionMS, v.fixed.fileVersionLS);
+            else if (IsName(t, "PRODUCTVERSION"))
+                Version(v.fixed.productVersionMS, v.fixed.productVersionLS);
+            else if (IsName(t, "FILEFLAGSMASK"))
+                v.fixed.fileFlagsMask = u32();
+            else if (IsName(t, "FILEFLAGS"))
+                v.fixed.fileFlags = u32();
+            else if (IsName(t, "FILEOS"))
+                v.fixed.fileOS = u32();
+            else if (IsName(t, "FILETYPE"))
+                v.fixed.fileType = u32();
+            else if (IsName(t, "FILESUBTYPE"))
+                v.fixed.fileSubtype = u32();
+            else
+                Fail(t, "unsupported VERSIONINFO statement " + Describe(t));
         }
         Begin();
         while (!AtEnd()) {
@@ -469,8 +489,7 @@ private:
             if (!IsName(t, "BLOCK")) Fail(t, "expected BLOCK, found " + Describe(t));
             VersionStringTable table;
             table.block = String("the language and code page");
-            if (table.block.size() != 8 ||
-                table.block.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            if (table.block.size() != 8 || table.block.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
                 Fail(t, "\"" + table.block + "\" is not eight hex digits of language and code page");
             Begin();
             std::set<std::string> names;

@@ -89,7 +89,7 @@ constexpr size_t MAX_EXPANSION = 65536;
 constexpr size_t MAX_EXPANDED = 4194304;
 
 bool Exists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -210,12 +210,24 @@ Token RcTokenizer::LexOne(Source& s) {
                 if (s.pos >= t.size()) throw RcError(s.path, tok.line, "string not closed");
                 char e = t[s.pos++];
                 switch (e) {
-                    case 'n': tok.text += '\n'; break;
-                    case 't': tok.text += '\t'; break;
-                    case 'r': tok.text += '\r'; break;
-                    case '\\': tok.text += '\\'; break;
-                    case '"': tok.text += '"'; break;
-                    case '0': tok.text += '\0'; break;
+                    case 'n':
+                        tok.text += '\n';
+                        break;
+                    case 't':
+                        tok.text += '\t';
+                        break;
+                    case 'r':
+                        tok.text += '\r';
+                        break;
+                    case '\\':
+                        tok.text += '\\';
+                        break;
+                    case '"':
+                        tok.text += '"';
+                        break;
+                    case '0':
+                        tok.text += '\0';
+                        break;
                     default:
                         throw RcError(s.path, tok.line, std::string("unknown escape \\") + e + " in a string");
                 }
@@ -351,8 +363,7 @@ Token RcTokenizer::Raw() {
         Token t = LexOne(s);
         if (t.kind != Token::Kind::End) return t;
         // LexOne may have opened an include on the way: only pop a finished source.
-        if (&s == m_sources.back().get())
-            m_sources.pop_back();
+        if (&s == m_sources.back().get()) m_sources.pop_back();
     }
     return Token{};
 }

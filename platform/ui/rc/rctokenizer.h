@@ -1,7 +1,7 @@
 // Tokens of a resource script after the preprocessor subset: comments, #include
 // and #define (object-like, one line, backslash continuations), #pragma once
-// and code_page (both without effect); every other directive is an error. Names defined as macros are replaced by their tokens;
-// the style and flag names of dialog templates are predefined.
+// and code_page (both without effect); every other directive is an error. Names defined as macros are replaced by their
+// tokens; the style and flag names of dialog templates are predefined.
 #pragma once
 
 #include <cstdint>

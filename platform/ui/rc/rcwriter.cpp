@@ -58,9 +58,9 @@ std::string GenerateSource(const RcScript& script) {
             if (d.controls.empty()) continue;
             out << "\nconst platform::ui::ControlTemplate kDialog" << d.id << "Controls[] = {\n";
             for (const RcControl& c : d.controls) {
-                out << "    {ControlKind::" << ControlKindName(c.kind) << ", " << c.id << ", " << Literal(c.text) << ", "
-                    << c.iconId << ", " << c.x << ", " << c.y << ", " << c.cx << ", " << c.cy << ", " << Hex32(c.style)
-                    << "},\n";
+                out << "    {ControlKind::" << ControlKindName(c.kind) << ", " << c.id << ", " << Literal(c.text)
+                    << ", " << c.iconId << ", " << c.x << ", " << c.y << ", " << c.cx << ", " << c.cy << ", "
+                    << Hex32(c.style) << "},\n";
             }
             out << "};\n";
         }
@@ -68,8 +68,8 @@ std::string GenerateSource(const RcScript& script) {
             out << "\nconst platform::ui::DialogTemplate kDialogs[] = {\n";
             for (const RcDialog& d : script.dialogs) {
                 out << "    {" << d.id << ", " << d.x << ", " << d.y << ", " << d.cx << ", " << d.cy << ", "
-                    << Hex32(d.style) << ", " << Literal(d.caption) << ", " << d.fontSize << ", "
-                    << Literal(d.fontName) << ", ";
+                    << Hex32(d.style) << ", " << Literal(d.caption) << ", " << d.fontSize << ", " << Literal(d.fontName)
+                    << ", ";
                 if (d.controls.empty())
                     out << "nullptr, 0},\n";
                 else

@@ -15,8 +15,8 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/propertysheet.h"
-#include "platform/ui/windowstate.h"
 #include "platform/ui/winapp.h"
+#include "platform/ui/windowstate.h"
 
 using namespace platform::ui;
 
