@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Set-up, the include walls (scripts/checkincludes.sh), build and every test
-# suite, in one command:
+# Set-up, the include walls (scripts/checkincludes.sh), the format
+# (scripts/checkformat.sh), build and every test suite, in one command:
 #   1. a plain optimised build (-O2, as a user's Release build), all suites;
 #   2. AddressSanitizer + UndefinedBehaviorSanitizer, all suites (any report
 #      fails), and
@@ -15,6 +15,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/checkincludes.sh
+bash scripts/checkformat.sh
 
 jobs=$(nproc)
 # Most tests spend their time waiting on the simulated modem: run more at once
