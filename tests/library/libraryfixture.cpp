@@ -26,10 +26,16 @@ int LogLine(const std::string& text, const std::string& after) {
     if (!after.empty()) {
         while (i < lines.size() && lines[i].find(after) == std::string::npos) ++i;
     }
+    // A statement may run over several lines: its text is looked for from the
+    // line that names the stream to the one that ends the statement, and the
+    // line logged is the one that names the stream.
     for (; i < lines.size(); ++i) {
-        if (lines[i].find("CMDAPI_LOG") != std::string::npos && lines[i].find(text) != std::string::npos) {
-            return static_cast<int>(i + 1);
+        if (lines[i].find("CMDAPI_LOG") == std::string::npos) continue;
+        std::string statement = lines[i];
+        for (size_t j = i + 1; statement.find(';') == std::string::npos && j < lines.size(); ++j) {
+            statement += lines[j];
         }
+        if (statement.find(text) != std::string::npos) return static_cast<int>(i + 1);
     }
     ADD_FAILURE() << "no logging statement with \"" << text << "\" after \"" << after << "\"";
     return 0;
