@@ -12,6 +12,7 @@
 #include "platform/debug/debugoutput.h"
 #include "platform/devenum/devenum.h"
 #include "platform/registry/registry.h"
+#include "platform/threads/forkedchild.h"
 
 namespace {
 
@@ -44,8 +45,9 @@ std::string BufferText(const std::array<uint8_t, PROPERTY_BYTES>& buffer) {
 }  // namespace
 
 DeviceMonitor& DeviceMonitor::Instance() {
-    static DeviceMonitor instance;
-    return instance;
+    // Left alone in the child of a fork, as the message manager is.
+    static const platform::StaticOwner<DeviceMonitor> instance(new DeviceMonitor);
+    return instance.Get();
 }
 
 DeviceMonitor::DeviceMonitor()
@@ -76,12 +78,20 @@ bool DeviceMonitor::Start() {
     m_running = true;
     m_monitorThread = platform::Thread::Create([this] { return MonitorThreadProc(this); });
     if (!m_monitorThread) {
+        // The start fails, and its caller says so: no list is published.
         MessageManager::Instance().PublishStatus("Error: Unable to start device monitor thread.\n\n", 0);
-        AnswerUnlisted("Unable to start device monitor thread.");
+        platform::OutputDebugLine("DeviceMonitor: not running: Unable to start device monitor thread.\n");
         m_running = false;
         return false;
     }
     return true;
+}
+
+std::string DeviceMonitor::UnbuiltPart() const {
+    if (!m_stopEvent) return "the device monitor's stop event";
+    if (!m_disconnectEvent) return "the device monitor's disconnect event";
+    if (!m_connectionMutex) return "the device monitor's connection mutex";
+    return {};
 }
 
 void DeviceMonitor::AnswerUnlisted(const char* reason) {

@@ -5,9 +5,10 @@
 // when it differs from the last one; after a start and after a connection
 // ended, any adapter present is published, changed or not. Every device notice
 // carries the adapters present: a connection asked for before anything was
-// enumerated enumerates first. A monitor that cannot start (or ends before its
-// first enumeration) answers with an empty DT_AVAILABLE and writes the reason
-// to the debugger output. Connect opens the modem's DMS service and starts a
+// enumerated enumerates first. A monitor thread that ends before its
+// first enumeration answers with an empty DT_AVAILABLE and writes the reason
+// to the debugger output; one that cannot be made fails the start, which then
+// publishes no list. Connect opens the modem's DMS service and starts a
 // detach-notification thread that waits for the driver to report the removal
 // (or "device not connected"), or for a request to disconnect; whatever ends
 // the connection, that thread publishes the matching device notice, clears the
@@ -74,6 +75,9 @@ public:
     // A copy of the adapter list last enumerated (less a detached device).
     std::vector<std::string> GetAttachedDevices();
     bool IsRunning() const { return m_running.load(); }
+    // The first of its kernel objects that could not be made, named for a
+    // message; empty when it has them all.
+    std::string UnbuiltPart() const;
 
     // The registry key whose changes start an enumeration.
     static constexpr const char* SERIAL_PORT_MAP = "HARDWARE\\DEVICEMAP\\SERIALCOMM";

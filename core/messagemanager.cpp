@@ -10,6 +10,7 @@
 #include "core/parsingandlogic/messagefactory.h"
 #include "core/qmitypes.h"
 #include "platform/module/defaultworld.h"
+#include "platform/threads/forkedchild.h"
 
 namespace {
 
@@ -41,8 +42,10 @@ bool MessageManager::ReceiveQueue::Take(MsgBuf& buffer) {
 }
 
 MessageManager& MessageManager::Instance() {
-    static MessageManager instance;
-    return instance;
+    // Left alone in the child of a fork, whose teardown would wait for threads
+    // that do not exist there.
+    static const platform::StaticOwner<MessageManager> instance(new MessageManager);
+    return instance.Get();
 }
 
 MessageManager::MessageManager()
@@ -67,6 +70,16 @@ MessageManager::~MessageManager() {
     m_receiveQueue.Clear();
     m_stopEvent.Close();
     m_messageAvailableEvent.Close();
+}
+
+std::string MessageManager::UnbuiltPart() const {
+    if (!m_receiveQueue.mutex) return "the receive queue's mutex";
+    if (!m_stopEvent) return "the received-message thread's stop event";
+    if (!m_messageAvailableEvent) return "the message-available event";
+    for (const auto& service : m_services) {
+        if (!service->IsBuilt()) return "a service's stop event";
+    }
+    return DeviceMonitor::Instance().UnbuiltPart();
 }
 
 void MessageManager::PublishStatus(const std::string& text, uint8_t level) {

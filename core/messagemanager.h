@@ -81,6 +81,10 @@ public:
     bool WaitUnlessReceiveStops(const platform::WaitHandle& handle);
 
     bool IsRunning() const { return m_running.load(); }
+    // The first of its kernel objects (those of its services and of the device
+    // monitor included) that could not be made when it was built, named for a
+    // message; empty when it has them all. Without them it cannot run.
+    std::string UnbuiltPart() const;
     Service& GetService(uint8_t serviceType) { return *m_services.at(serviceType); }
     platform::CriticalSection& GetServiceLock() RETURN_CAPABILITY(m_serviceLock) { return m_serviceLock; }
 

@@ -43,6 +43,8 @@ public:
     void QueueReceived(uint32_t count, const uint8_t* bytes);
 
     bool IsOpen() const;
+    // Whether its read thread's stop event was made.
+    bool IsBuilt() const { return static_cast<bool>(m_stopEvent); }
     // A copy of the file handle (invalid when closed).
     platform::DeviceFile GetFile() const;
 

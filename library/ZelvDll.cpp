@@ -8,7 +8,6 @@
 #include "library/ZelvDll.h"
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iomanip>
@@ -40,6 +39,7 @@
 #include "library/requestbuilders.h"
 #include "library/textarguments.h"
 #include "platform/base/errors.h"
+#include "platform/threads/forkedchild.h"
 
 // One logging statement: the stream lives until the end of the statement. With
 // nobody listening to the debugger output the statement formats nothing.
@@ -49,8 +49,10 @@
         debuglog_stream("ZelvDll.cpp", __LINE__).stream() << "INF: "
 
 CmdApiContext& TheCmdApiContext() {
-    static CmdApiContext context;
-    return context;
+    // Left alone in the child of a fork: a wait of another thread on its
+    // condition variable would hold up its destruction there for good.
+    static const platform::StaticOwner<CmdApiContext> context(new CmdApiContext);
+    return context.Get();
 }
 
 namespace {
@@ -62,7 +64,8 @@ thread_local bool t_onDispatcher = false;
 // before it touches anything else.
 constinit ExportGate g_exports;
 
-// Why the load failed, for the message on standard error.
+// Why the load failed (empty when it did not), for the debugger output. Set
+// during the load, before any export can run, and only read afterwards.
 std::string g_loadFailure;
 
 constexpr uint32_t START_WAIT_MS = 2000;
@@ -533,6 +536,11 @@ bool InitCmdApi() {
         return false;
     }
     MassageHandler::Instance();
+    const std::string unbuilt = MessageManager::Instance().UnbuiltPart();
+    if (!unbuilt.empty()) {
+        g_loadFailure = unbuilt + " cannot be created";
+        return false;
+    }
     context.dispatcherThread = platform::Thread::Create([] { return ThreadProcessMsg(); });
     if (!context.dispatcherThread) {
         g_loadFailure = "the dispatcher thread cannot be created (error " + std::to_string(platform::LastError()) + ")";
@@ -542,6 +550,10 @@ bool InitCmdApi() {
 }
 
 bool ExitCmdApi() {
+    // The child of a fork has only the thread that forked: the library's
+    // threads, and the calls other threads were making, are not there to end.
+    // Its objects are left as they are (platform/threads/forkedchild.h).
+    if (platform::InForkedChild()) return true;
     CmdApiContext& context = TheCmdApiContext();
     // No export starts from now on; those inside complete first. A start's
     // wait ends now, and so does an Unregister's wait for a running callback,
@@ -550,6 +562,8 @@ bool ExitCmdApi() {
     context.startEvent.Set();
     context.callback.Abandon();
     g_exports.WaitUntilEmpty();
+    // A load that failed started no thread, and every Register was refused.
+    if (g_exports.IsRefused()) return true;
     context.noticeSemaphore.Close();
     context.startEvent.Close();
     // The dispatcher sees its wait fail and ends; no thread runs its code after
@@ -584,15 +598,24 @@ bool CatalogueIsComplete(std::string& missing) {
 // itself (and after the state, the queue and the tables it builds first), so it
 // is destroyed before any of them. Whatever the engine's threads use must be
 // built here or never be destroyed.
+//
+// A load step that fails leaves the library loaded, but unusable: every export
+// refuses (false, or 0) without doing anything, and the reason goes to the
+// debugger output, at the load and at every CmdApi_Register. The program that
+// loaded it goes on.
 class LibraryLoad {
 public:
     LibraryLoad() {
         ArmLoadFaults();
         TheCmdApiContext();
-        TheNoticeQueue();
+        if (!TheNoticeQueue().mutex) {
+            Refuse("the notice queue's mutex cannot be created (error " + std::to_string(platform::LastError()) + ")");
+            return;
+        }
         std::string missing;
         if (!CatalogueIsComplete(missing)) {
             Refuse("the message catalogue is incomplete at load (" + missing + " missing)");
+            return;
         }
         // Built on first use otherwise, which would be after this object and
         // so would make them go before it: the receive thread could still be
@@ -605,11 +628,10 @@ public:
     LibraryLoad& operator=(const LibraryLoad&) = delete;
 
 private:
-    // The program that links the library does not start.
-    [[noreturn]] static void Refuse(const std::string& why) {
-        std::fprintf(stderr, "ZelvDll: the library cannot be loaded: %s.\n", why.c_str());
-        std::fflush(stderr);
-        std::_Exit(EXIT_FAILURE);
+    static void Refuse(const std::string& why) {
+        g_loadFailure = why;
+        g_exports.Refuse();
+        CMDAPI_LOG << "CmdApi: the library cannot be used: " << why << std::endl;
     }
 };
 
@@ -620,16 +642,29 @@ private:
 extern "C" {
 
 bool CmdApi_Register(CmdApiCallback callback) {
-    const ExportCall call(g_exports);
+    // Admitted after a failed load, to say why it is refused.
+    const ExportCall call(g_exports, true);
     if (!call) return false;
     CMDAPI_LOG << "CmdApi: CmdApi_Register(" << std::hex << std::uppercase << std::setfill('0') << std::setw(8)
                << reinterpret_cast<uintptr_t>(callback) << ")" << std::endl;
+    if (g_exports.IsRefused()) {
+        CMDAPI_LOG << "CmdApi: CmdApi_Register() refused: the library cannot be used: " << g_loadFailure << std::endl;
+        return false;
+    }
     if (callback == nullptr) return false;
     CmdApiContext& context = TheCmdApiContext();
-    platform::LockGuard lifecycle(context.lifecycleLock);
-    if (!context.callback.Store(callback)) return false;
-    MessageManager::Instance().Start();
-    return true;
+    uint64_t running;
+    {
+        platform::LockGuard lifecycle(context.lifecycleLock);
+        if (!context.callback.Store(callback)) return false;
+        if (MessageManager::Instance().Start()) return true;
+        // The engine did not start, and the start left nothing running: not
+        // registered, as before the call; a later Register tries again.
+        running = context.callback.Clear();
+    }
+    CMDAPI_LOG << "CmdApi: CmdApi_Register() MessageManager::Start() -> returned false" << std::endl;
+    if (!t_onDispatcher) context.callback.WaitUntilEnded(running);
+    return false;
 }
 
 bool CmdApi_Unregister(void) {

@@ -5,6 +5,7 @@
 #include "core/qmitypes.h"
 #include "library/cmdapicontext.h"
 #include "platform/debug/debugoutput.h"
+#include "platform/threads/forkedchild.h"
 
 namespace {
 
@@ -49,8 +50,9 @@ void TakeRoom(NoticeQueue& queue) EXCLUDES(queue.roomLock) {
 }  // namespace
 
 NoticeQueue& TheNoticeQueue() {
-    static NoticeQueue queue;
-    return queue;
+    // Left alone in the child of a fork (its lock may be held there for good).
+    static const platform::StaticOwner<NoticeQueue> queue(new NoticeQueue);
+    return queue.Get();
 }
 
 TRCPointer<Notice> TakeOldestNotice() {
@@ -91,6 +93,6 @@ void MassageHandler::Update(Publisher<TRCPointer<Notice>>& /*publisher*/, const 
 }
 
 MassageHandler& MassageHandler::Instance() {
-    static MassageHandler handler;
-    return handler;
+    static const platform::StaticOwner<MassageHandler> handler(new MassageHandler);
+    return handler.Get();
 }

@@ -102,8 +102,8 @@ TEST_F(DeviceMonitorTest, StartFailures) {
     };
     const Case cases[] = {
         {1, "Error: Unable to start received message process thread.\n\n", {}},
-        // A monitor that cannot start still answers: no adapters listed.
-        {2, "Error: Unable to start device monitor thread.\n\n", {{AVAILABLE, DT_AVAILABLE, {}}}},
+        // The start fails, and its caller says so: no list is published.
+        {2, "Error: Unable to start device monitor thread.\n\n", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -1,6 +1,6 @@
 // The library's face: exactly the thirteen exports, the public record layout
-// the same in C and C++, and a load that refuses to start the program when the
-// dispatcher's semaphore or thread cannot be created.
+// the same in C and C++, and a load that fails without ending the program that
+// links it.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -128,42 +128,28 @@ TEST(ZelvDllHeader, RecordLayoutIsNaturallyAlignedAndTheSameInC) {
     EXPECT_EQ(c, cxx);
 }
 
-// Runs this test program again with one more environment entry.
-Child RunSelf(const std::string& environmentEntry) {
+// Runs this test program again with more environment entries.
+Child RunSelf(const std::vector<std::string>& entries) {
     std::vector<std::string> environment = Environment();
-    environment.push_back(environmentEntry);
+    environment.insert(environment.end(), entries.begin(), entries.end());
     return RunChild({"/proc/self/exe", "--gtest_list_tests"}, environment);
 }
 
-TEST(ZelvDllLoad, ProgramDoesNotStartWhenTheLoadFails) {
-    const struct {
-        const char* faults;
-        const char* message;
-    } cases[] = {
-        {"ZELV_FAULTS=sync.CreateSemaphore",
-         "ZelvDll: the library cannot be loaded: the notice semaphore cannot be created (error 31).\n"},
-        {"ZELV_FAULTS=sync.CreateEvent",
-         "ZelvDll: the library cannot be loaded: the start event cannot be created (error 31).\n"},
-        {"ZELV_FAULTS=2@sync.CreateEvent",
-         "ZelvDll: the library cannot be loaded: the notice queue's room event cannot be created (error 31).\n"},
-        {"ZELV_FAULTS=threads.CreateThread",
-         "ZelvDll: the library cannot be loaded: the dispatcher thread cannot be created (error 31).\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.faults);
-        const Child child = RunSelf(c.faults);
-        ASSERT_TRUE(WIFEXITED(child.status));
-        EXPECT_NE(WEXITSTATUS(child.status), 0);
-        // Nothing of the program ran: its test list was never printed.
-        EXPECT_EQ(child.output, c.message);
+// A program linking the library starts, whether its load steps all succeed or
+// one fails; the failure is said in the debugger output (the library's every
+// load step that can fail: LibraryLifecycle.ALoadThatFailsLeavesTheLibraryRefusingEveryCall).
+TEST(ZelvDllLoad, ProgramStartsAlsoWhenTheLoadFails) {
+    for (const char* faults : {"ZELV_FAULTS=", "ZELV_FAULTS=sync.CreateSemaphore"}) {
+        SCOPED_TRACE(faults);
+        const Child child = RunSelf({faults, "ZELV_DEBUG_OUTPUT=stderr"});
+        ASSERT_TRUE(WIFEXITED(child.status)) << child.output;
+        EXPECT_EQ(WEXITSTATUS(child.status), 0) << child.output;
+        EXPECT_NE(child.output.find("ZelvDllLoad."), std::string::npos);
+        const bool failed = std::string(faults) != "ZELV_FAULTS=";
+        const std::string reason =
+            "INF: CmdApi: the library cannot be used: the notice semaphore cannot be created (error 31)\n";
+        EXPECT_EQ(child.output.find(reason) != std::string::npos, failed);
     }
-}
-
-TEST(ZelvDllLoad, ProgramStartsWithoutFaults) {
-    const Child child = RunSelf("ZELV_FAULTS=");
-    ASSERT_TRUE(WIFEXITED(child.status));
-    EXPECT_EQ(WEXITSTATUS(child.status), 0);
-    EXPECT_NE(child.output.find("ZelvDllLoad."), std::string::npos);
 }
 
 }  // namespace

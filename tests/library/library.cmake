@@ -19,3 +19,13 @@ target_link_libraries(lifecycleclient PRIVATE zelvsim ${CMAKE_DL_LIBS} pthread)
 set_target_properties(lifecycleclient PROPERTIES LINKER_LANGUAGE CXX)
 add_dependencies(test_library lifecycleclient ZelvDll)
 target_compile_definitions(test_library PRIVATE LIFECYCLE_CLIENT="$<TARGET_FILE:lifecycleclient>")
+# A plain C program that links the library alone and forks, run by the lifecycle
+# tests; it finds the library (and the default world's library) beside it.
+add_executable(forkclient ${CMAKE_CURRENT_SOURCE_DIR}/library/forkclient.c)
+zelv_warnings(forkclient)
+target_include_directories(forkclient PRIVATE ${PROJECT_SOURCE_DIR}/library)
+target_link_libraries(forkclient PRIVATE $<TARGET_LINKER_FILE:ZelvDll> pthread)
+set_target_properties(forkclient PROPERTIES BUILD_RPATH "$ORIGIN" LINKER_LANGUAGE CXX)
+add_dependencies(forkclient ZelvDll zelvsim)
+add_dependencies(test_library forkclient)
+target_compile_definitions(test_library PRIVATE FORK_CLIENT="$<TARGET_FILE:forkclient>")

@@ -13,6 +13,10 @@
  *                                      dispatcher, so its start waits) while
  *                                      the process ends: HOW is exit (exit())
  *                                      or return (from main)
+ *   lifecycleclient LIBRARY loadfails  a load that fails (ZELV_FAULTS makes it
+ *                                      fail): dlopen() succeeds, every export
+ *                                      refuses, dlclose() succeeds; then,
+ *                                      without the faults, a session works
  *
  * Exits with 0 when every session got its device events and answers. */
 #include <dlfcn.h>
@@ -200,6 +204,59 @@ static int Busy(const char* path, const char* how) {
     return 0;
 }
 
+/* ---- loadfails: a library whose load failed ---- */
+
+static int LoadFails(const char* path) {
+    void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (library == NULL) Fail(dlerror());
+    Exports e;
+    *(void**)&e.reg = Bind(library, "CmdApi_Register");
+    *(void**)&e.unreg = Bind(library, "CmdApi_Unregister");
+    *(void**)&e.establish = Bind(library, "CmdApi_EstablishDevice");
+    *(void**)&e.start = Bind(library, "CmdApi_StartConnectionReq");
+    *(void**)&e.signal = Bind(library, "CmdApi_GetSignalStrengthReq");
+    *(void**)&e.eventReport = Bind(library, "CmdApi_SetEventReportReq");
+    *(void**)&e.serving = Bind(library, "CmdApi_GetServingSystemReq");
+    *(void**)&e.pinStatus = Bind(library, "CmdApi_GetPinStatusReq");
+    bool (*terminate)(void);
+    bool (*abortStart)(uint32_t);
+    bool (*stop)(uint32_t);
+    bool (*protection)(int32_t, bool, const char*);
+    bool (*verify)(int32_t, const char*);
+    *(void**)&terminate = Bind(library, "CmdApi_TerminateDevice");
+    *(void**)&abortStart = Bind(library, "CmdApi_AbortConnectionReq");
+    *(void**)&stop = Bind(library, "CmdApi_StopConnectionReq");
+    *(void**)&protection = Bind(library, "CmdApi_SetPinProtectionReq");
+    *(void**)&verify = Bind(library, "CmdApi_VerifyPinReq");
+
+    const int8_t thresholds[] = {-106, -100, -93, -86, -80};
+    /* Twice: a refused Register may be tried again, and is refused again. */
+    for (int i = 0; i < 2; ++i) {
+        if (e.reg(Callback)) Fail("CmdApi_Register accepted");
+    }
+    if (e.unreg()) Fail("CmdApi_Unregister accepted");
+    if (e.establish(MODEM_NAME)) Fail("CmdApi_EstablishDevice accepted");
+    if (terminate()) Fail("CmdApi_TerminateDevice accepted");
+    if (e.start(NULL, NULL, NULL, NULL, "internet", NULL, 0, NULL, NULL) != 0)
+        Fail("CmdApi_StartConnectionReq accepted");
+    if (abortStart(1)) Fail("CmdApi_AbortConnectionReq accepted");
+    if (stop(1)) Fail("CmdApi_StopConnectionReq accepted");
+    if (e.signal()) Fail("CmdApi_GetSignalStrengthReq accepted");
+    if (e.eventReport(true, 5, thresholds)) Fail("CmdApi_SetEventReportReq accepted");
+    if (e.serving()) Fail("CmdApi_GetServingSystemReq accepted");
+    if (e.pinStatus()) Fail("CmdApi_GetPinStatusReq accepted");
+    if (protection(1, true, "1234")) Fail("CmdApi_SetPinProtectionReq accepted");
+    if (verify(1, "1234")) Fail("CmdApi_VerifyPinReq accepted");
+    if (dlclose(library) != 0) Fail(dlerror());
+
+    /* Loaded again without faults, the library works. */
+    unsetenv("ZELV_FAULTS");
+    library = Session(path, &e);
+    e.unreg();
+    if (dlclose(library) != 0) Fail(dlerror());
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc < 3) Fail("usage: lifecycleclient LIBRARY cycles N | exit");
     /* The client is the process's composition root: the simulated world is its
@@ -211,6 +268,7 @@ int main(int argc, char** argv) {
         exit(0);
     }
     if (strcmp(argv[2], "busy") == 0 && argc >= 4) return Busy(argv[1], argv[3]);
+    if (strcmp(argv[2], "loadfails") == 0) return LoadFails(argv[1]);
     if (strcmp(argv[2], "cycles") != 0 || argc < 4) Fail("unknown mode");
     const int cycles = atoi(argv[3]);
     for (int i = 0; i < cycles; ++i) {
