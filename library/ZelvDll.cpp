@@ -769,8 +769,9 @@ bool CmdApi_AbortConnectionReq(uint32_t transactionId) {
     platform::CriticalSectionLock lock(context.apiLock);
     CMDAPI_LOG << "CmdApi: CmdApi_AbortConnectionReq()" << std::endl;
     if (!context.callback.IsStored()) return false;
-    // Transaction ids are 16 bits: a larger one would abort another request.
-    if (transactionId > 0xFFFF) return false;
+    // Transaction ids are 16 bits (a larger one would abort another request)
+    // and run from 1: 0 names no start.
+    if (transactionId == 0 || transactionId > 0xFFFF) return false;
     SendRequest(Build_WDSAbortReq(transactionId));
     return true;
 }

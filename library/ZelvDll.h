@@ -24,7 +24,20 @@
  * (false, or 0 for the start), writes no log line and does nothing else.
  * Unloading the library (dlclose) frees everything it holds; no thread may then
  * be inside one of its functions or call one afterwards, since the code itself
- * goes away.
+ * goes away. Nor may the callback unload it: dlclose from inside the callback
+ * is not allowed.
+ *
+ * After fork(), the child has only the thread that forked, not the library's:
+ * in the child every function refuses at once (false, or 0 for the start) and
+ * does nothing else, registered or not, whatever other threads were doing at
+ * the fork. The child may end in any way (exit(), returning from main), at
+ * once, or exec another program; one that needs the library starts it anew
+ * (exec). The parent goes on as before.
+ *
+ * A load that fails (the system cannot give the library the threads, events or
+ * locks it needs) does not end the program that loads it: the library stays
+ * loaded, every function refuses (false, or 0), and the reason goes to the
+ * debugger output, at the load and at every CmdApi_Register.
  *
  * The devices are those of the process's device world. A program that chose
  * none (one that uses only this header and the library) gets the default one,
@@ -178,8 +191,13 @@ typedef void (*CmdApiCallback)(const CmdApiEvent* event);
 /* Stores the callback and starts the library's engine. False when a callback is
  * already stored or the argument is null. DT_AVAILABLE follows with the adapters
  * present (nothing when there are none), or with an empty list when the device
- * monitor cannot start (the reason goes to the debugger output). Every device record
- * lists the adapters present at the time (DT_DETACH: without the one removed). */
+ * monitor stops before it could list them (the reason goes to the debugger
+ * output). Every device record lists the adapters present at the time
+ * (DT_DETACH: without the one removed).
+ *
+ * False also when the engine cannot start (a thread of it cannot be made):
+ * nothing is left running, no callback comes, the library is unregistered as
+ * before the call, and a later CmdApi_Register may try again. */
 ZELVDLL_API bool CmdApi_Register(CmdApiCallback callback);
 
 /* Clears the callback and stops the engine (closing the device connection).
@@ -193,7 +211,10 @@ ZELVDLL_API bool CmdApi_Unregister(void);
  * is connected already. */
 ZELVDLL_API bool CmdApi_EstablishDevice(const char* deviceName);
 
-/* Closes the device connection (DT_DISCONNECT follows); returns when it is closed. */
+/* Closes the device connection; returns when it is closed. With a connection,
+ * DT_DISCONNECT follows, then DT_AVAILABLE with the adapters present. Without
+ * one (none was established, it has ended already, or this is a second call),
+ * nothing follows; true all the same. */
 ZELVDLL_API bool CmdApi_TerminateDevice(void);
 
 /* Starts a packet-data call. Every text may be null (no preference); the
@@ -215,8 +236,8 @@ ZELVDLL_API int32_t CmdApi_StartConnectionReq(const char* primaryDns, const char
                                               const char* secondaryNbns, const char* apnName, const char* ipv4Address,
                                               uint32_t authPreference, const char* userName, const char* password);
 
-/* Aborts the start request with this transaction id (1 to 65535; a larger
- * value names no request and is refused). */
+/* Aborts the start request with this transaction id (1 to 65535; 0 and larger
+ * values name no request and are refused). */
 ZELVDLL_API bool CmdApi_AbortConnectionReq(uint32_t transactionId);
 
 /* Stops the call with the packet data handle of MT_START_CONNECTION_RSP. */

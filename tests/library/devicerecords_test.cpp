@@ -118,6 +118,28 @@ TEST_F(DeviceRecords, AMonitorThatCannotStartAnswersWithAnEmptyList) {
     }
 }
 
+// What follows CmdApi_TerminateDevice: with a connection, DT_DISCONNECT and
+// then the adapters present; without one (none yet, or a second call), nothing:
+// the next record is the answer to the next request.
+TEST_F(DeviceRecords, TerminateIsAnsweredOnlyWhenAConnectionEnds) {
+    Register();
+    const auto next = [this](uint32_t code) {
+        RecordedEvent e;
+        EXPECT_TRUE(Events().WaitFor([](const RecordedEvent&) { return true; }, &e));
+        EXPECT_TRUE(e.IsDevice(code)) << e;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // No connection: the first round has had none, the second ended its own.
+        ASSERT_TRUE(CmdApi_TerminateDevice());
+        ASSERT_TRUE(CmdApi_EstablishDevice(MODEM));
+        next(DT_CONNECT);
+        ASSERT_TRUE(CmdApi_TerminateDevice());
+        next(DT_DISCONNECT);
+        next(DT_AVAILABLE);
+    }
+}
+
 // The driver's "device not connected" on the detach watch, at once or as the
 // watch's result, reports the modem's removal.
 TEST_F(DeviceRecords, DeviceNotConnectedOnTheDetachWatchIsADetach) {

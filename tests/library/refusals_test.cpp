@@ -144,8 +144,10 @@ std::vector<Call> BadArguments() {
                                                "91");
          },
          SET_PROTECTION},
-        // Transaction ids are 16 bits: 65541 is no id (it is not 5).
+        // Transaction ids are 16 bits: 65541 is no id (it is not 5); they run
+        // from 1, so 0 names no start either.
         {"AbortAbove65535", [] { return CmdApi_AbortConnectionReq(65541); }, "CmdApi: CmdApi_AbortConnectionReq()"},
+        {"Abort0", [] { return CmdApi_AbortConnectionReq(0); }, "CmdApi: CmdApi_AbortConnectionReq()"},
     };
 }
 
