@@ -100,6 +100,31 @@ TEST(LibraryLifecycle, ALoadThatFailsLeavesTheLibraryRefusingEveryCall) {
     }
 }
 
+// A registration whose engine cannot start (the received-message thread or the
+// device monitor's thread cannot be made) is refused: nothing is heard, the
+// requests are refused, the debugger output says so, and the next
+// registration works. The n-th thread made counts from the load.
+TEST(LibraryLifecycle, ARegisterWhoseEngineDidNotStartIsRefusedAndMayBeTriedAgain) {
+    const struct {
+        const char* faults;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"2@threads.CreateThread", {}},
+        {"3@threads.CreateThread", {"DeviceMonitor: not running: Unable to start device monitor thread.\n"}},
+    };
+    const std::string refused = Logged("CmdApi: CmdApi_Register() MessageManager::Start() -> returned false");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.faults);
+        std::vector<std::string> environment = Environment();
+        environment.push_back(std::string("ZELV_FAULTS=") + c.faults);
+        environment.push_back("ZELV_DEBUG_OUTPUT=stderr");
+        const Child run = RunClient({"registerfails"}, environment);
+        ExpectClean(run);
+        EXPECT_NE(run.output.find(refused), std::string::npos) << run.output;
+        for (const std::string& line : c.lines) EXPECT_NE(run.output.find(line), std::string::npos) << run.output;
+    }
+}
+
 // The child of a fork has only the thread that forked: every export refuses
 // it, and it ends at once, by exit() or by returning from main, registered or
 // not, also when another thread was inside an export at the fork. The parent

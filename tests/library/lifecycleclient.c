@@ -13,6 +13,10 @@
  *                                      dispatcher, so its start waits) while
  *                                      the process ends: HOW is exit (exit())
  *                                      or return (from main)
+ *   lifecycleclient LIBRARY registerfails  a first CmdApi_Register whose
+ *                                      engine cannot start (ZELV_FAULTS makes
+ *                                      one of its threads fail): refused, and
+ *                                      nothing is heard; then a session works
  *   lifecycleclient LIBRARY loadfails  a load that fails (ZELV_FAULTS makes it
  *                                      fail): dlopen() succeeds, every export
  *                                      refuses, dlclose() succeeds; then,
@@ -100,8 +104,10 @@ static void* Bind(void* library, const char* name) {
     return symbol;
 }
 
-/* Loads the library, connects and leaves requests in flight; returns the handle. */
-static void* Session(const char* path, Exports* e) {
+/* Loads the library, connects and leaves requests in flight; returns the handle.
+ * With refusedFirst, the first CmdApi_Register must be refused (its engine
+ * cannot start) and leave the library unregistered. */
+static void* Session(const char* path, Exports* e, int refusedFirst) {
     void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (library == NULL) Fail(dlerror());
     *(void**)&e->reg = Bind(library, "CmdApi_Register");
@@ -117,6 +123,16 @@ static void* Session(const char* path, Exports* e) {
     g_modemListed = g_connected = g_answers = 0;
     pthread_mutex_unlock(&g_lock);
 
+    if (refusedFirst) {
+        if (e->reg(Callback)) Fail("CmdApi_Register accepted although its engine did not start");
+        if (e->signal()) Fail("CmdApi_GetSignalStrengthReq accepted after a refused CmdApi_Register");
+        if (e->start(NULL, NULL, NULL, NULL, "internet", NULL, 0, NULL, NULL) != 0)
+            Fail("CmdApi_StartConnectionReq accepted after a refused CmdApi_Register");
+        pthread_mutex_lock(&g_lock);
+        const int heard = g_modemListed || g_connected || g_answers;
+        pthread_mutex_unlock(&g_lock);
+        if (heard) Fail("a callback came after a refused CmdApi_Register");
+    }
     if (!e->reg(Callback)) Fail("CmdApi_Register refused");
     WaitFor(&g_modemListed, 1, "the modem was not listed");
     if (!e->establish(MODEM_NAME)) Fail("CmdApi_EstablishDevice refused");
@@ -181,7 +197,7 @@ static void LetTheCallbackGo(void) {
 }
 
 static int Busy(const char* path, const char* how) {
-    Session(path, &g_exports);
+    Session(path, &g_exports, 0);
     if (atexit(LetTheCallbackGo) != 0) Fail("atexit");
     pthread_mutex_lock(&g_lock);
     g_hold = 1;
@@ -251,7 +267,7 @@ static int LoadFails(const char* path) {
 
     /* Loaded again without faults, the library works. */
     unsetenv("ZELV_FAULTS");
-    library = Session(path, &e);
+    library = Session(path, &e, 0);
     e.unreg();
     if (dlclose(library) != 0) Fail(dlerror());
     return 0;
@@ -264,15 +280,21 @@ int main(int argc, char** argv) {
     zelvsim_UseAsDeviceWorld();
     Exports e;
     if (strcmp(argv[2], "exit") == 0) {
-        Session(argv[1], &e);
+        Session(argv[1], &e, 0);
         exit(0);
     }
     if (strcmp(argv[2], "busy") == 0 && argc >= 4) return Busy(argv[1], argv[3]);
     if (strcmp(argv[2], "loadfails") == 0) return LoadFails(argv[1]);
+    if (strcmp(argv[2], "registerfails") == 0) {
+        void* library = Session(argv[1], &e, 1);
+        e.unreg();
+        if (dlclose(library) != 0) Fail(dlerror());
+        return 0;
+    }
     if (strcmp(argv[2], "cycles") != 0 || argc < 4) Fail("unknown mode");
     const int cycles = atoi(argv[3]);
     for (int i = 0; i < cycles; ++i) {
-        void* library = Session(argv[1], &e);
+        void* library = Session(argv[1], &e, 0);
         if (i % 2 == 0) e.unreg();
         if (dlclose(library) != 0) Fail(dlerror());
     }
