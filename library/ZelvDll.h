@@ -30,9 +30,9 @@
  * After fork(), the child has only the thread that forked, not the library's:
  * in the child every function refuses at once (false, or 0 for the start) and
  * does nothing else, registered or not, whatever other threads were doing at
- * the fork. The child may end in any way (exit(), returning from main), at
- * once, or exec another program; one that needs the library starts it anew
- * (exec). The parent goes on as before.
+ * the fork. The child ends at once however it ends (exit(), returning from
+ * main), or it may exec another program; a child that needs the library execs
+ * a program that loads it anew. The parent goes on as before.
  *
  * A load that fails (the system cannot give the library the threads, events or
  * locks it needs) does not end the program that loads it: the library stays
