@@ -99,7 +99,9 @@ struct CmdApiContext {
     // whole run, except for the start request's wait for its notice.
     platform::CriticalSection apiLock;
     // Held by the start request for its whole run, its wait included (before
-    // the API lock): starts run one at a time, other exports beside them.
+    // the API lock): starts run one at a time, other exports beside them. A
+    // start from inside the callback takes none: it does not wait, and the
+    // holder may be waiting for the dispatcher it runs on.
     platform::Lock startLock ACQUIRED_BEFORE(apiLock);
     // Held by CmdApi_Register and CmdApi_Unregister while they store or clear
     // the callback and start or stop the engine: the engine's state follows
