@@ -132,7 +132,9 @@ static void Strayed(const CmdApiEvent* event) {
              (int)g_phase);
 }
 
-static int32_t Start(void) { return CmdApi_StartConnectionReq(NULL, NULL, NULL, NULL, "internet", NULL, 0, NULL, NULL); }
+static int32_t Start(void) {
+    return CmdApi_StartConnectionReq(NULL, NULL, NULL, NULL, "internet", NULL, 0, NULL, NULL);
+}
 
 /* startinside: inside the callback, while the other thread waits inside its start. */
 static void StartInside(void) {
@@ -380,7 +382,8 @@ int main(int argc, char** argv) {
     const int rounds = atoi(argv[2]);
     /* This run's lines only. */
     const char* log = getenv("ZELV_DEBUG_OUTPUT");
-    if (log != NULL && strcmp(log, "stderr") != 0 && truncate(log, 0) != 0) Fail("the debugger output file cannot be emptied");
+    if (log != NULL && strcmp(log, "stderr") != 0 && truncate(log, 0) != 0)
+        Fail("the debugger output file cannot be emptied");
     if (strcmp(argv[1], "rounds") == 0) {
         Rounds(rounds);
     } else if (strcmp(argv[1], "inside") == 0) {
