@@ -135,7 +135,18 @@ bool MessageManager::Stop() {
         StopReceiveThread();
         m_running = false;
     }
+    DropReceived();
     return true;
+}
+
+void MessageManager::DropReceived() {
+    // The connection has ended, and with it the read threads that fill the
+    // queue: what is left was received for the subscriber of this run, and
+    // the next run's thread would otherwise publish it.
+    MutexLock lock(m_receiveQueue.mutex);
+    if (!lock.Owned()) return;
+    m_receiveQueue.Clear();
+    m_messageAvailableEvent.Reset();
 }
 
 bool MessageManager::EstablishDevice(const std::string& deviceName) {

@@ -41,7 +41,10 @@ public:
         // Makes buffer the oldest SDU, of its service; false when none is queued.
         bool Take(MsgBuf& buffer) REQUIRES(mutex);
         bool Empty() const REQUIRES(mutex) { return sdus.empty(); }
-        void Clear() REQUIRES(mutex) { sdus.clear(); }
+        void Clear() REQUIRES(mutex) {
+            sdus.clear();
+            sdus.shrink_to_fit();
+        }
 
         std::deque<uint8_t> sdus GUARDED_BY(mutex);
         std::vector<uint8_t> scratch GUARDED_BY(mutex);  // one SDU on its way out, contiguous
@@ -63,8 +66,9 @@ public:
     // Starts the received-message thread and the device monitor.
     bool Start() EXCLUDES(m_lifecycleLock);
     // Ends the device connection, the monitor and the received-message thread,
-    // waiting for each. Start may run again afterwards. Always true. Start and
-    // Stop run one at a time, from any threads.
+    // waiting for each, and drops the SDUs still queued: a later Start publishes
+    // only what is received after it. Start may run again afterwards. Always
+    // true. Start and Stop run one at a time, from any threads.
     bool Stop() EXCLUDES(m_lifecycleLock);
     // Asks the device monitor to connect; the outcome comes as a device notice.
     bool EstablishDevice(const std::string& deviceName);
@@ -94,6 +98,9 @@ private:
     uint32_t ReceivedMessageThread();
     // Signals the stop event, waits for the received-message thread, resets.
     void StopReceiveThread() REQUIRES(m_lifecycleLock);
+    // Drops the SDUs still queued; no thread may be adding to the queue or
+    // taking from it.
+    void DropReceived() REQUIRES(m_lifecycleLock);
 
     // Service::QueueReceived appends to the queue.
     friend class Service;

@@ -59,6 +59,9 @@ namespace {
 
 // Set on the dispatcher thread: what runs there runs inside the dispatcher's loop.
 thread_local bool t_onDispatcher = false;
+// On the dispatcher thread: the registration of the notice being handled, the
+// only one whose callback its records may reach.
+thread_local uint64_t t_noticeRegistration = 0;
 
 // Every export passes it first: once the teardown has begun, a call is refused
 // before it touches anything else.
@@ -94,7 +97,7 @@ EventPtr NewEvent(uint32_t category, uint32_t eventCode) {
     return event;
 }
 
-void Deliver(const EventPtr& event) { TheCmdApiContext().callback.Call(event.get()); }
+void Deliver(const EventPtr& event) { TheCmdApiContext().callback.Call(event.get(), t_noticeRegistration); }
 
 // ---- Handlers of responses and indications ----
 
@@ -435,12 +438,16 @@ uint32_t ThreadProcessMsg() {
     CmdApiContext& context = TheCmdApiContext();
     for (;;) {
         if (platform::Wait(context.noticeSemaphore, platform::INFINITE) != platform::WaitStatus::Signalled) return 0;
-        TRCPointer<Notice> notice = TakeOldestNotice();
+        const TakenNotice taken = TakeOldestNotice();
+        const TRCPointer<Notice>& notice = taken.notice;
         if (!notice) continue;
-        if (!context.callback.IsStored()) {
+        // A notice of an earlier registration has no callback any more, even
+        // when a new one is stored.
+        if (!context.callback.IsCurrent(taken.registration)) {
             CMDAPI_LOG << "CmdApi: ThreadProcessMsg() no Callback function registered!" << std::endl;
             continue;
         }
+        t_noticeRegistration = taken.registration;
         switch (notice->GetKind()) {
             case NOTICE_MSG:
                 ProcessMsgNotice(notice);
@@ -477,6 +484,17 @@ inline void CpuRelax() {
 #endif
 }
 
+// Whether the start id the dispatcher saw last is this id or one sent after it.
+// Start requests take their ids and queue their notices under the API lock, so
+// their notices reach the dispatcher in the order of their ids (1 to 65535,
+// then 1 again): a start sent later from inside the callback, whose notice
+// follows this one, may have replaced this id before its waiter looked. 0: none
+// seen since the waiter cleared it.
+bool SeenAtOrAfter(uint32_t seen, uint16_t transactionId) {
+    constexpr uint32_t IDS = 0xFFFF;
+    return seen != 0 && (seen + IDS - transactionId) % IDS < IDS / 2;
+}
+
 // Waits, START_WAIT_MS in all, until the dispatcher has seen the start request
 // with this transaction id (not 0) go out. The notice of an earlier start that
 // was seen late (its wait had run out) neither ends nor shortens the wait. False
@@ -488,7 +506,7 @@ bool WaitUntilStartSeen(uint16_t transactionId) {
     // The dispatcher writes the id before it sets the event; the event stays
     // set for the next start request, which resets it first.
     for (const auto spinEnd = now + START_SPIN; std::chrono::steady_clock::now() < spinEnd;) {
-        if (context.startTransactionId.load(std::memory_order_acquire) == transactionId) return true;
+        if (SeenAtOrAfter(context.startTransactionId.load(std::memory_order_acquire), transactionId)) return true;
         for (int i = 0; i < 64; ++i) CpuRelax();
     }
     for (;;) {
@@ -498,7 +516,7 @@ bool WaitUntilStartSeen(uint16_t transactionId) {
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         const uint32_t wait = left.count() > 0 ? static_cast<uint32_t>(left.count()) : 0;
         if (platform::Wait(context.startEvent, wait) != platform::WaitStatus::Signalled) return false;
-        if (context.startTransactionId.load() == transactionId) return true;
+        if (SeenAtOrAfter(context.startTransactionId.load(), transactionId)) return true;
     }
 }
 
@@ -656,7 +674,8 @@ bool CmdApi_Register(CmdApiCallback callback) {
     uint64_t running;
     {
         platform::LockGuard lifecycle(context.lifecycleLock);
-        if (!context.callback.Store(callback)) return false;
+        // The new registration hears nothing queued before it.
+        if (context.callback.IsStored() || !context.callback.Store(callback, BeginRegistration())) return false;
         if (MessageManager::Instance().Start()) return true;
         // The engine did not start, and the start left nothing running: not
         // registered, as before the call; a later Register tries again.
@@ -722,11 +741,11 @@ int32_t CmdApi_StartConnectionReq(const char* primaryDns, const char* secondaryD
     const ExportCall call(g_exports);
     if (!call) return 0;
     CmdApiContext& context = TheCmdApiContext();
-    // Starts run one at a time, their waits included; the API lock is held
-    // only until the request is sent, so no other export waits for a start.
-    platform::LockGuard start(context.startLock);
-    uint16_t sent = 0;
-    {
+    // Sends the request under the API lock; the id it went out with, 0 when
+    // nothing was sent. A start that waits for its notice clears what an earlier
+    // start left first; one that does not wait leaves it to the start waiting.
+    const auto send = [&](bool waits) -> uint16_t {
+        uint16_t sent = 0;
         platform::CriticalSectionLock lock(context.apiLock);
         CMDAPI_LOG << "CmdApi: CmdApi_StartConnection()" << std::endl;
         if (!context.callback.IsStored()) return 0;
@@ -744,18 +763,28 @@ int32_t CmdApi_StartConnectionReq(const char* primaryDns, const char* secondaryD
             if (!TextArgumentFits(text.value, text.form)) return 0;
         }
 
-        context.startTransactionId.store(0);
-        context.startEvent.Reset();
+        if (waits) {
+            context.startTransactionId.store(0);
+            context.startEvent.Reset();
+        }
         const std::string text =
             Build_WDSStartNetworkInterfaceReq(primaryDns, secondaryDns, primaryNbns, secondaryNbns, apnName,
                                               ipv4Address, authPreference, userName, password);
         if (!text.empty()) MessageManager::Instance().SendMessage(text, sent);
-    }
+        return sent;
+    };
+    // Inside the callback the dispatcher cannot pass the request's notice on
+    // before the callback returns: a wait there could only run out. Nor does
+    // such a start take the start lock, whose holder may be waiting for this
+    // very dispatcher: it returns at once, whatever other threads' starts do.
+    if (t_onDispatcher) return static_cast<int32_t>(send(false));
+    // Starts run one at a time, their waits included; the API lock is held
+    // only until the request is sent, so no other export waits for a start.
+    platform::LockGuard start(context.startLock);
+    const uint16_t sent = send(true);
     // Nothing went out (the reason is a status notice): nothing to wait for.
     if (sent == 0) return 0;
-    // Inside the callback the dispatcher cannot pass the request's notice on
-    // before the callback returns: a wait there could only run out.
-    if (!t_onDispatcher && !WaitUntilStartSeen(sent) && !g_exports.IsClosing()) {
+    if (!WaitUntilStartSeen(sent) && !g_exports.IsClosing()) {
         CMDAPI_LOG << "CmdApi: CmdApi_StartConnectionReq() Timeout" << std::endl;
     }
     // Seen in time or not, the request is on its way: its id lets Abort end it.

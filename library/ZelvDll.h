@@ -203,7 +203,13 @@ ZELVDLL_API bool CmdApi_Register(CmdApiCallback callback);
 /* Clears the callback and stops the engine (closing the device connection).
  * Returns once no callback is running and none can start. Called from inside
  * the callback, it returns without waiting for that call (its own caller) to
- * end; no callback starts after it. Always true. */
+ * end; no callback starts after it. Always true.
+ *
+ * What is still on its way when it returns (answers to requests made before
+ * it, its own DT_DISCONNECT and DT_AVAILABLE, received messages not yet passed
+ * on) is dropped. A CmdApi_Register that follows, at once or from inside the
+ * callback, hears only what happens after it: the device events of its own
+ * start and the answers to requests made after it. */
 ZELVDLL_API bool CmdApi_Unregister(void);
 
 /* Connects to the named adapter; the outcome arrives as DT_CONNECT or
@@ -231,7 +237,11 @@ ZELVDLL_API bool CmdApi_TerminateDevice(void);
  * refused, no device connection is established, the request could not be built
  * from the texts, or writing it failed. No callback follows a 0.
  *
- * Starts run one at a time; no other function waits while a start waits. */
+ * Starts run one at a time; no other function waits while a start waits.
+ *
+ * A start called from inside the callback returns at once, whatever starts
+ * other threads are making (it does not wait for one that waits), and holds up
+ * no event. */
 ZELVDLL_API int32_t CmdApi_StartConnectionReq(const char* primaryDns, const char* secondaryDns, const char* primaryNbns,
                                               const char* secondaryNbns, const char* apnName, const char* ipv4Address,
                                               uint32_t authPreference, const char* userName, const char* password);

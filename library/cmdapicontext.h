@@ -15,15 +15,25 @@
 // The stored callback and its calls. The dispatcher calls the callback only
 // through Call. After Clear no call starts; WaitUntilEnded then waits for the
 // call that was running at the clearing (a thread cannot wait for the call it
-// runs inside, on the dispatcher).
+// runs inside, on the dispatcher). A callback is stored with the number of its
+// registration (BeginRegistration), and a record goes only to the callback of
+// the registration it belongs to.
 class CallbackGate {
 public:
     // False when one is already stored.
-    bool Store(CmdApiCallback callback) {
-        CmdApiCallback none = nullptr;
-        return m_callback.compare_exchange_strong(none, callback);
+    bool Store(CmdApiCallback callback, uint64_t registration) EXCLUDES(m_mutex) {
+        platform::LockGuard lock(m_mutex);
+        if (m_callback.load() != nullptr) return false;
+        m_registration = registration;
+        m_callback.store(callback);
+        return true;
     }
     bool IsStored() const { return m_callback.load() != nullptr; }
+    // Whether a callback is stored, of that registration.
+    bool IsCurrent(uint64_t registration) EXCLUDES(m_mutex) {
+        platform::LockGuard lock(m_mutex);
+        return m_callback.load() != nullptr && m_registration == registration;
+    }
 
     // Clears the callback; returns the number of the last call begun, for
     // WaitUntilEnded.
@@ -50,14 +60,15 @@ public:
         m_idle.notify_all();
     }
 
-    // Calls the stored callback with the record, if one is stored.
-    void Call(const CmdApiEvent* event) EXCLUDES(m_mutex) {
+    // Calls the stored callback with the record, if one is stored for that
+    // registration.
+    void Call(const CmdApiEvent* event, uint64_t registration) EXCLUDES(m_mutex) {
         CmdApiCallback callback;
         uint64_t call;
         {
             platform::LockGuard lock(m_mutex);
             callback = m_callback.load();
-            if (callback == nullptr) return;
+            if (callback == nullptr || m_registration != registration) return;
             call = ++m_begun;
         }
         callback(event);
@@ -72,8 +83,9 @@ private:
     std::atomic<CmdApiCallback> m_callback{nullptr};
     platform::Lock m_mutex;  // orders the clearing against the start and end of a call
     std::condition_variable m_idle;
-    uint64_t m_begun GUARDED_BY(m_mutex) = 0;  // calls begun; they run one at a time
-    uint64_t m_ended GUARDED_BY(m_mutex) = 0;  // the last call that ended
+    uint64_t m_registration GUARDED_BY(m_mutex) = 0;  // of the callback stored
+    uint64_t m_begun GUARDED_BY(m_mutex) = 0;         // calls begun; they run one at a time
+    uint64_t m_ended GUARDED_BY(m_mutex) = 0;         // the last call that ended
     bool m_abandoned GUARDED_BY(m_mutex) = false;
 };
 
@@ -87,7 +99,9 @@ struct CmdApiContext {
     // whole run, except for the start request's wait for its notice.
     platform::CriticalSection apiLock;
     // Held by the start request for its whole run, its wait included (before
-    // the API lock): starts run one at a time, other exports beside them.
+    // the API lock): starts run one at a time, other exports beside them. A
+    // start from inside the callback takes none: it does not wait, and the
+    // holder may be waiting for the dispatcher it runs on.
     platform::Lock startLock ACQUIRED_BEFORE(apiLock);
     // Held by CmdApi_Register and CmdApi_Unregister while they store or clear
     // the callback and start or stop the engine: the engine's state follows

@@ -55,21 +55,30 @@ NoticeQueue& TheNoticeQueue() {
     return queue.Get();
 }
 
-TRCPointer<Notice> TakeOldestNotice() {
+uint64_t BeginRegistration() {
     NoticeQueue& queue = TheNoticeQueue();
-    TRCPointer<Notice> notice;
+    MutexLock lock(queue.mutex);
+    // Only a teardown closes the mutex, and it lets no Register in.
+    if (!lock.Owned()) return 0;
+    return ++queue.registration;
+}
+
+TakenNotice TakeOldestNotice() {
+    NoticeQueue& queue = TheNoticeQueue();
+    TakenNotice taken;
     bool received = false;
     {
         MutexLock lock(queue.mutex);
         if (!lock.Owned()) return {};
         if (!queue.list.empty()) {
-            notice = std::move(queue.list.front().notice);
+            taken.notice = std::move(queue.list.front().notice);
+            taken.registration = queue.list.front().registration;
             received = queue.list.front().received;
             queue.list.pop_front();
         }
     }
     if (received) FreeRoom(queue);
-    return notice;
+    return taken;
 }
 
 MassageHandler::MassageHandler() { Subscribe(MessageManager::Instance()); }
@@ -87,7 +96,7 @@ void MassageHandler::Update(Publisher<TRCPointer<Notice>>& /*publisher*/, const 
             if (received) FreeRoom(queue);
             return;
         }
-        queue.list.push_back({notice, received});
+        queue.list.push_back({notice, received, queue.registration});
     }
     TheCmdApiContext().noticeSemaphore.Release(1);
 }

@@ -9,9 +9,16 @@
 // Nor does a received-message thread that is asked to stop: the dispatcher that
 // would make room may be the very thread stopping it (an Unregister inside the
 // callback), so that thread queues its notice over the limit and ends.
+//
+// Every notice is queued for the registration of its time: CmdApi_Register
+// begins a new one before it stores its callback, and the dispatcher passes a
+// notice on only to the callback of the registration it was queued for. What an
+// earlier registration left in the queue is thus dropped, never heard by a later
+// one.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 
 #include "core/notice.h"
@@ -37,9 +44,12 @@ struct NoticeQueue {
     struct Entry {
         TRCPointer<Notice> notice;  // one reference
         bool received;              // a received message's notice: it holds room
+        uint64_t registration;      // the registration it was queued for
     };
     platform::Mutex mutex;
     std::deque<Entry> list GUARDED_BY(mutex);  // oldest first
+    // The registration that notices are queued for now.
+    uint64_t registration GUARDED_BY(mutex) = 0;
 
     platform::Lock roomLock;  // guards what follows and the setting of room
     size_t receivedQueued GUARDED_BY(roomLock) = 0;
@@ -53,9 +63,16 @@ struct NoticeQueue {
 // Built on first use, before the library's load handler runs its steps.
 NoticeQueue& TheNoticeQueue();
 
-// Takes the oldest notice off the queue (null when there is none or the mutex
-// cannot be taken).
-TRCPointer<Notice> TakeOldestNotice();
+// Begins a new registration: every notice queued from now on is queued for it,
+// those already queued for the earlier ones. Returns its number.
+uint64_t BeginRegistration();
+
+struct TakenNotice {
+    TRCPointer<Notice> notice;  // null when there is none or the mutex cannot be taken
+    uint64_t registration = 0;  // the registration it was queued for
+};
+// Takes the oldest notice off the queue.
+TakenNotice TakeOldestNotice();
 
 // Whether the dispatcher does more with the notice than write a log line: a
 // message it routes, a device notice of a known type. Written beside the

@@ -29,3 +29,23 @@ set_target_properties(forkclient PROPERTIES BUILD_RPATH "$ORIGIN" LINKER_LANGUAG
 add_dependencies(forkclient ZelvDll zelvsim)
 add_dependencies(test_library forkclient)
 target_compile_definitions(test_library PRIVATE FORK_CLIENT="$<TARGET_FILE:forkclient>")
+# A plain C program of one registration after another and of starts inside the
+# callback: the library's header and the library alone, on the default world.
+add_executable(registrationclient ${CMAKE_CURRENT_SOURCE_DIR}/library/registrationclient.c)
+zelv_warnings(registrationclient)
+target_include_directories(registrationclient PRIVATE ${PROJECT_SOURCE_DIR}/library)
+target_link_libraries(registrationclient PRIVATE $<TARGET_LINKER_FILE:ZelvDll> Threads::Threads)
+set_target_properties(registrationclient PROPERTIES BUILD_RPATH "$ORIGIN" LINKER_LANGUAGE CXX)
+add_dependencies(registrationclient ZelvDll zelvsim)
+add_dependencies(test_library registrationclient)
+foreach(run
+    "ANewRegistrationHearsNothingOfTheOldOne;rounds;100"
+    "ARegistrationMadeInsideTheCallbackHearsNothingQueuedBefore;inside;10"
+    "AStartInsideTheCallbackReturnsWhileAnotherThreadsStartWaits;startinside;20")
+  list(GET run 0 name)
+  list(GET run 1 mode)
+  list(GET run 2 rounds)
+  add_test(NAME RegistrationClient.${name} COMMAND registrationclient ${mode} ${rounds})
+  set_tests_properties(RegistrationClient.${name} PROPERTIES LABELS test_library TIMEOUT 300
+    ENVIRONMENT "ZELV_DEBUG_OUTPUT=${CMAKE_CURRENT_BINARY_DIR}/registrationclient-${mode}.log")
+endforeach()
