@@ -19,3 +19,11 @@ target_link_libraries(lifecycleclient PRIVATE zelvsim ${CMAKE_DL_LIBS} pthread)
 set_target_properties(lifecycleclient PROPERTIES LINKER_LANGUAGE CXX)
 add_dependencies(test_library lifecycleclient ZelvDll)
 target_compile_definitions(test_library PRIVATE LIFECYCLE_CLIENT="$<TARGET_FILE:lifecycleclient>")
+# A plain C program linked only with the library, whose readers of the debugger
+# output and of standard output go away (brokenpipe_test).
+add_executable(brokenpipeclient ${CMAKE_CURRENT_SOURCE_DIR}/library/brokenpipeclient.c)
+zelv_warnings(brokenpipeclient)
+target_link_libraries(brokenpipeclient PRIVATE ZelvDll pthread)
+set_target_properties(brokenpipeclient PROPERTIES LINKER_LANGUAGE CXX)
+add_dependencies(test_library brokenpipeclient zelvsim)
+target_compile_definitions(test_library PRIVATE BROKENPIPE_CLIENT="$<TARGET_FILE:brokenpipeclient>")
