@@ -125,8 +125,7 @@ TEST_F(ReaderThatEnds, ProgramGoesOnAndSavesAtTheSessionsEnd) {
     const std::string profile = Profile();
     EXPECT_NE(profile.find("\"apnNameCheck\"=dword:00000001"), std::string::npos) << profile;
     EXPECT_NE(profile.find("\"apnNameEdit\"=\"" + apn + "\""), std::string::npos) << profile;
-    EXPECT_NE(profile.find(std::string("\"devicenameCombo\"=\"") + OTHER_ADAPTER + "\""), std::string::npos)
-        << profile;
+    EXPECT_NE(profile.find(std::string("\"devicenameCombo\"=\"") + OTHER_ADAPTER + "\""), std::string::npos) << profile;
 }
 
 }  // namespace
