@@ -96,11 +96,13 @@ void BM_ReceiveServingSystemResponse(benchmark::State& state) {
     auto receive = [&] {
         {
             MutexLock lock(queue.mutex);
+            if (!lock.Owned()) return TRCPointer<Message>();
             queue.Push(QMI_SERVICE_NAS, SERVING_SYSTEM_RSP.data(), static_cast<uint32_t>(SERVING_SYSTEM_RSP.size()));
         }
         MsgBuf buffer;
         {
             MutexLock lock(queue.mutex);
+            if (!lock.Owned()) return TRCPointer<Message>();
             queue.Take(buffer);
         }
         return TRCPointer<Message>(factory.CreateMessageFromMsgBuf(buffer));

@@ -25,8 +25,9 @@ option(ZELV_WERROR "Treat the project's warnings as errors" OFF)
 function(zelv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow
     $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor> -Wcast-align -Wformat=2 -Wimplicit-fallthrough
-    # The lock rules written in platform/base/threadsafety.h's annotations.
-    $<$<CXX_COMPILER_ID:Clang>:-Wthread-safety>
+    # The lock rules written in platform/base/threadsafety.h's annotations;
+    # the written lock orders (ACQUIRED_BEFORE) are checked by the beta part.
+    $<$<CXX_COMPILER_ID:Clang>:-Wthread-safety -Wthread-safety-beta>
     $<$<BOOL:${ZELV_WERROR}>:-Werror>)
 endfunction()
 

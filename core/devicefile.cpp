@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/files/pipewrite.h"
 #include "platform/sync/lock.h"
 
 using platform::DeviceFile;
@@ -45,8 +46,16 @@ __attribute__((format(printf, 1, 2))) void PrintLine(const char* format, ...) {
     if (line.empty()) return;
     platform::LockGuard g(g_outputLock);
     std::ostream& os = g_output ? *g_output : std::cout;
+    // Standard output may be a pipe whose reader has gone: the line is lost,
+    // without SIGPIPE, and the stream is left as it was for its other writers.
+    platform::files::SigpipeBlock block;
+    const std::ios::iostate state = os.rdstate();
     os << line;
     os.flush();
+    if (os.fail()) {
+        block.TakeRaised();
+        os.clear(state);
+    }
 }
 
 // A string value read with the registry's room; the text up to its first zero.

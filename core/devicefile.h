@@ -15,7 +15,9 @@
 
 // Where the device-file functions write their lines; null restores standard
 // output. Returns the previous stream (null for standard output). Each line is
-// written whole, so lines of several threads never mix.
+// written whole, so lines of several threads never mix. A line the stream
+// cannot take (standard output piped into a reader that has gone) is lost
+// without SIGPIPE, and the stream's state is left as it was.
 std::ostream* SetDeviceFileOutput(std::ostream* os);
 
 // The service file of the adapter's QMI service, opened for overlapped I/O, or

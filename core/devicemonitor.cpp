@@ -71,6 +71,7 @@ bool DeviceMonitor::Start() {
     {
         // A new subscriber hears of the adapters present, changed or not.
         MutexLock lock(m_connectionMutex);
+        if (!lock.Owned()) return false;  // the monitor is being destroyed
         m_relist = true;
         m_listed = false;
     }
@@ -97,7 +98,7 @@ std::string DeviceMonitor::UnbuiltPart() const {
 void DeviceMonitor::AnswerUnlisted(const char* reason) {
     platform::OutputDebugLine(std::string("DeviceMonitor: not running: ") + reason + "\n");
     MutexLock lock(m_connectionMutex);
-    if (m_listed) return;
+    if (!lock.Owned() || m_listed) return;
     // Nothing is known of the adapters: the subscriber hears that none is
     // listed. The next enumeration (a connection's) still publishes any present.
     m_attachedDevices.clear();
@@ -120,7 +121,7 @@ void DeviceMonitor::Stop() {
     std::vector<platform::Thread> ending;
     {
         MutexLock lock(m_connectionMutex);
-        ending.swap(m_endingDetachThreads);
+        if (lock.Owned()) ending.swap(m_endingDetachThreads);
     }
     for (auto& thread : ending) thread.Join(platform::INFINITE);
 }
@@ -132,6 +133,7 @@ void DeviceMonitor::Disconnect() {
         // request stays set until the next connection begins (Connect resets
         // it), so it can never reach a connection made after this one.
         MutexLock lock(m_connectionMutex);
+        if (!lock.Owned()) return;
         detach = m_detachThread;
         if (!detach) return;
         m_disconnectEvent.Set();
@@ -198,6 +200,7 @@ void DeviceMonitor::UpdateAttachedDevices() {
     devices.Release();
 
     MutexLock lock(m_connectionMutex);
+    if (!lock.Owned()) return;
     // After a start or an ended connection any adapter present is published,
     // as if the list before had been empty.
     const bool changed = m_relist ? !present.empty() : present != m_attachedDevices;
@@ -212,6 +215,7 @@ bool DeviceMonitor::Connect(const std::string& deviceName, Service& dmsService) 
     bool relist;
     {
         MutexLock lock(m_connectionMutex);
+        if (!lock.Owned()) return false;
         relist = m_relist;
     }
     // Nothing enumerated since the monitor started or the last connection
@@ -220,6 +224,7 @@ bool DeviceMonitor::Connect(const std::string& deviceName, Service& dmsService) 
     platform::Thread ending;
     {
         MutexLock lock(m_connectionMutex);
+        if (!lock.Owned()) return false;
         if (m_connected && m_liveConnection.load() == 0) {
             // The connection is ending: this request is answered once it has ended.
             ending = m_detachThread;
@@ -247,6 +252,10 @@ bool DeviceMonitor::Connect(const std::string& deviceName, Service& dmsService) 
     platform::DeviceFile dmsFile = dmsService.GetFile();
     {
         MutexLock lock(m_connectionMutex);
+        if (!lock.Owned()) {
+            dmsService.Close();
+            return false;
+        }
         m_dmsFile = std::move(dmsFile);
         // A disconnect asked of the connection before ends with it.
         m_disconnectEvent.Reset();
@@ -273,6 +282,7 @@ uint32_t DeviceMonitor::DetachNotificationThread() {
     platform::DeviceFile dms;
     {
         MutexLock lock(m_connectionMutex);
+        if (!lock.Owned()) return 0;
         name = m_deviceName;
         dms = m_dmsFile;
     }
@@ -339,7 +349,7 @@ uint32_t DeviceMonitor::DetachNotificationThread() {
         // connection is cleared, so that a connection made meanwhile lists
         // them itself. The list stays as it is for the notices until then.
         MutexLock lock(m_connectionMutex);
-        m_relist = true;
+        if (lock.Owned()) m_relist = true;
     }
     ClearConnection();
     requestEvent.Close();
@@ -351,12 +361,13 @@ void DeviceMonitor::HandleDetachMask(uint32_t mask, std::string& text, uint8_t& 
     std::string name;
     {
         MutexLock lock(m_connectionMutex);
-        name = m_deviceName;
+        if (lock.Owned()) name = m_deviceName;
     }
     if (mask & platform::QMI_DEVICE_EVENT_REMOVED) {
         text = "The device, " + name + ", has been detached.\nClosing service handles...\n\n";
         {
             MutexLock lock(m_connectionMutex);
+            if (!lock.Owned()) return;
             auto it = std::find(m_attachedDevices.begin(), m_attachedDevices.end(), name);
             if (it != m_attachedDevices.end()) m_attachedDevices.erase(it);
         }
@@ -372,7 +383,7 @@ void DeviceMonitor::HandleDetachMask(uint32_t mask, std::string& text, uint8_t& 
 
 void DeviceMonitor::ClearConnection() {
     MutexLock lock(m_connectionMutex);
-    if (!m_connected) return;
+    if (!lock.Owned() || !m_connected) return;
     m_deviceName.clear();
     m_liveConnection = 0;
     std::erase_if(m_endingDetachThreads,
@@ -385,16 +396,21 @@ void DeviceMonitor::ClearConnection() {
 
 std::string DeviceMonitor::GetDeviceName() {
     MutexLock lock(m_connectionMutex);
+    if (!lock.Owned()) return {};
     return m_deviceName;
 }
 
 bool DeviceMonitor::IsConnected() {
     MutexLock lock(m_connectionMutex);
+    if (!lock.Owned()) return false;
     return m_connected && m_liveConnection.load() != 0;
 }
 
 bool DeviceMonitor::GetConnection(std::string& deviceName, uint64_t& connection) {
     MutexLock lock(m_connectionMutex);
+    connection = 0;
+    deviceName.clear();
+    if (!lock.Owned()) return false;
     connection = m_connected ? m_liveConnection.load() : 0;
     deviceName = connection != 0 ? m_deviceName : std::string();
     return connection != 0;
@@ -408,5 +424,6 @@ std::vector<std::string> DeviceMonitor::GetAttachedDevices() { return ListCopy()
 
 std::vector<std::string> DeviceMonitor::ListCopy() {
     MutexLock lock(m_connectionMutex);
+    if (!lock.Owned()) return {};
     return m_attachedDevices;
 }

@@ -19,7 +19,9 @@
 // lock is taken. The clang builds check the fields it guards, and that the
 // functions that wait for a thread or take the enumeration lock are not called
 // with it held (platform/base/threadsafety.h). The mutex is recursive: the
-// others may be.
+// others may be. A wait for it that fails (the mutex is closed: the monitor is
+// being destroyed) touches nothing it guards: queries then answer as if no
+// device were connected or listed, and changes are left undone.
 #pragma once
 
 #include <atomic>

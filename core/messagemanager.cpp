@@ -218,6 +218,7 @@ uint32_t MessageManager::ReceivedMessageThread() {
         bool taken;
         {
             MutexLock lock(m_receiveQueue.mutex);
+            if (!lock.Owned()) break;  // the queue is being torn down
             taken = m_receiveQueue.Take(buffer);
         }
         TRCPointer<Message> message;
@@ -232,6 +233,7 @@ uint32_t MessageManager::ReceivedMessageThread() {
         }
         {
             MutexLock lock(m_receiveQueue.mutex);
+            if (!lock.Owned()) break;
             if (m_receiveQueue.Empty()) m_messageAvailableEvent.Reset();
         }
         message.Reset();

@@ -9,12 +9,21 @@
 #include "core/messagemanager.h"
 #include "core/mutexlock.h"
 #include "core/qmitables.h"
+#include "core/qmitypes.h"
 
 using platform::CriticalSectionLock;
 
 namespace {
 
 std::string LastErrorLine(uint32_t error) { return "Last error code: " + std::to_string(error) + "\n"; }
+
+// The size of an SDU of which a read took only the buffer's first bytes, as
+// its header gives it, or "more than" the buffer when the header says less.
+std::string OversizedSduSize(const std::array<uint8_t, Service::READ_BUFFER_BYTES>& head) {
+    const uint32_t length = QMI_SDU_HEADER_BYTES + (head[5] | static_cast<uint32_t>(head[6]) << 8);
+    if (length > head.size()) return std::to_string(length);
+    return "more than " + std::to_string(head.size());
+}
 
 }  // namespace
 
@@ -91,6 +100,10 @@ uint32_t Service::ReadThread(uint64_t opening, platform::DeviceFile file) {
                 buffer.fill(0);
                 continue;
             }
+            if (platform::LastError() == platform::ERROR_MORE_DATA) {
+                DropOversized(buffer);
+                continue;
+            }
             if (const uint32_t error = platform::LastError(); error != platform::ERROR_IO_PENDING) {
                 m_manager.PublishStatus("Service file read failure.\n" + LastErrorLine(error) + "\n", 0);
                 break;
@@ -110,6 +123,10 @@ uint32_t Service::ReadThread(uint64_t opening, platform::DeviceFile file) {
                 break;
             }
             if (!file.GetResult(overlapped, count, true)) {
+                if (platform::LastError() == platform::ERROR_MORE_DATA) {
+                    DropOversized(buffer);
+                    continue;
+                }
                 m_manager.PublishStatus("Error: Unexpected error in get overlapped of service read.\n" +
                                             LastErrorLine(platform::LastError()) + "\n",
                                         1);
@@ -136,10 +153,18 @@ void Service::OnReadThreadExit(uint64_t opening) {
     m_open = false;
 }
 
+void Service::DropOversized(std::array<uint8_t, READ_BUFFER_BYTES>& buffer) {
+    m_manager.PublishStatus("Warning: Received SDU larger than the read buffer, dropped:\n" + ServiceTypeLine() +
+                                "  SDU Size: " + OversizedSduSize(buffer) + " bytes\n\n",
+                            1);
+    buffer.fill(0);
+}
+
 void Service::QueueReceived(uint32_t count, const uint8_t* bytes) {
     MessageManager::ReceiveQueue& queue = m_manager.m_receiveQueue;
     {
         MutexLock lock(queue.mutex);
+        if (!lock.Owned()) return;  // the queue is being torn down: the SDU is dropped
         queue.Push(m_serviceType, bytes, count);
     }
     // Set after the mutex is left, so that the received-message thread it wakes

@@ -7,6 +7,7 @@
 // Close must not be: it waits for the read thread, whose exit takes the lock.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -50,7 +51,7 @@ public:
 
     // How long Close waits for the read thread.
     static constexpr uint32_t READ_THREAD_EXIT_TIMEOUT_MS = 1000;
-    // The most one read takes: one SDU.
+    // The most one read takes: one SDU. A longer SDU is reported and dropped.
     static constexpr uint32_t READ_BUFFER_BYTES = 2048;
 
 private:
@@ -59,6 +60,10 @@ private:
     uint32_t ReadThread(uint64_t opening, platform::DeviceFile file);
     void OnReadThreadExit(uint64_t opening) EXCLUDES(m_serviceLock);
     bool Close(bool closeFile) EXCLUDES(m_serviceLock);
+    // After a read that took only the first bytes of an SDU too large for the
+    // buffer (the rest is gone): one warning naming the service and the SDU's
+    // size; the thread reads on.
+    void DropOversized(std::array<uint8_t, READ_BUFFER_BYTES>& buffer);
     // "  Service Type: <name>\n"
     std::string ServiceTypeLine() const;
 

@@ -1,5 +1,6 @@
 // Lock rules the compiler checks: clang's thread-safety analysis
-// (-Wthread-safety) reads these attributes; other compilers see nothing.
+// (-Wthread-safety, with -Wthread-safety-beta for the lock orders) reads these
+// attributes; other compilers see nothing.
 //
 // A lock type is a CAPABILITY, a guard that holds one for a scope is a
 // SCOPED_CAPABILITY. A field that only a lock's holder may touch is
@@ -7,6 +8,7 @@
 // function that must be called with a lock held REQUIRES(lock), one that must
 // not EXCLUDES(lock); a function that takes or leaves a lock for its caller is
 // ACQUIRE(lock) or RELEASE(lock) (TRY_ACQUIRE(result, lock) when it may fail).
+// A lock taken before another whenever both are held is ACQUIRED_BEFORE(other).
 // NO_THREAD_SAFETY_ANALYSIS turns the analysis off for a function whose rule
 // cannot be said this way; a comment beside it says why.
 #pragma once

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/files/pipewrite.h"
+
 namespace platform {
 
 Lock& detail::DebugOutputLock() {
@@ -34,9 +36,8 @@ int OpenFile(const char* path) {
     }
     const int error = errno;
     const std::string why = error == ELOOP ? "a symbolic link" : std::strerror(error);
-    const std::string line =
-        std::string(DEBUG_OUTPUT_ENV) + ": " + path + " not opened (" + why + "); debugger lines go nowhere\n";
-    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
+    files::WriteWhole(STDERR_FILENO, std::string(DEBUG_OUTPUT_ENV) + ": " + path + " not opened (" + why +
+                                         "); debugger lines go nowhere\n");
     return -1;
 }
 
@@ -44,8 +45,9 @@ struct Output {
     bool opened GUARDED_BY(detail::DebugOutputLock()) = false;
     // Standard error or the named file; -1 when nobody listens.
     int fd GUARDED_BY(detail::DebugOutputLock()) = -1;
+    std::string path GUARDED_BY(detail::DebugOutputLock());  // of the named file
     std::vector<DebugCapture*> captures GUARDED_BY(detail::DebugOutputLock());
-    // The sink (once opened) and the captures; changed under the lock.
+    // The sink (while open) and the captures; changed under the lock.
     std::atomic<size_t> listeners{0};
     std::atomic<bool> openedOnce{false};
 
@@ -54,31 +56,35 @@ struct Output {
         opened = true;
         const char* target = std::getenv(DEBUG_OUTPUT_ENV);
         if (target != nullptr && *target != '\0') {
-            if (std::string_view(target) == "stderr")
+            if (std::string_view(target) == "stderr") {
                 fd = STDERR_FILENO;
-            else
+            } else {
+                path = target;
                 fd = OpenFile(target);
+            }
         }
         if (fd >= 0) listeners.fetch_add(1, std::memory_order_relaxed);
         openedOnce.store(true, std::memory_order_release);
     }
 
-    // One write per line where the system allows it.
-    void Write(const std::string& line) const REQUIRES(detail::DebugOutputLock()) {
-        const char* p = line.data();
-        size_t left = line.size();
-        while (left > 0) {
-            const ssize_t n = ::write(fd, p, left);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return;  // the sink is gone: the line is lost, as with no listener
-            p += n;
-            left -= static_cast<size_t>(n);
+    // One write per line where the system allows it. A line that cannot be
+    // written is lost, as with no listener; a sink whose reader has gone (a
+    // pipe or a FIFO) is given up: closed, and said once on standard error
+    // unless that is the sink. Never SIGPIPE.
+    void Write(const std::string& line) REQUIRES(detail::DebugOutputLock()) {
+        if (files::WriteWhole(fd, line) || errno != EPIPE) return;
+        listeners.fetch_sub(1, std::memory_order_relaxed);
+        if (fd != STDERR_FILENO) {
+            ::close(fd);
+            files::WriteWhole(STDERR_FILENO, std::string(DEBUG_OUTPUT_ENV) + ": " + path +
+                                                 " closed (its reader has gone); debugger lines go nowhere\n");
         }
+        fd = -1;
     }
 };
 
-// Never destroyed (and the file never closed): detached threads may still write
-// while the process runs its static destructors.
+// Never destroyed (and the file closed only when its reader has gone): detached
+// threads may still write while the process runs its static destructors.
 Output& TheOutput() {
     static Output* output = new Output;
     return *output;

@@ -7,6 +7,11 @@
 // nowhere, as it does when the file cannot be opened (said once on standard
 // error).
 //
+// A sink whose reader goes away (a FIFO's, or a pipe's on standard error) never
+// raises SIGPIPE, and the caller's signal dispositions stay as they are: the
+// line is lost, the sink is given up (a named file is closed, which is said
+// once on standard error) and every later line goes nowhere.
+//
 // Safe from many threads: each call reaches the sink as one whole line (a line
 // feed is added when the text does not end in one) in a single write, so lines
 // of different threads or processes never mix.

@@ -81,7 +81,7 @@ public:
         platform::Thread detach;
         {
             MutexLock lock(monitor.m_connectionMutex);
-            detach = monitor.m_detachThread;
+            if (lock.Owned()) detach = monitor.m_detachThread;
         }
         return detach ? detach.BlockedWaiters() : 0;
     }

@@ -106,6 +106,38 @@ TEST_F(ServiceTest, ReadThreadEndsOnErrorAndClosesTheFile) {
     }));
 }
 
+// SDUs longer than the read buffer: a read takes only their first 2048 bytes.
+// Each is reported once, with its service and the size its header gives, and
+// dropped; the thread reads on.
+TEST_F(ServiceTest, SduLargerThanTheReadBufferIsReportedAndDroppedAndReadingGoesOn) {
+    const auto oversized = [](size_t size, uint16_t headerLength) {
+        platform::sim::Sdu sdu(size, 0xA5);
+        const uint8_t head[] = {
+            0x02, 0x01, 0x00, 0x77, 0x00, static_cast<uint8_t>(headerLength), static_cast<uint8_t>(headerLength >> 8)};
+        std::copy(std::begin(head), std::end(head), sdu.begin());
+        return sdu;
+    };
+    const std::string warning = "Warning: Received SDU larger than the read buffer, dropped:\n" + WDS_LINE;
+    MessageManager::Instance().Start();
+    ASSERT_TRUE(m_service.Open(MODEM));
+    Modem().SendRaw(QMI_SERVICE_WDS, oversized(3000, 2993));
+    Modem().SendRaw(QMI_SERVICE_WDS, oversized(2049, 0));     // its header says less
+    Modem().SendRaw(QMI_SERVICE_WDS, oversized(2048, 2041));  // fits
+    Modem().SendRaw(QMI_SERVICE_WDS, STRAY);
+    const std::string factory = "Warning: unable to create message from MsgBuf:";
+    ASSERT_TRUE(m_capture.WaitFor([&](const Notice& n) {
+        return n.GetKind() == NOTICE_STATUS &&
+               static_cast<const StatusNotice&>(n).GetText().find("Buffer (7 bytes)") != std::string::npos;
+    })) << "the SDU after them was not read";
+    EXPECT_TRUE(m_service.IsOpen());
+    const std::vector<StatusEntry> statuses = m_capture.Statuses();
+    ASSERT_EQ(statuses.size(), 4u);
+    EXPECT_EQ(statuses[0], (StatusEntry{warning + "  SDU Size: 3000 bytes\n\n", 1}));
+    EXPECT_EQ(statuses[1], (StatusEntry{warning + "  SDU Size: more than 2048 bytes\n\n", 1}));
+    EXPECT_TRUE(statuses[2].text.starts_with(factory)) << statuses[2].text;
+    EXPECT_TRUE(statuses[3].text.starts_with(factory)) << statuses[3].text;
+}
+
 TEST_F(ServiceTest, FileThatFailsToCloseIsMarkedClosed) {
     const std::string text = "Error: Service did not close successfully:\n" + WDS_LINE + "\n";
     ASSERT_TRUE(m_service.Open(MODEM));

@@ -49,3 +49,11 @@ foreach(run
   set_tests_properties(RegistrationClient.${name} PROPERTIES LABELS test_library TIMEOUT 300
     ENVIRONMENT "ZELV_DEBUG_OUTPUT=${CMAKE_CURRENT_BINARY_DIR}/registrationclient-${mode}.log")
 endforeach()
+# A plain C program linked only with the library, whose readers of the debugger
+# output and of standard output go away (brokenpipe_test).
+add_executable(brokenpipeclient ${CMAKE_CURRENT_SOURCE_DIR}/library/brokenpipeclient.c)
+zelv_warnings(brokenpipeclient)
+target_link_libraries(brokenpipeclient PRIVATE ZelvDll pthread)
+set_target_properties(brokenpipeclient PROPERTIES LINKER_LANGUAGE CXX)
+add_dependencies(test_library brokenpipeclient zelvsim)
+target_compile_definitions(test_library PRIVATE BROKENPIPE_CLIENT="$<TARGET_FILE:brokenpipeclient>")

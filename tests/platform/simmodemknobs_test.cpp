@@ -87,6 +87,26 @@ INSTANTIATE_TEST_SUITE_P(Answers, SimModemSpoils,
                                                     "02 05 00 20 00 0C 00 02 04 00 00 00 00 00 01 02 00"}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+TEST_F(SimModemKnobs, OversizedAnswerKeepsItsTlvsAndGrowsByAnUnknownOne) {
+    modem.MalformNext(Malformation::Oversized);
+    const std::vector<Delivered> sent = Send(NAS, SIGNAL_REQUEST);
+    ASSERT_EQ(sent.size(), 1u);
+    const Sdu& sdu = sent[0].sdu;
+    ASSERT_EQ(sdu.size(), OVERSIZED_SDU_BYTES);
+    // The header's length counts every byte after it; the answer's own TLVs
+    // come first, then the unknown one filling the rest.
+    Sdu answer = Bytes(SIGNAL_RESPONSE);
+    const size_t tlvLength = OVERSIZED_SDU_BYTES - 7;
+    answer[5] = static_cast<uint8_t>(tlvLength);
+    answer[6] = static_cast<uint8_t>(tlvLength >> 8);
+    const auto tail = sdu.begin() + static_cast<std::ptrdiff_t>(answer.size());
+    EXPECT_EQ(Sdu(sdu.begin(), tail), answer);
+    const size_t fill = OVERSIZED_SDU_BYTES - answer.size() - 3;
+    EXPECT_EQ(Sdu(tail, tail + 3),
+              (Sdu{QmiModem::UNKNOWN_TLV_TYPE, static_cast<uint8_t>(fill), static_cast<uint8_t>(fill >> 8)}));
+    EXPECT_EQ(Send(NAS, SIGNAL_REQUEST), One(NAS, SIGNAL_RESPONSE));
+}
+
 TEST_F(SimModemKnobs, SpoilsIndicationsAndEmptySdusToo) {
     modem.MalformNext(Malformation::TlvPastEnd);
     modem.MalformNext(Malformation::TlvPastEnd);

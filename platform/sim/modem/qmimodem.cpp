@@ -118,6 +118,18 @@ void Spoil(Sdu& sdu, Malformation how) {
         case Malformation::TruncatedTlv:
             sdu.resize(sdu.size() - std::min<size_t>(sdu.size(), 2));
             break;
+        case Malformation::Oversized: {
+            if (sdu.size() < SDU_HEADER_BYTES || sdu.size() + 3 > OVERSIZED_SDU_BYTES) break;
+            const size_t value = OVERSIZED_SDU_BYTES - sdu.size() - 3;
+            sdu.push_back(QmiModem::UNKNOWN_TLV_TYPE);
+            sdu.push_back(static_cast<uint8_t>(value));
+            sdu.push_back(static_cast<uint8_t>(value >> 8));
+            sdu.resize(OVERSIZED_SDU_BYTES, 0xA5);
+            const auto length = static_cast<uint16_t>(sdu.size() - SDU_HEADER_BYTES);
+            sdu[5] = static_cast<uint8_t>(length);
+            sdu[6] = static_cast<uint8_t>(length >> 8);
+            break;
+        }
     }
 }
 

@@ -72,7 +72,11 @@ enum class Malformation {
     TruncatedHeader,  // only the first 4 header bytes
     TlvPastEnd,       // the first TLV's length (the header's without TLVs) 16 more
     TruncatedTlv,     // the last 2 bytes cut off, header length unchanged
+    // Well formed, but grown to OVERSIZED_SDU_BYTES by an unknown TLV after the
+    // others: more than a 2048-byte read buffer takes.
+    Oversized,
 };
+inline constexpr size_t OVERSIZED_SDU_BYTES = 3000;
 
 struct QmiModemConfig {
     PinSetup pin1{"1234", "12345678", true, 3, 10};

@@ -1,6 +1,8 @@
 // Lock rules broken on purpose, one case at a time (CASE=n): each must stop a
-// clang build with -Wthread-safety -Werror with its own message; CASE=0 keeps
-// every rule and must compile.
+// clang build with the clang builds' lock analysis (-Wthread-safety
+// -Wthread-safety-beta -Werror) with its own message; CASE=0 keeps every rule
+// and must compile.
+#include "core/mutexlock.h"
 #include "platform/sync/lock.h"
 #include "platform/sync/sync.h"
 
@@ -11,6 +13,12 @@ struct Guarded {
     int value GUARDED_BY(lock) = 0;
     platform::CriticalSection section;
     int counted GUARDED_BY(section) = 0;
+    // A written order: first, then second, never the other way round.
+    platform::Lock first ACQUIRED_BEFORE(second);
+    platform::Lock second;
+    int ordered GUARDED_BY(second) = 0;
+    platform::Mutex waitable;
+    int queued GUARDED_BY(waitable) = 0;
 
     void Bump() REQUIRES(lock) { ++value; }
 };
@@ -26,6 +34,15 @@ int Use(Guarded& g) {
         platform::CriticalSectionLock guard(g.section);
         ++g.counted;
     }
+    {
+        platform::LockGuard outer(g.first);
+        platform::LockGuard inner(g.second);
+        ++g.ordered;
+    }
+    {
+        MutexLock lock(g.waitable);
+        if (lock.Owned()) ++g.queued;
+    }
     platform::UniqueLock lock(g.lock);
     int v = g.value;
     lock.unlock();
@@ -38,6 +55,15 @@ int Use(Guarded& g) {
 #elif CASE == 4
     lock.lock();
     lock.lock();  // taken twice
+#elif CASE == 5
+    platform::LockGuard inner(g.second);
+    platform::LockGuard outer(g.first);  // against the written order
+#elif CASE == 6
+    MutexLock held(g.waitable);
+    v += g.queued;  // without asking whether the wait succeeded
+#elif CASE == 7
+    MutexLock held(g.waitable);
+    if (!held.Owned()) v += g.queued;  // where the wait failed
 #endif
     return v;
 }

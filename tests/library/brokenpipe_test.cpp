@@ -1,0 +1,143 @@
+// Readers that go away while a program using only the library runs: the
+// debugger output's (ZELV_DEBUG_OUTPUT naming a FIFO, or standard error piped
+// into a reader) and standard output's, where the device-file lines go. The
+// program's whole session goes on after them, no write raises SIGPIPE and the
+// program finds SIGPIPE's handling as it left it (brokenpipeclient.c).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/library/childprocess.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Reads from the descriptor until a whole line has come; false when none came
+// within the limit.
+bool ReadOneLine(int fd) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::string got;
+    while (got.find('\n') == std::string::npos) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        char buffer[256];
+        const ssize_t r = ::read(fd, buffer, sizeof buffer);
+        if (r > 0) {
+            got.append(buffer, static_cast<size_t>(r));
+        } else {
+            // No writer (yet, or any more): poll would not wait.
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    return true;
+}
+
+class BrokenPipe : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = ::testing::TempDir() + "/brokenpipe_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_folder = pattern;
+    }
+    void TearDown() override {
+        if (!HasFailure()) std::system(("rm -rf '" + m_folder + "'").c_str());
+    }
+
+    // Starts the client with these descriptors as its standard input, output
+    // and error, and the debugger output sent to the target.
+    pid_t Start(int in, int out, int err, const std::string& target) {
+        std::vector<std::string> environment;
+        for (const std::string& e : Environment())
+            if (e.rfind("ZELV_DEBUG_OUTPUT=", 0) != 0) environment.push_back(e);
+        environment.push_back("ZELV_DEBUG_OUTPUT=" + target);
+        std::vector<char*> envp;
+        for (std::string& e : environment) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string program = BROKENPIPE_CLIENT;
+        char* argv[] = {program.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+        pid_t pid = 0;
+        const int failed = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        return failed == 0 ? pid : -1;
+    }
+
+    static void ExpectExitZero(pid_t pid, const std::string& output) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << output;
+        ASSERT_TRUE(WIFEXITED(status)) << output;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    }
+
+    std::string m_folder;
+};
+
+TEST_F(BrokenPipe, FifoWhoseReaderEndsIsClosedWithOneLineAndTheSessionGoesOn) {
+    const std::string fifo = m_folder + "/debug.fifo", errors = m_folder + "/stderr";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The reader comes first: a FIFO without one is not opened.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    int in[2], out[2];
+    ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    // Standard output's reader is gone from the start.
+    ::close(out[0]);
+    const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(err, 0);
+    const pid_t client = Start(in[0], out[1], err, fifo);
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err);
+    ASSERT_GT(client, 0);
+
+    // The registration's line comes through; then the reader goes, and the
+    // client goes on.
+    const bool line = ReadOneLine(reader);
+    ::close(reader);
+    ::close(in[1]);
+    EXPECT_TRUE(line) << "no debugger line came through the FIFO";
+    ExpectExitZero(client, ReadFile(errors));
+    EXPECT_EQ(ReadFile(errors),
+              "ZELV_DEBUG_OUTPUT: " + fifo + " closed (its reader has gone); debugger lines go nowhere\n");
+}
+
+TEST_F(BrokenPipe, StandardErrorAndOutputPipedIntoAReaderThatEnds) {
+    int in[2], out[2];
+    ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    const pid_t client = Start(in[0], out[1], out[1], "stderr");
+    ::close(in[0]);
+    ::close(out[1]);
+    ASSERT_GT(client, 0);
+
+    const bool line = ReadOneLine(out[0]);
+    ::close(out[0]);
+    ::close(in[1]);
+    EXPECT_TRUE(line) << "no debugger line came through standard error";
+    ExpectExitZero(client, "");
+}
+
+}  // namespace

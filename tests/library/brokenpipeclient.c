@@ -1,0 +1,115 @@
+/* A program that links only the library, for the tests whose readers go away:
+ * its debugger output (ZELV_DEBUG_OUTPUT naming a FIFO or standard error) and
+ * its standard output may lead to readers that end while it runs.
+ *
+ *   brokenpipeclient   registers, then waits until its standard input ends
+ *                      (the test ends the readers first); then lists the
+ *                      adapters, connects to the modem, asks for the signal
+ *                      strength, starts a call, stops it and unregisters
+ *
+ * It writes nothing itself but a failure, on standard error. Exit status 0
+ * when every step was heard and SIGPIPE is handled as at the start (its
+ * disposition, this thread's mask, nothing pending); 2 when a step was not
+ * heard within WAIT_SECONDS (named); 3 when SIGPIPE's handling changed. */
+#include <errno.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "library/ZelvDll.h"
+
+#define MODEM_NAME "Zelv QMI Modem"
+#define WAIT_SECONDS 30
+
+static pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
+static pthread_cond_t g_changed = PTHREAD_COND_INITIALIZER;
+static int g_listed;    /* a DT_AVAILABLE record named the modem */
+static int g_connected; /* DT_CONNECT */
+static int g_signal;    /* MT_GET_SIGNAL_STRENGTH_RSP */
+static int g_started;   /* MT_START_CONNECTION_RSP: 1 success, -1 failure */
+static int g_stopped;   /* MT_STOP_CONNECTION_RSP: 1 success, -1 failure */
+static uint32_t g_handle;
+
+static void Callback(const CmdApiEvent* event) {
+    pthread_mutex_lock(&g_lock);
+    if (event->category == CATEGORY_DEVICE && event->eventCode == DT_AVAILABLE) {
+        for (const char* name = event->u.Device.DeviceNames; *name != '\0'; name += strlen(name) + 1) {
+            if (strcmp(name, MODEM_NAME) == 0) g_listed = 1;
+        }
+    } else if (event->category == CATEGORY_DEVICE && event->eventCode == DT_CONNECT) {
+        g_connected = 1;
+    } else if (event->category == CATEGORY_MESSAGE && event->eventCode == MT_GET_SIGNAL_STRENGTH_RSP) {
+        g_signal = 1;
+    } else if (event->category == CATEGORY_MESSAGE && event->eventCode == MT_START_CONNECTION_RSP) {
+        g_handle = event->u.StartConnectionRsp.PktDataHandle;
+        g_started = event->u.StartConnectionRsp.ResultCode == 0 ? 1 : -1;
+    } else if (event->category == CATEGORY_MESSAGE && event->eventCode == MT_STOP_CONNECTION_RSP) {
+        g_stopped = event->u.StopConnectionRsp.ResultCode == 0 ? 1 : -1;
+    }
+    pthread_cond_broadcast(&g_changed);
+    pthread_mutex_unlock(&g_lock);
+}
+
+static void Fail(int status, const char* what) {
+    fprintf(stderr, "brokenpipeclient: %s\n", what);
+    exit(status);
+}
+
+/* Waits until *flag is no longer 0 and fails the run unless it became 1. */
+static void WaitFor(const int* flag, const char* what) {
+    struct timespec until;
+    clock_gettime(CLOCK_REALTIME, &until);
+    until.tv_sec += WAIT_SECONDS;
+    pthread_mutex_lock(&g_lock);
+    while (*flag == 0) {
+        if (pthread_cond_timedwait(&g_changed, &g_lock, &until) == ETIMEDOUT) break;
+    }
+    const int value = *flag;
+    pthread_mutex_unlock(&g_lock);
+    if (value != 1) Fail(2, what);
+}
+
+static int PipeSignalBlocked(void) {
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, NULL, &mask);
+    return sigismember(&mask, SIGPIPE);
+}
+
+static int PipeSignalPending(void) {
+    sigset_t pending;
+    sigpending(&pending);
+    return sigismember(&pending, SIGPIPE);
+}
+
+int main(void) {
+    struct sigaction before;
+    sigaction(SIGPIPE, NULL, &before);
+    const int blockedBefore = PipeSignalBlocked();
+
+    if (!CmdApi_Register(Callback)) Fail(2, "CmdApi_Register refused");
+    char buffer[64];
+    while (read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+    }
+    WaitFor(&g_listed, "the modem was not listed");
+    if (!CmdApi_EstablishDevice(MODEM_NAME)) Fail(2, "CmdApi_EstablishDevice refused");
+    WaitFor(&g_connected, "no DT_CONNECT");
+    if (!CmdApi_GetSignalStrengthReq()) Fail(2, "CmdApi_GetSignalStrengthReq refused");
+    WaitFor(&g_signal, "the signal strength was not answered");
+    if (CmdApi_StartConnectionReq(NULL, NULL, NULL, NULL, "internet", NULL, 0, NULL, NULL) == 0)
+        Fail(2, "the start returned 0");
+    WaitFor(&g_started, "the call was not started");
+    if (!CmdApi_StopConnectionReq(g_handle)) Fail(2, "CmdApi_StopConnectionReq refused");
+    WaitFor(&g_stopped, "the call was not stopped");
+    CmdApi_Unregister();
+
+    struct sigaction after;
+    sigaction(SIGPIPE, NULL, &after);
+    if (after.sa_handler != before.sa_handler) Fail(3, "SIGPIPE's disposition changed");
+    if (PipeSignalBlocked() != blockedBefore) Fail(3, "SIGPIPE's place in the thread's mask changed");
+    if (PipeSignalPending()) Fail(3, "a SIGPIPE is pending");
+    return 0;
+}
