@@ -173,9 +173,11 @@ TEST_P(SessionEndTest, DuringAStartUpBoxTheBoxAndTheProgramEnd) {
         mode_t mode;
     } cases[] = {
         {"a damaged settings file", "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Soft", 0600},
-        {"a settings file others may write", std::string(PROFILE_HEADER) + OVERRIDE_KEY + "\"apnNameEdit\"=\"kept.apn\"\n", 0666},
+        {"a settings file others may write",
+         std::string(PROFILE_HEADER) + OVERRIDE_KEY + "\"apnNameEdit\"=\"kept.apn\"\n", 0666},
         {"a stored password whose key file is loose",
-         std::string(PROFILE_HEADER) + OVERRIDE_KEY + "\"apnNameCheck\"=dword:00000001\n\"apnNameEdit\"=\"kept.apn\"\n" + sealedPassword,
+         std::string(PROFILE_HEADER) + OVERRIDE_KEY +
+             "\"apnNameCheck\"=dword:00000001\n\"apnNameEdit\"=\"kept.apn\"\n" + sealedPassword,
          0600},
     };
     for (const auto& c : cases) {
@@ -214,9 +216,7 @@ TEST_P(SessionEndTest, WhileTheSettingsFileLoadsTheEndIsRemembered) {
     profile += std::string(OVERRIDE_KEY) + "\"apnNameEdit\"=\"kept.apn\"\n";
     ASSERT_NO_FATAL_FAILURE(Write(Profile(), profile, 0600));
     Start();
-    ASSERT_TRUE(WaitUntil(
-        [&] { return Watching(); }, 30s))
-        << "the program did not watch for the session's end";
+    ASSERT_TRUE(WaitUntil([&] { return Watching(); }, 30s)) << "the program did not watch for the session's end";
     ASSERT_NO_FATAL_FAILURE(EndTheSession());
     const std::string saved = ReadFile(Profile());
     EXPECT_NE(saved.find("\"apnNameEdit\"=\"kept.apn\""), std::string::npos) << saved.substr(saved.size() / 2);
@@ -258,7 +258,8 @@ TEST_P(SessionEndTest, ASaveThatFailsAtTheEndTellsStandardErrorAndWaitsForNobody
     ASSERT_EQ(::chmod(Settings().c_str(), 0777), 0);
     ASSERT_NO_FATAL_FAILURE(EndTheSession());
     EXPECT_NE(Said().find("Zelvane: The settings could not be saved.\n\n"), std::string::npos) << Output();
-    EXPECT_TRUE(Logged("MessageBox: not shown, the session ends: Zelvane: The settings could not be saved.")) << Output();
+    EXPECT_TRUE(Logged("MessageBox: not shown, the session ends: Zelvane: The settings could not be saved."))
+        << Output();
     EXPECT_FALSE(std::ifstream(Profile()).good()) << ReadFile(Profile());
 }
 
