@@ -88,9 +88,9 @@ SessionEndWatch::~SessionEndWatch() {
 bool DeliverSessionEnd() {
     if (!g_ending.load()) return false;
     bool delivered = false;
-    for (WindowHandle window : TopLevelWindows()) {
+    for (WindowHandle window : TopLevelWindowsOfThisThread()) {
         WindowState* s = Find(window);
-        if (s == nullptr || s->sessionEndTold || s->queue->thread != std::this_thread::get_id()) continue;
+        if (s == nullptr || s->sessionEndTold) continue;
         s->sessionEndTold = true;
         delivered = true;
         SendMessage(window, WM_ENDSESSION, 1, 0);

@@ -159,6 +159,19 @@ std::vector<WindowHandle> TopLevelWindows() {
     return out;
 }
 
+std::vector<WindowHandle> TopLevelWindowsOfThisThread() {
+    std::vector<WindowHandle> out;
+    {
+        Table& t = TheTable();
+        LockGuard guard(t.lock);
+        for (const auto& [handle, state] : t.windows)
+            if (state->parent == NO_WINDOW && state->queue->thread == std::this_thread::get_id())
+                out.push_back(state->handle);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 WindowHandle CreateChild(WindowHandle parent, WindowKind kind, int id, const std::string& text, int x, int y, int cx,
                          int cy, uint32_t style) {
     WindowState* p = Find(parent);

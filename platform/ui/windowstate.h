@@ -129,6 +129,8 @@ std::shared_ptr<MessageQueue> QueueOf(WindowHandle handle);
 size_t WindowCount();
 // The top-level windows, oldest first (any thread).
 std::vector<WindowHandle> TopLevelWindows();
+// Those of the calling thread, oldest first.
+std::vector<WindowHandle> TopLevelWindowsOfThisThread();
 
 // Creates a child control from its template.
 WindowHandle CreateControl(WindowHandle parent, const ControlTemplate& control);
