@@ -34,6 +34,13 @@ thread_local int t_modalDepth = 0;
 thread_local std::vector<WindowHandle> t_running;
 thread_local std::vector<WindowHandle> t_pendingDestroys;
 
+struct RunningCode {
+    explicit RunningCode(WindowHandle window) { t_running.push_back(window); }
+    ~RunningCode() { t_running.pop_back(); }
+    RunningCode(const RunningCode&) = delete;
+    RunningCode& operator=(const RunningCode&) = delete;
+};
+
 bool OnWindowThread(const WindowState& s) { return s.queue->thread == std::this_thread::get_id(); }
 
 }  // namespace
@@ -601,10 +608,13 @@ LResult SendMessage(WindowHandle window, uint32_t message, WParam wParam, LParam
         OutputDebugLine("SendMessage: called off the window's thread; use PostMessage\n");
         return 0;
     }
-    detail::t_running.push_back(window);
-    const LResult result = s->handler != nullptr ? s->handler->WindowProc(message, wParam, lParam)
-                                                 : detail::DefaultProc(window, message, wParam, lParam);
-    detail::t_running.pop_back();
+    LResult result;
+    {
+        // The window's code runs below from here: it is not destroyed under it.
+        const detail::RunningCode running(window);
+        result = s->handler != nullptr ? s->handler->WindowProc(message, wParam, lParam)
+                                       : detail::DefaultProc(window, message, wParam, lParam);
+    }
     detail::RunPendingDestroys();
     return result;
 }
