@@ -25,6 +25,7 @@
 
 #include "platform/ui/controls.h"
 #include "platform/ui/propertysheet.h"
+#include "platform/ui/sessionend.h"
 #include "platform/ui/windowstate.h"
 
 namespace platform::ui::detail {
@@ -887,7 +888,8 @@ public:
         win->show();
         ok->take_focus();
         if (ownerWindow != nullptr) XSetTransientForHint(fl_display, fl_xid(win.get()), fl_xid(ownerWindow));
-        while (!answered && win->shown())
+        // The session's end ends the box as its OK button does.
+        while (!answered && win->shown() && !SessionEnding())
             if (!PumpOne()) Fl::wait(1.0);
         m_boxTexts.pop_back();
         if (g_keyboardWindow == win.get()) g_keyboardWindow = nullptr;

@@ -6,6 +6,7 @@
 #include "platform/base/threadsafety.h"
 #include "platform/sync/lock.h"
 #include "platform/ui/propertysheet.h"
+#include "platform/ui/sessionend.h"
 #include "platform/ui/windowstate.h"
 #include "platform/ui/wnd.h"
 
@@ -43,7 +44,12 @@ public:
             LockGuard guard(g_handlerLock);
             handler = g_boxHandler;
         }
-        return handler ? handler(box) : IDOK;
+        const int answer = handler ? handler(box) : IDOK;
+        if (answer != headless::NOT_ANSWERED) return answer;
+        auto q = detail::ThreadQueue();
+        while (!SessionEnding())
+            if (!detail::PumpOne()) Wait(*q);
+        return IDOK;
     }
 };
 

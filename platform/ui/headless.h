@@ -27,6 +27,10 @@ std::vector<MessageBoxRecord> MessageBoxes();
 void ClearMessageBoxes();
 // Answers the boxes the headless backend shows (IDOK when no handler is set).
 // The handler runs while the box is up: it may pump messages or drive windows.
+// A handler that returns NOT_ANSWERED leaves the box up, unanswered, as a
+// person away from the screen does: it then runs the thread's messages until
+// the session's end ends it (as by its OK button).
+inline constexpr int NOT_ANSWERED = 0;
 void SetMessageBoxHandler(std::function<int(const MessageBoxRecord&)> handler);
 
 // Called by the headless backend's modal runs when no message is queued; return

@@ -158,7 +158,12 @@ bool CPropertySheet::OnInitDialog() {
 
 intptr_t CPropertySheet::DoModal() {
     WindowHandle owner = m_pParentWnd != nullptr ? m_pParentWnd->GetSafeHwnd() : detail::ActiveModal();
-    if (!Build()) return -1;
+    if (!Build()) {
+        // Ended in its initialisation (the session's end), or never made.
+        m_active = -1;
+        m_tabs = NO_WINDOW;
+        return -1;
+    }
     if (WindowState* s = State()) s->owner = owner;
     ShowWindow(SW_SHOW);
     int result = detail::RunModal(m_hWnd, owner);

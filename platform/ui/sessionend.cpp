@@ -12,13 +12,15 @@
 #include "platform/ui/windowstate.h"
 #include "platform/ui/wnd.h"
 
-namespace platform::ui::detail {
+namespace platform::ui {
 namespace {
 
 // The signal handler writes the signal's number into the pipe; the watch's
-// thread reads it and posts. A 0 ends the thread.
+// thread reads it, marks the session as ending and wakes the watched thread's
+// loops. A 0 ends the thread.
 int g_pipe[2] = {-1, -1};
 std::atomic<int> g_writeEnd{-1};  // what the handler writes to; -1 once the watch ends
+std::atomic<bool> g_ending{false};
 
 void OnSignal(int signal) {
     const int saved = errno;
@@ -29,7 +31,7 @@ void OnSignal(int signal) {
     errno = saved;
 }
 
-void Watch(int fd) {
+void Watch(int fd, std::shared_ptr<detail::MessageQueue> queue) {
     for (;;) {
         unsigned char number = 0;
         const ssize_t n = ::read(fd, &number, 1);
@@ -37,11 +39,19 @@ void Watch(int fd) {
         if (n != 1 || number == 0) return;
         OutputDebugLine(std::string("Session end: ") + (number == SIGTERM ? "SIGTERM" : "SIGHUP") +
                         "; the windows end\n");
-        for (WindowHandle window : TopLevelWindows()) PostMessage(window, WM_ENDSESSION, 1, 0);
+        g_ending.store(true);
+        // A loop of the watched thread that waits (for a box, a modal run, or
+        // before any window exists) looks again.
+        queue->posted.notify_all();
+        detail::CurrentBackend().Wake(*queue);
     }
 }
 
 }  // namespace
+
+bool SessionEnding() { return g_ending.load(); }
+
+namespace detail {
 
 SessionEndWatch::SessionEndWatch() {
     if (g_pipe[0] >= 0 || ::pipe2(g_pipe, O_CLOEXEC) != 0) {
@@ -50,7 +60,7 @@ SessionEndWatch::SessionEndWatch() {
         return;
     }
     g_writeEnd.store(g_pipe[1]);
-    m_thread = std::thread(Watch, g_pipe[0]);
+    m_thread = std::thread(Watch, g_pipe[0], ThreadQueue());
     struct sigaction action {};
     action.sa_handler = OnSignal;
     ::sigemptyset(&action.sa_mask);
@@ -72,6 +82,21 @@ SessionEndWatch::~SessionEndWatch() {
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);
     g_pipe[0] = g_pipe[1] = -1;
+    g_ending.store(false);
 }
 
-}  // namespace platform::ui::detail
+bool DeliverSessionEnd() {
+    if (!g_ending.load()) return false;
+    bool delivered = false;
+    for (WindowHandle window : TopLevelWindowsOfThisThread()) {
+        WindowState* s = Find(window);
+        if (s == nullptr || s->sessionEndTold) continue;
+        s->sessionEndTold = true;
+        delivered = true;
+        SendMessage(window, WM_ENDSESSION, 1, 0);
+    }
+    return delivered;
+}
+
+}  // namespace detail
+}  // namespace platform::ui

@@ -2,12 +2,14 @@
 // the default handling of messages, modal runs and message boxes.
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <unordered_map>
 
 #include "platform/base/threadsafety.h"
 #include "platform/debug/debugoutput.h"
 #include "platform/sync/lock.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/sessionend.h"
 #include "platform/ui/windowstate.h"
 #include "platform/ui/wnd.h"
 
@@ -27,6 +29,17 @@ Table& TheTable() {
 
 thread_local std::vector<WindowHandle> t_modalStack;
 thread_local int t_modalDepth = 0;
+// The windows whose messages are being handled on this thread, innermost last,
+// and the destructions left until their code has returned.
+thread_local std::vector<WindowHandle> t_running;
+thread_local std::vector<WindowHandle> t_pendingDestroys;
+
+struct RunningCode {
+    explicit RunningCode(WindowHandle window) { t_running.push_back(window); }
+    ~RunningCode() { t_running.pop_back(); }
+    RunningCode(const RunningCode&) = delete;
+    RunningCode& operator=(const RunningCode&) = delete;
+};
 
 bool OnWindowThread(const WindowState& s) { return s.queue->thread == std::this_thread::get_id(); }
 
@@ -153,6 +166,19 @@ std::vector<WindowHandle> TopLevelWindows() {
     return out;
 }
 
+std::vector<WindowHandle> TopLevelWindowsOfThisThread() {
+    std::vector<WindowHandle> out;
+    {
+        Table& t = TheTable();
+        LockGuard guard(t.lock);
+        for (const auto& [handle, state] : t.windows)
+            if (state->parent == NO_WINDOW && state->queue->thread == std::this_thread::get_id())
+                out.push_back(state->handle);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 WindowHandle CreateChild(WindowHandle parent, WindowKind kind, int id, const std::string& text, int x, int y, int cx,
                          int cy, uint32_t style) {
     WindowState* p = Find(parent);
@@ -224,13 +250,48 @@ CWnd* ObjectOf(WindowState& s) {
     return s.wrapper.get();
 }
 
+namespace {
+
+// Whether code of the window, or of a window inside it, runs below on this
+// thread's stack.
+bool Running(WindowHandle handle) {
+    for (WindowHandle r : t_running)
+        for (WindowState* s = Find(r); s != nullptr; s = Find(s->parent))
+            if (s->handle == handle) return true;
+    return false;
+}
+
+// The destructions left for later whose windows' code has now returned.
+void RunPendingDestroys() {
+    if (t_pendingDestroys.empty()) return;
+    const std::vector<WindowHandle> pending = t_pendingDestroys;
+    for (WindowHandle h : pending) {
+        WindowState* s = Find(h);
+        if (s != nullptr && Running(h)) continue;
+        std::erase(t_pendingDestroys, h);
+        if (s == nullptr) continue;
+        s->destroyPending = false;
+        Destroy(h);
+    }
+}
+
+}  // namespace
+
 void Destroy(WindowHandle handle) {
     WindowState* s = Find(handle);
-    if (s == nullptr) return;
+    if (s == nullptr || s->destroying) return;
     if (!OnWindowThread(*s)) {
         OutputDebugLine("DestroyWindow: called off the window's thread; ignored\n");
         return;
     }
+    if (Running(handle)) {
+        if (!s->destroyPending) {
+            s->destroyPending = true;
+            t_pendingDestroys.push_back(handle);
+        }
+        return;
+    }
+    s->destroying = true;
     SendMessage(handle, WM_DESTROY, 0, 0);
     s = Find(handle);
     if (s == nullptr) return;
@@ -247,8 +308,10 @@ void Destroy(WindowHandle handle) {
 
 void Changed(WindowState& s) { CurrentBackend().Changed(s); }
 
-// Takes one message off the calling thread's queue and dispatches it.
+// Takes one message off the calling thread's queue and dispatches it; first
+// tells a session's end to the windows that have not heard of it.
 bool PumpOne() {
+    if (DeliverSessionEnd()) return true;
     auto q = ThreadQueue();
     Message m;
     {
@@ -336,6 +399,15 @@ int ShowMessageBox(WindowHandle owner, const std::string& text, const std::strin
     if (type != MB_OK) {
         OutputDebugLine("MessageBox: unsupported type " + std::to_string(type) + "; only MB_OK is offered\n");
         return 0;
+    }
+    if (SessionEnding()) {
+        // Nobody is there to answer: what the box says is told where it stays
+        // (the session's log, the debugger output) and it is taken as answered.
+        const std::string told = (caption.empty() ? std::string() : caption + ": ") + text + "\n";
+        std::fputs(told.c_str(), stderr);
+        std::fflush(stderr);
+        OutputDebugLine("MessageBox: not shown, the session ends: " + told);
+        return IDOK;
     }
     headless::MessageBoxRecord box{caption, text, type, owner, t_modalDepth};
     {
@@ -437,7 +509,9 @@ LResult DefaultProc(WindowHandle h, uint32_t message, WParam wParam, LParam lPar
             return 0;
         case WM_ENDSESSION:
             // The session ends: a top-level window ends as a close would end it,
-            // without asking.
+            // without asking: its modal run ends, or it is destroyed (once its
+            // own code below on the stack has returned).
+            if (s->parent == NO_WINDOW) s->sessionEndTold = true;
             if (wParam != 0 && s->parent == NO_WINDOW) {
                 if (std::find(t_modalStack.begin(), t_modalStack.end(), h) != t_modalStack.end())
                     EndModal(h, IDCANCEL);
@@ -534,18 +608,27 @@ LResult SendMessage(WindowHandle window, uint32_t message, WParam wParam, LParam
         OutputDebugLine("SendMessage: called off the window's thread; use PostMessage\n");
         return 0;
     }
-    if (s->handler != nullptr) return s->handler->WindowProc(message, wParam, lParam);
-    return detail::DefaultProc(window, message, wParam, lParam);
+    LResult result;
+    {
+        // The window's code runs below from here: it is not destroyed under it.
+        const detail::RunningCode running(window);
+        result = s->handler != nullptr ? s->handler->WindowProc(message, wParam, lParam)
+                                       : detail::DefaultProc(window, message, wParam, lParam);
+    }
+    detail::RunPendingDestroys();
+    return result;
 }
 
 size_t PumpMessages() {
+    // A session's end, first, to the windows that have not heard of it.
+    size_t ran = detail::DeliverSessionEnd() ? 1 : 0;
     auto q = detail::ThreadQueue();
     size_t pending;
     {
         LockGuard guard(q->lock);
         pending = q->messages.size();
     }
-    size_t ran = 0;
+    pending += ran;
     while (ran < pending && detail::PumpOne()) ++ran;
     return ran;
 }

@@ -107,6 +107,13 @@ struct WindowState {
     bool endRequested = false;
     int result = 0;
 
+    // Ending: the session's end was told to the window (WM_ENDSESSION); its
+    // destruction has begun; a destruction asked for while its code (or a
+    // child's) was running, left until that code returns.
+    bool sessionEndTold = false;
+    bool destroying = false;
+    bool destroyPending = false;
+
     std::shared_ptr<MessageQueue> queue;
     void* backendData = nullptr;  // owned by the backend
 };
@@ -122,6 +129,8 @@ std::shared_ptr<MessageQueue> QueueOf(WindowHandle handle);
 size_t WindowCount();
 // The top-level windows, oldest first (any thread).
 std::vector<WindowHandle> TopLevelWindows();
+// Those of the calling thread, oldest first.
+std::vector<WindowHandle> TopLevelWindowsOfThisThread();
 
 // Creates a child control from its template.
 WindowHandle CreateControl(WindowHandle parent, const ControlTemplate& control);
@@ -134,7 +143,10 @@ WindowHandle CreateChild(WindowHandle parent, WindowKind kind, int id, const std
 CWnd* ObjectOf(WindowState& state);
 
 // Destroys the window and its children: WM_DESTROY to each (parent first), then
-// removal from the table.
+// removal from the table. Once only: a destruction asked for while one is
+// under way does nothing. A window whose own code (or a child's) runs below on
+// the calling thread's stack is not destroyed under it: its destruction waits
+// until the last of that code has returned.
 void Destroy(WindowHandle handle);
 
 // Runs a modal loop until EndModal for this window (or until it is gone); the

@@ -112,7 +112,8 @@ bool PostMessage(WindowHandle window, uint32_t message, WParam wParam = 0, LPara
 LResult SendMessage(WindowHandle window, uint32_t message, WParam wParam = 0, LParam lParam = 0);
 
 // Dispatches the messages queued for the calling thread's windows, up to and
-// including those queued when the call began; returns how many ran.
+// including those queued when the call began (a session's end first, to the
+// windows not yet told of it); returns how many ran.
 size_t PumpMessages();
 
 int SystemMetric(int index);

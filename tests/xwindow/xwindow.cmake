@@ -2,7 +2,8 @@
 # server, driven from outside. Tests that start an X server hold the xserver
 # lock, so that two never start at once.
 add_executable(test_xwindow ${CMAKE_CURRENT_LIST_DIR}/realwindow_test.cpp ${CMAKE_CURRENT_LIST_DIR}/closing_test.cpp
-               ${CMAKE_CURRENT_LIST_DIR}/keyboard_test.cpp)
+               ${CMAKE_CURRENT_LIST_DIR}/keyboard_test.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/sessionend_test.cpp)
 # The program writing into a reader that ends early.
 target_sources(test_xwindow PRIVATE ${CMAKE_CURRENT_LIST_DIR}/brokenpipe_test.cpp)
 zelv_warnings(test_xwindow)

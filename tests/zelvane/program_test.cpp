@@ -644,3 +644,101 @@ TEST_F(SettingsReportTest, APasswordThatCannotBeSealedIsToldNamingTheKeyFileAndN
               Close()}));
     EXPECT_TRUE(Boxes("The password was not saved").empty()) << ::testing::PrintToString(BoxTexts());
 }
+
+// ---- The desktop session's end during a box, or with a save that fails ----
+
+// The session ends (SIGTERM) while a box waits for an answer that never comes:
+// at the start (a damaged settings file), inside the Connection page's
+// initialisation (a stored password whose key file is loose), inside the save
+// at the close (a new password while the key file cannot be used); or while
+// the save at the end fails. The program ends by itself, keeps what was typed
+// once, and no box shown after the end waits: its text goes to standard error.
+std::string PasswordValue(const std::string& profile) {
+    const size_t at = profile.find("\"passwordEdit\"=");
+    return at == std::string::npos ? std::string() : profile.substr(at, profile.find("\"primaryDns", at) - at);
+}
+
+TEST_F(SettingsReportTest, TheSessionEndingDuringABoxEndsTheProgramAndKeepsWhatWasTyped) {
+    const std::string zelv = m_configFolder + "/zelv";
+    auto typeApnAndPassword = Do([](ZelvaneDlg& d) {
+        ConnectionPage& p = d.Connection();
+        ASSERT_TRUE(headless::Click(Item(p, IDC_APN_NAME_CHECK)));
+        ASSERT_TRUE(headless::TypeText(Item(p, IDC_APN_NAME_EDIT), "typed.apn"));
+        ASSERT_TRUE(headless::Click(Item(p, IDC_PASSWORD_CHECK)));
+        ASSERT_TRUE(headless::TypeText(Item(p, IDC_PASSWORD_EDIT), "Pw9xQz"));
+    });
+    // A password sealed with a good key, whose key file is then made loose.
+    Run(Then(Ready(), {typeApnAndPassword, Close()}));
+    const std::string sealed = ProfileText();
+    ASSERT_NE(sealed.find("\"passwordEdit\"=hex:"), std::string::npos) << sealed;
+    const struct {
+        const char* what;
+        std::function<void()> before;
+        const char* endsAt;  // the box during which the session ends; none: a step ends it
+        std::vector<Step> steps;
+        std::function<void(const std::string& profile)> check;
+    } cases[] = {
+        {"a damaged settings file",
+         [&] { std::ofstream(ProfileFile(), std::ios::trunc) << "REGEDIT4\n[HKEY_"; },
+         "was set aside",
+         {},
+         [](const std::string& profile) {
+             EXPECT_NE(profile.find("\"autoconnectCheck\"=dword:00000000"), std::string::npos) << profile;
+         }},
+        {"a stored password whose key file is loose",
+         [&] {
+             std::ofstream(ProfileFile(), std::ios::trunc) << sealed;
+             ASSERT_EQ(::chmod(KeyFile().c_str(), 0644), 0);
+         },
+         "The stored password could not be read",
+         {},
+         [&](const std::string& profile) {
+             // The password that could not be read is kept as it was.
+             EXPECT_EQ(PasswordValue(profile), PasswordValue(sealed)) << profile;
+         }},
+        {"a new password while the key file is loose", [&] { std::filesystem::remove(ProfileFile()); },
+         "The password was not saved", Then(Ready(), {typeApnAndPassword, Close()}),
+         [](const std::string& profile) {
+             EXPECT_NE(profile.find("\"apnNameEdit\"=\"typed.apn\""), std::string::npos) << profile;
+             EXPECT_NE(profile.find("\"passwordCheck\"=dword:00000001"), std::string::npos) << profile;
+             EXPECT_EQ(profile.find("Pw9xQz"), std::string::npos) << profile;
+         }},
+        {"a save that fails at the end",
+         [&] {
+             ASSERT_EQ(::chmod(KeyFile().c_str(), 0600), 0);
+             std::filesystem::remove(ProfileFile());
+         },
+         nullptr, Then(Ready(), {typeApnAndPassword, Do([&](ZelvaneDlg&) {
+                                     ASSERT_EQ(::chmod(zelv.c_str(), 0777), 0);
+                                     ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+                                 })}),
+         [&](const std::string& profile) {
+             ASSERT_EQ(::chmod(zelv.c_str(), 0700), 0);
+             // Saved at the pick of the modem, not at the end.
+             EXPECT_EQ(profile.find("typed.apn"), std::string::npos) << profile;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewRun();
+        c.before();
+        headless::SetMessageBoxHandler([&](const headless::MessageBoxRecord& box) {
+            if (c.endsAt == nullptr || box.text.find(c.endsAt) == std::string::npos) return IDOK;
+            ::kill(::getpid(), SIGTERM);
+            return headless::NOT_ANSWERED;
+        });
+        ::testing::internal::CaptureStderr();
+        RunProgram(c.steps);
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        headless::SetMessageBoxHandler({});
+        // Only the box the end came in was shown.
+        EXPECT_EQ(headless::MessageBoxes().size(), c.endsAt != nullptr ? 1u : 0u)
+            << ::testing::PrintToString(BoxTexts());
+        if (c.endsAt == nullptr) {
+            EXPECT_NE(told.find(ProductInfo::Instance().GetProductName() + ": The settings could not be saved."),
+                      std::string::npos)
+                << told;
+        }
+        c.check(ProfileText());
+    }
+}

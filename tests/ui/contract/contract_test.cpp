@@ -5,7 +5,10 @@
 // server of the suite's own (skipped when Xvfb is missing), driven by real
 // input events.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -15,11 +18,13 @@
 #include "desktop/connectionpage.h"
 #include "desktop/resource.h"
 #include "desktop/simpage.h"
+#include "platform/debug/debugoutput.h"
 #include "platform/ui/backend.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/propertysheet.h"
+#include "platform/ui/sessionend.h"
 #include "platform/ui/winapp.h"
 #include "tests/ui/contract/person.h"
 #include "tests/ui/xvfb.h"
@@ -493,6 +498,113 @@ TEST_P(UiContract, LabelsAndMessageBoxesShowAnAmpersandAsWritten) {
     EXPECT_EQ(AppMessageBox(text, MB_OK), IDOK);
     m_app.m_pMainWnd = nullptr;
     EXPECT_EQ(shown, text);
+}
+
+// ---- The desktop session's end (SIGTERM while a SessionEndWatch lives) ----
+
+// A box up when the session ends is ended as its OK button ends it, and no box
+// shown after that waits: its text goes to standard error and the debugger
+// output. The window it was over ends as a close ends it.
+TEST_P(UiContract, TheSessionsEndEndsTheBoxThatIsUpAndNoLaterBoxWaits) {
+    ProbeDialog dlg;
+    Open(dlg);
+    m_app.m_pMainWnd = &dlg;
+    // Nobody answers: the box stays up until something ends it.
+    headless::SetMessageBoxHandler([](const headless::MessageBoxRecord&) { return headless::NOT_ANSWERED; });
+    detail::SessionEndWatch watch;
+    std::string upWhenEnded = "(no box up)";
+    dlg.act = [&] {
+        upWhenEnded = Joined(headless::MessageBoxTexts());
+        ::kill(::getpid(), SIGTERM);
+    };
+    dlg.PostMessage(WM_PROBE_ACT);
+    platform::DebugCapture debug;
+    ::testing::internal::CaptureStderr();
+    const int first = AppMessageBox("The device was removed.", MB_OK);
+    const int second = AppMessageBox("The settings could not be saved.\n\nNo room.", MB_OK);
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    m_app.m_pMainWnd = nullptr;
+    EXPECT_EQ(upWhenEnded, "The device was removed.");
+    EXPECT_EQ(first, IDOK);
+    EXPECT_EQ(second, IDOK);
+    EXPECT_TRUE(SessionEnding());
+    ASSERT_EQ(headless::MessageBoxes().size(), 1u) << "a box was shown during the session's end";
+    EXPECT_EQ(told, "Zelvane: The settings could not be saved.\n\nNo room.\n");
+    const std::vector<std::string> lines = debug.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "MessageBox: not shown, the session ends: Zelvane: The settings could not be saved.\n\nNo "
+                        "room.\n"),
+              lines.end())
+        << ::testing::PrintToString(lines);
+    EXPECT_TRUE(PumpUntil([&] { return !dlg.HasWindow(); })) << "the window did not end";
+}
+
+// A dialog whose own code opens a box nobody answers; the box's loop runs the
+// message that ends the session. Counts its WM_DESTROY and whether its control
+// was still there once the box had returned.
+class BoxInItsOwnCode : public CDialog {
+public:
+    enum class Where { InitDialog, Destroy };
+    explicit BoxInItsOwnCode(Where where) : CDialog(IDD_CONNECTION), m_where(where) {}
+    bool OnInitDialog() override {
+        CDialog::OnInitDialog();
+        if (m_where == Where::InitDialog)
+            BoxThenControl();
+        else
+            PostMessage(WM_PROBE_END);
+        return true;
+    }
+    LResult WindowProc(uint32_t message, WParam wParam, LParam lParam) override {
+        switch (message) {
+            case WM_DESTROY:
+                ++destroys;
+                if (m_where == Where::Destroy) BoxThenControl();
+                break;
+            case WM_PROBE_ACT:
+                // The session's end reaches the window inside the box's loop.
+                ::kill(::getpid(), SIGTERM);
+                SendMessage(WM_ENDSESSION, 1, 0);
+                return 0;
+            case WM_PROBE_END:
+                EndDialog(IDOK);
+                return 0;
+            default:
+                break;
+        }
+        return CDialog::WindowProc(message, wParam, lParam);
+    }
+    static constexpr uint32_t WM_PROBE_END = WM_USER + 8;
+    int destroys = 0;
+    bool controlAfterBox = false;
+
+private:
+    void BoxThenControl() {
+        PostMessage(WM_PROBE_ACT);
+        MessageBox("The stored password could not be read.", "Zelvane");
+        CWnd* apn = GetDlgItem(IDC_APN_NAME_EDIT);
+        controlAfterBox = apn != nullptr;
+        if (apn != nullptr) apn->SetWindowText("still here");
+    }
+    Where m_where;
+};
+
+// No window is destroyed under its own code: a session's end during a box that
+// the dialog's initialisation or its WM_DESTROY opened lets that code finish
+// with its controls, and the dialog ends once.
+TEST_P(UiContract, TheSessionsEndDuringABoxOfAWindowsOwnCodeLetsItFinishAndEndsTheWindowOnce) {
+    headless::SetMessageBoxHandler([](const headless::MessageBoxRecord&) { return headless::NOT_ANSWERED; });
+    using Where = BoxInItsOwnCode::Where;
+    for (const Where where : {Where::InitDialog, Where::Destroy}) {
+        SCOPED_TRACE(where == Where::InitDialog ? "in OnInitDialog" : "in WM_DESTROY");
+        detail::SessionEndWatch watch;
+        BoxInItsOwnCode dlg(where);
+        dlg.DoModal();
+        EXPECT_TRUE(dlg.controlAfterBox) << "the dialog was destroyed under its own code";
+        EXPECT_EQ(dlg.destroys, 1);
+        EXPECT_FALSE(dlg.HasWindow());
+        EXPECT_EQ(headless::MessageBoxes().size(), 1u);
+        headless::ClearMessageBoxes();
+    }
 }
 
 // Every label of the resource script's dialogs, and the texts the program puts

@@ -1,0 +1,269 @@
+// The desktop session ends (SIGTERM, as a session manager asks its programs
+// to end) at the awkward moments: before the main window exists, while a box
+// is up that start-up or the window's own code opened, and while a save fails.
+// Each time the program ends by itself, with exit status 0, keeps what was
+// typed, and leaves no box waiting for a person. Run with no window manager and
+// under openbox (when installed).
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "tests/xwindow/realwindow.h"
+
+namespace {
+
+using namespace zelvtest;
+
+// Client coordinates of the Connection page's controls (as in closing_test):
+// "APN Name:" at 14,98 and its field at 120,97, "Password:" at 14,158 and its
+// field at 120,157 dialog units; the sheet's "Close" button.
+constexpr int APN_CHECK_X = 50, APN_CHECK_Y = 220;
+constexpr int APN_EDIT_X = 280, APN_EDIT_Y = 221;
+constexpr int PASSWORD_CHECK_X = 50, PASSWORD_CHECK_Y = 325;
+constexpr int PASSWORD_EDIT_X = 280, PASSWORD_EDIT_Y = 326;
+constexpr int CLOSE_X = 354, CLOSE_Y = 457;
+
+constexpr const char* PROFILE_HEADER = "Windows Registry Editor Version 5.00\n\n";
+constexpr const char* OVERRIDE_KEY = "[HKEY_CURRENT_USER\\Software\\Manufacturer\\Zelvane\\Override]\n";
+
+class SessionEndTest : public RealWindowTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        RealWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_EQ(::mkdir((m_folder + "/config").c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir(Settings().c_str(), 0700), 0);
+        if (GetParam()) {
+            ASSERT_NO_FATAL_FAILURE(StartWindowManager());
+        }
+    }
+
+    void TearDown() override {
+        if (m_wm > 0) {
+            ::kill(m_wm, SIGTERM);
+            ::waitpid(m_wm, nullptr, 0);
+        }
+        // Left 0777 by a case: the folder is removed with the rest.
+        ::chmod(Settings().c_str(), 0700);
+        RealWindowTest::TearDown();
+    }
+
+    std::string Settings() const { return m_folder + "/config/zelv"; }
+    std::string Profile() const { return Settings() + "/user.reg"; }
+    std::string KeyFile() const { return Settings() + "/protect.key"; }
+
+    // openbox, once it manages a window of the test's own (a window mapped
+    // while it is still starting may never be managed).
+    void StartWindowManager() {
+        if (std::system("command -v openbox >/dev/null 2>&1") != 0) GTEST_SKIP() << "openbox is not installed";
+        m_wm = ::fork();
+        if (m_wm == 0) {
+            ::setenv("DISPLAY", m_display.c_str(), 1);
+            ::setenv("HOME", m_folder.c_str(), 1);
+            ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        Display* d = XOpenDisplay(m_display.c_str());
+        ASSERT_NE(d, nullptr);
+        const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 50, 50, 0, 0, 0);
+        const Atom wmState = XInternAtom(d, "WM_STATE", False);
+        const Atom frame = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
+        auto managed = [&] {
+            int count = 0;
+            Atom* atoms = XListProperties(d, probe, &count);
+            bool found = false;
+            for (int i = 0; i < count; ++i) found = found || atoms[i] == wmState || atoms[i] == frame;
+            if (atoms != nullptr) XFree(atoms);
+            return found;
+        };
+        // Mapped again until openbox takes it: an early map may go unseen.
+        const bool ready = WaitUntil([&] {
+            XUnmapWindow(d, probe);
+            XMapWindow(d, probe);
+            XSync(d, False);
+            return WaitUntil(managed, 2s);
+        });
+        XDestroyWindow(d, probe);
+        XCloseDisplay(d);
+        ASSERT_TRUE(ready) << "openbox did not manage a window";
+    }
+
+    // Starts the program with its standard error in program.err.
+    void Start() {
+        std::ofstream(m_log, std::ios::trunc).close();
+        m_program = ::fork();
+        if (m_program == 0) {
+            ::setenv("DISPLAY", m_display.c_str(), 1);
+            ::setenv("HOME", m_folder.c_str(), 1);
+            ::setenv("XDG_CONFIG_HOME", (m_folder + "/config").c_str(), 1);
+            ::setenv("ZELV_UI", "fltk", 1);
+            ::setenv("ZELV_DEBUG_OUTPUT", m_log.c_str(), 1);
+            ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+            if (std::freopen((m_folder + "/program.out").c_str(), "w", stdout) == nullptr) ::_exit(126);
+            if (std::freopen((m_folder + "/program.err").c_str(), "w", stderr) == nullptr) ::_exit(126);
+            ::execl(ZELVANE_PROGRAM, ZELVANE_PROGRAM, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+
+    // Whether the program catches SIGTERM: its watch of the session's end is in place.
+    bool Watching() const {
+        std::ifstream status("/proc/" + std::to_string(m_program) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("SigCgt:", 0) != 0) continue;
+            const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+            return (caught >> (SIGTERM - 1) & 1) != 0;
+        }
+        return false;
+    }
+
+    // The shown top-level windows named after the program, and how many of them
+    // are boxes (anything but the main window's size).
+    std::vector<std::string> Shown() {
+        std::vector<std::string> ids;
+        std::istringstream in(X("xdotool search --onlyvisible --name '^Zelvane$'"));
+        for (std::string id; in >> id;) ids.push_back(id);
+        return ids;
+    }
+    int BoxesUp() {
+        Display* d = XOpenDisplay(m_display.c_str());
+        if (d == nullptr) return 0;
+        int boxes = 0;
+        for (const std::string& id : Shown()) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(d, std::stoul(id), &a) != 0 &&
+                (a.width != SHEET_WIDTH || a.height != SHEET_HEIGHT))
+                ++boxes;
+        }
+        XCloseDisplay(d);
+        return boxes;
+    }
+
+    std::string Said() const { return ReadFile(m_folder + "/program.err"); }
+    std::string Output() const { return "stderr: " + Said() + "\ndebugger output: " + ReadFile(m_log); }
+
+    // The session ends: the program ends by itself, well.
+    void EndTheSession() {
+        ASSERT_EQ(::kill(m_program, SIGTERM), 0);
+        ASSERT_EQ(WaitForEnd(), 0) << Output();
+    }
+
+    void Write(const std::string& path, const std::string& text, mode_t mode) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    }
+
+    pid_t m_wm = 0;
+};
+
+// A start-up box up (the settings file damaged or refused, a stored password
+// whose key file is loose), then the session's end: the box ends as by its OK,
+// the main window takes its ordinary end and saves once, the program exits 0.
+TEST_P(SessionEndTest, DuringAStartUpBoxTheBoxAndTheProgramEnd) {
+    // A sealed value the key cannot open (the key is refused anyway).
+    const std::string sealedPassword =
+        "\"passwordEdit\"=hex:5a,4c,56,50,01,00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,15,16,17,"
+        "18,19,1a,1b,1c,1d,1e,1f,20,21,22,23,24,25,26,27,28,29,2a\n";
+    const struct {
+        const char* what;
+        std::string profile;
+        mode_t mode;
+    } cases[] = {
+        {"a damaged settings file", "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Soft", 0600},
+        {"a settings file others may write",
+         std::string(PROFILE_HEADER) + OVERRIDE_KEY + "\"apnNameEdit\"=\"kept.apn\"\n", 0666},
+        {"a stored password whose key file is loose",
+         std::string(PROFILE_HEADER) + OVERRIDE_KEY +
+             "\"apnNameCheck\"=dword:00000001\n\"apnNameEdit\"=\"kept.apn\"\n" + sealedPassword,
+         0600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Write(Profile(), c.profile, c.mode));
+        ASSERT_NO_FATAL_FAILURE(Write(KeyFile(), std::string(32, 'k'), 0644));
+        Start();
+        ASSERT_TRUE(WaitUntil([&] { return BoxesUp() == 1; })) << "no start-up box: " << Output();
+        ASSERT_NO_FATAL_FAILURE(EndTheSession());
+        const std::string profile = ReadFile(Profile());
+        if (c.mode == 0666) {
+            // Refused at the start: neither read nor saved.
+            EXPECT_EQ(profile, c.profile);
+        } else {
+            EXPECT_NE(profile.find("\"autoconnectCheck\"=dword:00000000"), std::string::npos) << profile;
+        }
+        if (std::string(c.what).find("password") != std::string::npos) {
+            EXPECT_NE(profile.find("\"apnNameEdit\"=\"kept.apn\""), std::string::npos) << profile;
+            // The password it could not read is kept as it was.
+            EXPECT_NE(profile.find(sealedPassword.substr(0, 60)), std::string::npos) << profile;
+        }
+        std::system(("rm -rf " + Quote(Settings()) + "/*").c_str());
+    }
+}
+
+// The session ends while a large settings file is still being read: the end
+// is remembered, and the program ends once its main window is made.
+TEST_P(SessionEndTest, WhileTheSettingsFileLoadsTheEndIsRemembered) {
+    std::string profile = PROFILE_HEADER;
+    for (int key = 0; key < 20000; ++key) {
+        profile += "[HKEY_CURRENT_USER\\Software\\Other\\Key" + std::to_string(key) + "]\n";
+        for (int value = 0; value < 8; ++value)
+            profile += "\"value" + std::to_string(value) + "\"=\"" + std::string(40, 'a' + value) + "\"\n";
+        profile += "\n";
+    }
+    profile += std::string(OVERRIDE_KEY) + "\"apnNameEdit\"=\"kept.apn\"\n";
+    ASSERT_NO_FATAL_FAILURE(Write(Profile(), profile, 0600));
+    Start();
+    ASSERT_TRUE(WaitUntil([&] { return Watching(); }, 30s)) << "the program did not watch for the session's end";
+    ASSERT_NO_FATAL_FAILURE(EndTheSession());
+    const std::string saved = ReadFile(Profile());
+    EXPECT_NE(saved.find("\"apnNameEdit\"=\"kept.apn\""), std::string::npos) << saved.substr(saved.size() / 2);
+    EXPECT_NE(saved.find("\"autoconnectCheck\"=dword:00000000"), std::string::npos);
+    EXPECT_NE(saved.find("[HKEY_CURRENT_USER\\Software\\Other\\Key19999]"), std::string::npos);
+}
+
+// A new password typed while the key file cannot be used: at the close the box
+// "The password was not saved..." opens inside the save; the session ends
+// then. The save finishes (the APN typed is kept), the box ends, the program
+// exits 0.
+TEST_P(SessionEndTest, DuringTheBoxOfTheSaveAtTheCloseTheSaveFinishes) {
+    ASSERT_NO_FATAL_FAILURE(Write(KeyFile(), std::string(32, 'k'), 0644));
+    ASSERT_NO_FATAL_FAILURE(StartAndEstablish());
+    Click(APN_CHECK_X, APN_CHECK_Y);
+    Click(APN_EDIT_X, APN_EDIT_Y);
+    X("xdotool type typed.apn");
+    Click(PASSWORD_CHECK_X, PASSWORD_CHECK_Y);
+    Click(PASSWORD_EDIT_X, PASSWORD_EDIT_Y);
+    X("xdotool type Pw9xQz");
+    Click(CLOSE_X, CLOSE_Y);
+    ASSERT_TRUE(WaitUntil([&] { return BoxesUp() == 1; })) << "no box at the close: " << Output();
+    EXPECT_TRUE(Logged("ConnectionPage: the password was not saved:")) << Output();
+    ASSERT_NO_FATAL_FAILURE(EndTheSession());
+    const std::string profile = ReadFile(Profile());
+    EXPECT_NE(profile.find("\"apnNameCheck\"=dword:00000001"), std::string::npos) << profile;
+    EXPECT_NE(profile.find("\"apnNameEdit\"=\"typed.apn\""), std::string::npos) << profile;
+    EXPECT_NE(profile.find("\"passwordCheck\"=dword:00000001"), std::string::npos) << profile;
+    EXPECT_EQ(profile.find("Pw9xQz"), std::string::npos) << profile;
+}
+
+// A save that fails at the session's end (the settings folder made writable by
+// others meanwhile) opens no box: what it would say goes to standard error and
+// the debugger output, and the program ends.
+TEST_P(SessionEndTest, ASaveThatFailsAtTheEndTellsStandardErrorAndWaitsForNobody) {
+    Start();
+    ASSERT_TRUE(WaitUntil([&] { return !(m_window = FindWindow()).empty(); })) << "the window did not show";
+    ASSERT_TRUE(WaitUntil([&] { return Logged("ProcessDeviceNotice() DT_AVAILABLE"); })) << ReadFile(m_log);
+    ASSERT_EQ(::chmod(Settings().c_str(), 0777), 0);
+    ASSERT_NO_FATAL_FAILURE(EndTheSession());
+    EXPECT_NE(Said().find("Zelvane: The settings could not be saved.\n\n"), std::string::npos) << Output();
+    EXPECT_TRUE(Logged("MessageBox: not shown, the session ends: Zelvane: The settings could not be saved."))
+        << Output();
+    EXPECT_FALSE(std::ifstream(Profile()).good()) << ReadFile(Profile());
+}
+
+INSTANTIATE_TEST_SUITE_P(NoWindowManager, SessionEndTest, ::testing::Values(false));
+INSTANTIATE_TEST_SUITE_P(Openbox, SessionEndTest, ::testing::Values(true));
+
+}  // namespace
