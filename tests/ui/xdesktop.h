@@ -146,8 +146,8 @@ inline bool HasProperty(Display* d, Window w, const char* name) {
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
     const Atom property = XInternAtom(d, name, False);
-    const bool found = XGetWindowProperty(d, w, property, 0, 1, False, AnyPropertyType, &type, &format, &items,
-                                          &after, &data) == Success &&
+    const bool found = XGetWindowProperty(d, w, property, 0, 1, False, AnyPropertyType, &type, &format, &items, &after,
+                                          &data) == Success &&
                        type != 0;
     if (data != nullptr) XFree(data);
     return found;
