@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/ui/xdesktop.h"
 #include "tests/ui/xvfb.h"
 
 namespace {
@@ -39,41 +40,16 @@ bool NamedCaption(Display* d, Window w) {
     return match;
 }
 
-bool WaitForExit(pid_t pid, Clock::duration limit) {
-    const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
-        int status;
-        if (::waitpid(pid, &status, WNOHANG) == pid) return true;
-        ::usleep(10000);
-    }
-    return false;
-}
-
-void CloseWindow(Display* d, Window w) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, w, False, NoEventMask, &e);
-    XFlush(d);
-}
-
 // One start: milliseconds to the main window's mapping, or a negative value.
 double OneRun(Display* d, const std::string& program, int run) {
     char folder[] = "/tmp/zelvanestartbench.XXXXXX";
     if (::mkdtemp(folder) == nullptr) return -1;
     const std::string home = folder;
     const auto start = Clock::now();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setenv("HOME", home.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-        ::setenv("ZELV_UI", "fltk", 1);
-        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
+    pid_t pid = zelvtest::StartZelvane({program, "", home, "", ""});
+    if (pid < 0) {
+        std::system(("rm -rf '" + home + "'").c_str());
+        return -1;
     }
     double ms = -1;
     Window shown = 0;
@@ -97,8 +73,8 @@ double OneRun(Display* d, const std::string& program, int run) {
         ::poll(&p, 1, 5);
     }
     if (pid != 0) {
-        if (shown != 0) CloseWindow(d, shown);
-        if (!WaitForExit(pid, EXIT_WAIT)) {
+        if (shown != 0) zelvtest::SendCloseRequest(d, shown);
+        if (zelvtest::WaitForExit(pid, EXIT_WAIT, std::chrono::milliseconds(10)) < 0) {
             std::fprintf(stderr, "run %d: the program did not end after its window was closed; killed\n", run);
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);

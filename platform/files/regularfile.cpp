@@ -49,6 +49,9 @@ FileRead ReadRegularFile(const std::string& path, const RegularFileOptions& opti
         reason = "not a regular file";
         return FileRead::Refused;
     }
+    // Whoever owns it and whatever its mode, the caller may examine a regular
+    // file also when it is too large.
+    if (info != nullptr) *info = st;
     const std::string tooLarge = "larger than " + SizeText(options.maxSize);
     if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > options.maxSize) {
         reason = tooLarge;
@@ -73,7 +76,6 @@ FileRead ReadRegularFile(const std::string& path, const RegularFileOptions& opti
         }
         text.append(buffer, static_cast<size_t>(n));
     }
-    if (info != nullptr) *info = st;
     content = std::move(text);
     return FileRead::Read;
 }

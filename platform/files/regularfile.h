@@ -42,7 +42,8 @@ struct RegularFileOptions {
 // Reads the whole file. On TooLarge and Refused, reason says why, without the
 // file's name ("Is a directory", "not a regular file", "a symbolic link",
 // "larger than 16 MiB", or the system's text of the error). info receives the
-// opened file's status when given (Read only).
+// opened file's status when given (Read and TooLarge: a caller that checks the
+// owner and the mode checks them whatever the size).
 FileRead ReadRegularFile(const std::string& path, const RegularFileOptions& options, std::string& content,
                          std::string& reason, struct stat* info = nullptr);
 

@@ -111,9 +111,12 @@ UserRegistryFile::LoadResult UserRegistryFile::Load() {
     if (read == files::FileRead::Missing) return result;
     if (read == files::FileRead::Refused)
         return report(LoadStatus::Failed, m_path + ": cannot be read (" + reason + "); settings will not be saved");
-    const bool tooLarge = read == files::FileRead::TooLarge;
-    if (!tooLarge && !IsPrivate(st, "the settings file " + m_path, 022, reason))
+    // Owner and mode first: a file others could have planted is refused and
+    // left where it is, however large; only one of the user's own is ever set
+    // aside.
+    if (!IsPrivate(st, "the settings file " + m_path, 022, reason))
         return report(LoadStatus::Failed, m_path + ": not read: " + reason + "; settings will not be saved");
+    const bool tooLarge = read == files::FileRead::TooLarge;
 
     RegFileError parseError;
     std::vector<registry::KeyRecord> keys;

@@ -14,6 +14,8 @@
 // link, a FIFO or a device in its place is refused). The file and its folder
 // must belong to the user and be writable by nobody else; otherwise loading
 // fails and saving is blocked, so nothing planted there is taken for settings.
+// Owner and mode are checked before anything else of the file, its size
+// included: a file refused for them is left where it is, never set aside.
 //
 // Save writes the whole tree to a temporary file in the same folder, flushes
 // it to the disk, renames it over the file and flushes the folder, so that a

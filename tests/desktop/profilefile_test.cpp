@@ -595,7 +595,9 @@ TEST_F(ProfileFileTest, StaleTemporariesOfKilledSavesGoAtTheNextStartOrSave) {
 }
 
 // In a folder another user may write to, or from a file that others may
-// change, nothing is taken for settings and nothing is saved.
+// change, nothing is taken for settings and nothing is saved; the file is left
+// where it is, also when it is too large to be read (it is not the user's to
+// set aside).
 TEST_F(ProfileFileTest, AProfileOthersCouldPlantIsRefused) {
     const std::string dir = folder.Config();
     struct Case {
@@ -610,48 +612,61 @@ TEST_F(ProfileFileTest, AProfileOthersCouldPlantIsRefused) {
          "the settings folder " + dir + " has mode 0770; other users may write to it"},
         {"file writable by others", [&] { ::chmod(FilePath().c_str(), 0646); },
          "the settings file " + FilePath() + " has mode 0646; other users may write to it"},
+        {"file writable by all", [&] { ::chmod(FilePath().c_str(), 0666); },
+         "the settings file " + FilePath() + " has mode 0666; other users may write to it"},
         {"file of another user", [&] { ASSERT_EQ(::chown(FilePath().c_str(), 4321, 4321), 0); },
          "the settings file " + FilePath() + " belongs to another user (uid 4321)"},
         {"folder of another user", [&] { ASSERT_EQ(::chown(dir.c_str(), 4321, 4321), 0); },
          "the settings folder " + dir + " belongs to another user (uid 4321)"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (std::string(c.what).find("another user") != std::string::npos && ::geteuid() != 0) continue;
-        {
-            auto app = StartRun(TempFolder::Exists(FilePath()) ? UserRegistryFile::LoadStatus::Loaded
-                                                               : UserRegistryFile::LoadStatus::NoFile);
-            ASSERT_TRUE(app->WriteProfileString("Settings", "kept", "1"));
-        }
-        const std::string before = TempFolder::Read(FilePath());
-        c.open();
-        registry::ClearTree(Root::CurrentUser);
-        UserRegistryFile file(FilePath());
-        ::testing::internal::CaptureStderr();
-        const auto result = file.Load();
-        ::testing::internal::GetCapturedStderr();
-        const std::string expected = FilePath() + ": not read: " + c.reason + "; settings will not be saved";
-        EXPECT_EQ(result.status, UserRegistryFile::LoadStatus::Failed);
-        EXPECT_EQ(result.message, expected);
-        EXPECT_EQ(registry::ExportTree(Root::CurrentUser), (std::vector<KeyRecord>{{"", {}}}));
-        std::string error;
-        EXPECT_FALSE(file.Save(&error));
-        EXPECT_EQ(error, expected);
-        EXPECT_EQ(TempFolder::Read(FilePath()), before);
-
-        // A folder opened to others after a good start: the save is refused.
-        if (std::string(c.what).rfind("folder writable", 0) == 0) {
-            ::chmod(dir.c_str(), 0700);
-            UserRegistryFile later(FilePath());
-            ASSERT_EQ(later.Load().status, UserRegistryFile::LoadStatus::Loaded);
+        for (const bool tooLarge : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (tooLarge ? ", larger than a load reads" : ""));
+            if (std::string(c.what).find("another user") != std::string::npos && ::geteuid() != 0) continue;
+            {
+                auto app = StartRun(TempFolder::Exists(FilePath()) ? UserRegistryFile::LoadStatus::Loaded
+                                                                   : UserRegistryFile::LoadStatus::NoFile);
+                ASSERT_TRUE(app->WriteProfileString("Settings", "kept", "1"));
+            }
+            if (tooLarge) {
+                ASSERT_EQ(::truncate(FilePath().c_str(), MAX_PROFILE_FILE + 1), 0);
+            }
+            const std::string before = TempFolder::Read(FilePath());
+            const std::vector<std::string> entries = FolderEntries(dir);
             c.open();
-            EXPECT_FALSE(later.Save(&error));
-            EXPECT_EQ(error, FilePath() + ": not written: " + c.reason);
+            registry::ClearTree(Root::CurrentUser);
+            UserRegistryFile file(FilePath());
+            ::testing::internal::CaptureStderr();
+            const auto result = file.Load();
+            ::testing::internal::GetCapturedStderr();
+            const std::string expected = FilePath() + ": not read: " + c.reason + "; settings will not be saved";
+            EXPECT_EQ(result.status, UserRegistryFile::LoadStatus::Failed);
+            EXPECT_EQ(result.message, expected);
+            EXPECT_EQ(registry::ExportTree(Root::CurrentUser), (std::vector<KeyRecord>{{"", {}}}));
+            std::string error;
+            EXPECT_FALSE(file.Save(&error));
+            EXPECT_EQ(error, expected);
+            EXPECT_TRUE(TempFolder::Read(FilePath()) == before) << "the file was changed";
+            EXPECT_EQ(FolderEntries(dir), entries);
+
+            // A folder opened to others after a good start: the save is refused.
+            if (!tooLarge && std::string(c.what).rfind("folder writable", 0) == 0) {
+                ::chmod(dir.c_str(), 0700);
+                UserRegistryFile later(FilePath());
+                ASSERT_EQ(later.Load().status, UserRegistryFile::LoadStatus::Loaded);
+                c.open();
+                EXPECT_FALSE(later.Save(&error));
+                EXPECT_EQ(error, FilePath() + ": not written: " + c.reason);
+            }
+            ASSERT_EQ(::chown(dir.c_str(), ::geteuid(), ::getegid()), 0);
+            ASSERT_EQ(::chown(FilePath().c_str(), ::geteuid(), ::getegid()), 0);
+            ::chmod(dir.c_str(), 0700);
+            ::chmod(FilePath().c_str(), 0600);
+            // The next case starts from a file that loads.
+            if (tooLarge) {
+                ASSERT_EQ(::unlink(FilePath().c_str()), 0);
+            }
         }
-        ASSERT_EQ(::chown(dir.c_str(), ::geteuid(), ::getegid()), 0);
-        ASSERT_EQ(::chown(FilePath().c_str(), ::geteuid(), ::getegid()), 0);
-        ::chmod(dir.c_str(), 0700);
-        ::chmod(FilePath().c_str(), 0600);
     }
 }
 

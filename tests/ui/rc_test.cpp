@@ -96,15 +96,17 @@ std::string Repeat(const std::string& s, int n) {
     return out;
 }
 
-// "#define <name>0 <first>" and each next level twice the one before, up to
-// <name><levels>.
-std::string Doubling(const std::string& name, const std::string& first, int levels) {
+// "#define <name>0 <first>" and each next level the one before fan times, up
+// to <name><levels>.
+std::string Fanning(const std::string& name, const std::string& first, int fan, int levels) {
     std::string out = "#define " + name + "0 " + first + "\n";
     for (int i = 1; i <= levels; ++i) {
-        const std::string below = name + std::to_string(i - 1);
-        out += "#define " + name + std::to_string(i) + " " + below + " " + below + "\n";
+        out += "#define " + name + std::to_string(i) + Repeat(" " + name + std::to_string(i - 1), fan) + "\n";
     }
     return out;
+}
+std::string Doubling(const std::string& name, const std::string& first, int levels) {
+    return Fanning(name, first, 2, levels);
 }
 
 }  // namespace
@@ -299,11 +301,16 @@ TEST(ResourceCompiler, HostileScriptsEndInAnErrorLine) {
         {"4294967296 ICON \"x.ico\"\n", "1: error: number too large: 4294967296"},
         {"0x100000000 ICON \"x.ico\"\n", "1: error: number too large: 0x100000000"},
         {"0xFFFFFFFF ICON \"x.ico\"\n", "1: error: resource id 4294967295 is out of range (-1 to 65535)"},
-        // One use of a macro gives at most 65536 tokens, all uses in a
-        // script 4194304: a few hundred bytes cannot ask for gigabytes.
+        // One use of a macro gives at most 65536 tokens; all uses in a script
+        // come to at most 1048576 tokens and macro uses together: a few
+        // hundred bytes cannot ask for gigabytes.
         {Doubling("A", "1", 30) + "A30 ICON \"x.ico\"\n", "32: error: macro 'A30' expands to more than 65536 tokens"},
         {Doubling("B", "1 |", 15) + "100 DIALOGEX 0,0,1,1 STYLE " + Repeat("B15 ", 20000) + "1\n",
-         "17: error: macro expansions exceed 4194304 tokens in all"},
+         "17: error: macro expansions exceed 1048576 tokens and macro uses in all"},
+        // Macros that give nothing count as they are used: 20 to a level over
+        // 8 levels would be 25 billion uses of the empty one.
+        {Fanning("E", "", 20, 8) + "100 DIALOGEX 0,0,1,1 STYLE E8 1\n",
+         "10: error: macro expansions exceed 1048576 tokens and macro uses in all"},
         // Duplicates among many entries are found without comparing every pair.
         {"STRINGTABLE\nBEGIN\n" + strings + "65535 \"again\"\nEND\n", "65540: error: string 65535 is defined twice"},
         {"1 VERSIONINFO\nBEGIN\n BLOCK \"StringFileInfo\"\n BEGIN\n  BLOCK \"040904b0\"\n  BEGIN\n" + values +
@@ -314,6 +321,33 @@ TEST(ResourceCompiler, HostileScriptsEndInAnErrorLine) {
         const std::string path = Write("hostile.rc", c.script);
         EXPECT_EQ(BoundedErrorOf(path), path + ":" + c.error) << c.script.substr(0, 200);
     }
+    // Includes open at most 1024 files in all, the script counted, however
+    // often one header is included and however they nest: a hundred of them
+    // in each of three levels would otherwise be a million files.
+    Write("leaf.h", "#define LEAF 1\n");
+    Write("fan1.h", Repeat("#include \"leaf.h\"\n", 100));
+    Write("fan2.h", Repeat("#include \"fan1.h\"\n", 100));
+    EXPECT_EQ(BoundedErrorOf(Write("fan.rc", Repeat("#include \"fan2.h\"\n", 100))),
+              Folder() + "/fan1.h:12: error: includes open more than 1024 files in all");
+    EXPECT_EQ(ErrorOf(Write("many.rc", Repeat("#include \"leaf.h\"\n", 1023) + "LEAF ICON \"none.ico\"\n")),
+              Folder() + "/many.rc:1024: error: cannot read icon file \"none.ico\"");
+    EXPECT_EQ(ErrorOf(Write("many.rc", Repeat("#include \"leaf.h\"\n", 1024))),
+              Folder() + "/many.rc:1024: error: includes open more than 1024 files in all");
+    // And at most 32 MiB: a file of 12 MiB twice, not three times.
+    Write("big.h", "//" + std::string(12u << 20, 'x') + "\n");
+    EXPECT_EQ(ErrorOf(Write("big.rc", "#include \"big.h\"\n#include \"big.h\"\nLEAF ICON \"x.ico\"\n")),
+              Folder() + "/big.rc:3: error: 'LEAF' is not defined (named resources are not supported)");
+    EXPECT_EQ(ErrorOf(Write("big.rc", "#include \"big.h\"\n#include \"big.h\"\n#include \"big.h\"\n")),
+              Folder() + "/big.rc:3: error: includes read more than 32 MiB in all");
+
+    // Icons are kept whole: at most 32 MiB of them in all.
+    std::string icon(12u << 20, '\0');
+    icon.replace(0, 22, std::string("\0\0\1\0\1\0\0\0\0\0\0\0\0\0\0\0\0\0\x16\0\0\0", 22));
+    Write("big.ico", icon);
+    EXPECT_EQ(ErrorOf(Write("icons.rc", "1 ICON \"big.ico\"\n2 ICON \"big.ico\"\n3 ICON \"big.ico\"\n")),
+              Folder() + "/icons.rc:3: error: icon files come to more than 32 MiB in all");
+    EXPECT_EQ(ReadScript(Write("icons.rc", "1 ICON \"big.ico\"\n2 ICON \"big.ico\"\n")).icons.size(), 2u);
+
     // The deepest nesting allowed and the largest number still compile.
     RcScript s = ReadScript(Write("deep.rc", "100 DIALOGEX 0,0,10," + Repeat("(", 256) + "7" + Repeat(")", 256) +
                                                  "\nSTYLE 0xFFFFFFFF\nBEGIN\nEND\n"));

@@ -10,9 +10,12 @@
 #include <iterator>
 #include <string>
 
+#include "tests/ui/xdesktop.h"
 #include "tests/ui/xvfb.h"
 
 namespace {
+
+using zelvtest::RunCommand;
 
 struct PngSize {
     uint32_t width = 0, height = 0;
@@ -30,20 +33,6 @@ bool ReadPngSize(const std::string& path, PngSize& size) {
     };
     size = {be(16), be(20)};
     return true;
-}
-
-std::string RunCommand(const std::string& command, int& status) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (p == nullptr) {
-        status = -1;
-        return out;
-    }
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
-    int rc = ::pclose(p);
-    status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return out;
 }
 
 }  // namespace

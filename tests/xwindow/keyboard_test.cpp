@@ -1,7 +1,7 @@
 // The program at the keyboard, in its real window: the keys of the property
 // sheet and of its dialogs, the About box over the main window, the IP address
-// fields typed into. No window manager runs: the program itself gives the
-// keyboard to the windows it opens.
+// fields typed into. No window manager runs unless a test starts one: the
+// program itself gives the keyboard to the windows it opens.
 #include <string>
 
 #include "tests/xwindow/programwindow.h"
@@ -38,7 +38,7 @@ protected:
 // From the tab row the arrows and the Ctrl keys change the page and Space
 // presses nothing; Return presses the focused push button; Esc closes.
 TEST_F(KeyboardTest, TheSheetsKeysChangePagesPressTheFocusedButtonAndEscCloses) {
-    StartAndWaitForTheList();
+    ASSERT_NO_FATAL_FAILURE(StartAndWaitForTheList());
     // The window opens with the keyboard on its tab row, the Connection page shown.
     const std::string connection = SettledPicture("connection");
     Keys("Down");
@@ -59,7 +59,7 @@ TEST_F(KeyboardTest, TheSheetsKeysChangePagesPressTheFocusedButtonAndEscCloses) 
         ASSERT_TRUE(PictureBecomes(s.shows, true, "step")) << s.keys;
     }
 
-    EstablishTheModem();
+    ASSERT_NO_FATAL_FAILURE(EstablishTheModem());
     // From the device list back over the tab row, Close and Auto Connect to
     // Connect, which Return presses.
     Keys("shift+Tab shift+Tab shift+Tab shift+Tab Return");
@@ -72,11 +72,13 @@ TEST_F(KeyboardTest, TheSheetsKeysChangePagesPressTheFocusedButtonAndEscCloses) 
 // The About box opens centred over the main window, transient for it, with the
 // keyboard on its OK button: Return and Esc end it without a click.
 TEST_F(KeyboardTest, TheAboutBoxOpensOverTheWindowWithTheKeyboard) {
-    StartAndWaitForTheList();
+    ASSERT_NO_FATAL_FAILURE(StartAndWaitForTheList());
     SettledPicture("started");
     const Placement main = PlacementOf(m_window);
     for (const char* key : {"Return", "Escape"}) {
+        SCOPED_TRACE(key);
         // The system menu, its last item: "About Zelvane...".
+        ASSERT_NO_FATAL_FAILURE(WaitForTheKeyboard());
         Keys("alt+space");
         Keys("Up Return");
         std::string about;
@@ -85,6 +87,7 @@ TEST_F(KeyboardTest, TheAboutBoxOpensOverTheWindowWithTheKeyboard) {
         EXPECT_EQ(box.transientFor, std::stoul(m_window));
         EXPECT_NEAR(box.x + box.width / 2, main.x + main.width / 2, 2);
         EXPECT_NEAR(box.y + box.height / 2, main.y + main.height / 2, 2);
+        ASSERT_NO_FATAL_FAILURE(WaitForTheKeyboard(about));
         if (std::string(key) == "Return") {
             const std::string shot = m_folder + "/about.png";
             ASSERT_TRUE(PollUntil([&] { return Screenshot("root", shot); }));
@@ -103,63 +106,45 @@ TEST_F(KeyboardTest, TheAboutBoxOpensOverTheWindowWithTheKeyboard) {
 // opened from the system menu of the tab row, is placed over the window as its
 // dialog and takes the keyboard.
 TEST_F(KeyboardTest, UnderAWindowManagerTheAboutBoxIsTheWindowsDialogWithTheKeyboard) {
-    if (std::system("command -v openbox >/dev/null 2>&1") != 0) GTEST_SKIP() << "openbox is not installed";
-    const pid_t wm = ::fork();
-    if (wm == 0) {
-        ::setenv("DISPLAY", m_display.c_str(), 1);
-        ::setenv("HOME", m_folder.c_str(), 1);
-        ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    auto managed = [&] {
-        Display* d = XOpenDisplay(m_display.c_str());
-        if (d == nullptr) return false;
-        const bool owned = XGetSelectionOwner(d, XInternAtom(d, "WM_S0", False)) != 0;
-        XCloseDisplay(d);
-        return owned;
-    };
-    const bool running = PollUntil(managed);
-    if (running) {
-        StartAndWaitForTheList();
-        SettledPicture("started");
-        const Placement main = PlacementOf(m_window);
-        for (const char* key : {"Return", "Escape"}) {
-            // A right click on the tab row offers the system menu; its last
-            // item is "About Zelvane...".
-            X("xdotool mousemove --window " + m_window + " 300 20 click 3");
-            Keys("Up Return");
-            std::string about;
-            ASSERT_TRUE(PollUntil([&] { return !(about = FindWindow("^About Zelvane$")).empty(); })) << "no About box";
-            const Placement box = PlacementOf(about);
-            EXPECT_EQ(box.transientFor, std::stoul(m_window));
-            // Over the window: the window manager's frames may move either by
-            // their title bar.
-            EXPECT_NEAR(box.x + box.width / 2, main.x + main.width / 2, 30);
-            EXPECT_NEAR(box.y + box.height / 2, main.y + main.height / 2, 30);
-            if (std::string(key) == "Return") {
-                const std::string shot = m_folder + "/about-openbox.png";
-                ASSERT_TRUE(PollUntil([&] { return Screenshot("root", shot); }));
-                const std::string kept = ::testing::TempDir() + "/zelvane_about_openbox.png";
-                if (std::system(("cp " + Quote(shot) + " " + Quote(kept)).c_str()) == 0)
-                    std::printf("screenshot of the About box under openbox: %s\n", kept.c_str());
-            }
-            Keys(key);
-            EXPECT_TRUE(PollUntil([&] { return FindWindow("^About Zelvane$").empty(); }, 10s))
-                << key << " left it open";
+    if (!WindowManager::Installed()) GTEST_SKIP() << "openbox is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartWindowManager());
+    ASSERT_NO_FATAL_FAILURE(StartAndWaitForTheList());
+    SettledPicture("started");
+    const Placement main = PlacementOf(m_window);
+    for (const char* key : {"Return", "Escape"}) {
+        SCOPED_TRACE(key);
+        // A right click on the tab row offers the system menu; its last item
+        // is "About Zelvane...".
+        ASSERT_NO_FATAL_FAILURE(WaitForTheKeyboard());
+        X("xdotool mousemove --window " + m_window + " 300 20 click 3");
+        Keys("Up Return");
+        std::string about;
+        ASSERT_TRUE(PollUntil([&] { return !(about = FindWindow("^About Zelvane$")).empty(); })) << "no About box";
+        const Placement box = PlacementOf(about);
+        EXPECT_EQ(box.transientFor, std::stoul(m_window));
+        // Over the window: the window manager's frames may move either by
+        // their title bar.
+        EXPECT_NEAR(box.x + box.width / 2, main.x + main.width / 2, 30);
+        EXPECT_NEAR(box.y + box.height / 2, main.y + main.height / 2, 30);
+        ASSERT_NO_FATAL_FAILURE(WaitForTheKeyboard(about));
+        if (std::string(key) == "Return") {
+            const std::string shot = m_folder + "/about-openbox.png";
+            ASSERT_TRUE(PollUntil([&] { return Screenshot("root", shot); }));
+            const std::string kept = ::testing::TempDir() + "/zelvane_about_openbox.png";
+            if (std::system(("cp " + Quote(shot) + " " + Quote(kept)).c_str()) == 0)
+                std::printf("screenshot of the About box under openbox: %s\n", kept.c_str());
         }
-        EXPECT_TRUE(CloseFromTitleBar());
-        EXPECT_EQ(WaitForEnd(), 0) << ReadWholeFile(m_folder + "/program.out");
+        Keys(key);
+        EXPECT_TRUE(PollUntil([&] { return FindWindow("^About Zelvane$").empty(); }, 10s)) << key << " left it open";
     }
-    ::kill(wm, SIGTERM);
-    ::waitpid(wm, nullptr, 0);
-    ASSERT_TRUE(running) << "openbox did not start";
+    EXPECT_TRUE(CloseFromTitleBar());
+    EXPECT_EQ(WaitForEnd(), 0) << ReadWholeFile(m_folder + "/program.out");
 }
 
 // The IP address control types as one: on into the next part, back with
 // Backspace, one tab stop. What was typed is what is saved.
 TEST_F(KeyboardTest, AnAddressIsTypedOnAcrossItsPartsAndIsOneTabStop) {
-    StartAndWaitForTheList();
-    EstablishTheModem();
+    ASSERT_NO_FATAL_FAILURE(StartAndEstablish());
     // From the device list: tick "Primary DNS:", into its address; "1921681",
     // three Backspaces (the "1", back into "168", its "8") and "72"; then on to
     // "Secondary DNS:", which Space ticks.

@@ -1,8 +1,14 @@
 // The built desktop program in a real window, for the suite's tests: Zelvane
 // with the FLTK backend on the default simulated device world, on a virtual X
-// server of its own (no window manager), driven with xdotool the way a person
-// drives it. The library's debugger output (a file) tells what the program did;
-// screenshots and the saved settings tell what the person sees and keeps.
+// server of its own (no window manager unless a test starts one), driven with
+// xdotool the way a person drives it. The library's debugger output (a file)
+// tells what the program did; screenshots and the saved settings tell what the
+// person sees and keeps. Skipped when Xvfb, xdotool, xwd or convert is missing.
+//
+// A busy machine is slow, never out of order: the program is started only once
+// a window manager the test asked for manages windows, and keys are pressed
+// only once the window they are for has the keyboard (WaitForTheKeyboard);
+// StartAndWaitForTheList and EstablishTheModem end there.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,56 +21,54 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
-#include <thread>
 
 // After the test framework: Xlib's macros (None, Bool) clash with its names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "tests/ui/xdesktop.h"
 #include "tests/ui/xvfb.h"
 
 namespace zelvtest {
 
 using namespace std::chrono_literals;
 
-inline std::string Quote(const std::string& s) { return "'" + s + "'"; }
+constexpr const char* MODEM = "Zelv QMI Modem";
 
-inline std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+// Client coordinates in the main window (the sheet), for the dialog font's base
+// units of 6 x 14 pixels (a dialog unit 1.5 x 1.75 pixels): the Connection page
+// sits at (13, 40); its device list at 60,7 and its Connect button at 188,184
+// (55 x 14) dialog units.
+constexpr int DEVICE_LIST_X = 240, DEVICE_LIST_Y = 63;
+constexpr int CONNECT_X = 337, CONNECT_Y = 374;
+// The button's label inside its frame and inside the focus rectangle.
+constexpr const char* CONNECT_LABEL_AREA = "72x13+300+368";
+constexpr int SHEET_WIDTH = 402, SHEET_HEIGHT = 481;
 
-inline std::string RunShell(const std::string& command, int& status) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (p == nullptr) {
-        status = -1;
-        return out;
-    }
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
-    const int rc = ::pclose(p);
-    status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return out;
-}
-
-// Polls the condition; false when it did not come true within the limit.
+// The names the suites have used for the shared helpers of tests/ui/xdesktop.h.
+inline std::string ReadWholeFile(const std::string& path) { return ReadFile(path); }
+inline std::string RunShell(const std::string& command, int& status) { return RunCommand(command, status); }
 inline bool PollUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 30s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(100ms);
-    }
-    return true;
+    return WaitUntil(condition, limit);
+}
+
+// The profile file with the protected password's bytes (new at every save)
+// replaced by a mark, once they are seen to be stored as bytes.
+inline std::string MaskPassword(const std::string& profile) {
+    const std::string entry = "\"passwordEdit\"=hex:";
+    const size_t at = profile.find(entry);
+    if (at == std::string::npos) return profile;
+    size_t end = profile.find('\n', at);
+    while (end != std::string::npos && end > 0 && profile[end - 1] == '\\') end = profile.find('\n', end + 1);
+    return profile.substr(0, at) + "\"passwordEdit\"=hex:<protected>" +
+           (end == std::string::npos ? "" : profile.substr(end));
 }
 
 class ProgramWindowTest : public ::testing::Test {
 protected:
-    static constexpr const char* MODEM = "Zelv QMI Modem";
-    // The device list in the main window's client area (see realwindow_test).
-    static constexpr int DEVICE_LIST_X = 240, DEVICE_LIST_Y = 63;
+    static constexpr const char* MODEM = zelvtest::MODEM;
+    static constexpr int DEVICE_LIST_X = zelvtest::DEVICE_LIST_X, DEVICE_LIST_Y = zelvtest::DEVICE_LIST_Y;
 
     void SetUp() override {
         if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1 && "
@@ -83,45 +87,67 @@ protected:
             ::kill(m_program, SIGKILL);
             ::waitpid(m_program, nullptr, 0);
         }
+        m_wm.Stop();
         m_xvfb.Stop();
         // A failed run leaves its folder (screenshots, debugger output) to look at.
         if (!m_folder.empty() && !HasFailure()) std::system(("rm -rf " + Quote(m_folder)).c_str());
     }
 
-    void StartProgram() {
-        m_program = ::fork();
-        if (m_program == 0) {
-            ::setenv("DISPLAY", m_display.c_str(), 1);
-            ::setenv("HOME", m_folder.c_str(), 1);
-            ::setenv("XDG_CONFIG_HOME", (m_folder + "/config").c_str(), 1);
-            ::setenv("ZELV_UI", "fltk", 1);
-            ::setenv("ZELV_DEBUG_OUTPUT", m_log.c_str(), 1);
-            // The toolkit and the X libraries are not built with the sanitizers.
-            ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-            const std::string out = m_folder + "/program.out";
-            if (std::freopen(out.c_str(), "w", stdout) == nullptr) ::_exit(126);
-            ::execl(ZELVANE_PROGRAM, ZELVANE_PROGRAM, static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
+    // Starts openbox on the display (WindowManager::Installed() tells whether
+    // it can) and waits until it manages windows. Call it with
+    // ASSERT_NO_FATAL_FAILURE, before the program starts.
+    void StartWindowManager() {
+        std::string why;
+        ASSERT_TRUE(m_wm.Start(m_display, m_folder, why)) << why;
     }
 
-    // Starts the program and waits for its window with the adapters listed.
+    // Starts the program with an empty debugger log (of this run only).
+    void StartProgram() {
+        std::ofstream(m_log, std::ios::trunc).close();
+        m_program = StartZelvane({ZELVANE_PROGRAM, m_display, m_folder, m_log, m_folder + "/program.out"});
+    }
+
+    // Starts the program and waits for its window, with the adapters listed
+    // and the keyboard on the window.
     void StartAndWaitForTheList() {
         StartProgram();
         ASSERT_TRUE(PollUntil([&] { return !(m_window = FindWindow("^Zelvane$")).empty(); })) << "no window";
         ASSERT_TRUE(PollUntil([&] { return Logged("ProcessDeviceNotice() DT_AVAILABLE"); })) << ReadWholeFile(m_log);
+        ASSERT_NO_FATAL_FAILURE(WaitForTheKeyboard());
     }
 
-    // Picks the modem from the device list and waits for it to be established.
-    void EstablishTheModem() {
+    // Picks the modem with these keys on the opened device list (once more when
+    // the list was still empty as it opened) and waits until the window has
+    // taken it as established, with the keyboard back from the list.
+    void EstablishTheModem(const std::string& keys = "Down Return") {
         const std::string establish = std::string("CmdApi_EstablishDevice(\"") + MODEM + "\")";
-        // The list may still have been empty when it opened: then once more.
         ASSERT_TRUE(PollUntil([&] {
             Click(DEVICE_LIST_X, DEVICE_LIST_Y);
-            X("xdotool key Down Return");
+            X("xdotool key " + keys);
             return PollUntil([&] { return Logged(establish); }, 2s);
-        })) << ReadWholeFile(m_log);
+        })) << keys
+            << ": " << ReadWholeFile(m_log);
+        // The library tells of the device on its own thread before the window
+        // takes the news; the SIM page asks for the PIN status once the window
+        // has enabled what the device allows.
         ASSERT_TRUE(PollUntil([&] { return Logged("ProcessDeviceNotice() DT_CONNECT\n"); })) << ReadWholeFile(m_log);
+        ASSERT_TRUE(PollUntil([&] { return Logged("CmdApi_GetPinStatusReq()"); })) << ReadWholeFile(m_log);
+        ASSERT_NO_FATAL_FAILURE(WaitForTheKeyboard());
+    }
+
+    // Both: what the tests of a connection start with.
+    void StartAndEstablish(const std::string& keys = "Down Return") {
+        ASSERT_NO_FATAL_FAILURE(StartAndWaitForTheList());
+        ASSERT_NO_FATAL_FAILURE(EstablishTheModem(keys));
+    }
+
+    // Waits until the keyboard goes to the window (the main window when none
+    // is named): keys pressed before would go elsewhere or nowhere.
+    void WaitForTheKeyboard(const std::string& window = "") {
+        const std::string w = window.empty() ? m_window : window;
+        ASSERT_FALSE(w.empty()) << "no window to give the keyboard to";
+        ASSERT_TRUE(PollUntil([&] { return HasKeyboard(m_display, std::stoul(w)); }))
+            << "the keyboard did not go to window " << w;
     }
 
     std::string X(const std::string& command) {
@@ -134,7 +160,9 @@ protected:
 
     bool Logged(const std::string& text) const { return ReadWholeFile(m_log).find(text) != std::string::npos; }
 
-    std::string FindWindow(const std::string& name) {
+    // The first shown window of that name (a pattern), the main window's when
+    // none is named; "" while there is none.
+    std::string FindWindow(const std::string& name = "^Zelvane$") {
         std::string id = X("xdotool search --onlyvisible --name " + Quote(name) + " | head -n1");
         while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
         return id;
@@ -152,6 +180,8 @@ protected:
                  status);
         return status == 0;
     }
+    // A picture of the main window.
+    bool Screenshot(const std::string& file) { return Screenshot(m_window, file); }
 
     // Whether two pictures show the same pixels.
     static bool SamePicture(const std::string& a, const std::string& b) {
@@ -180,22 +210,23 @@ protected:
         return PollUntil([&] { return Screenshot(m_window, file) && SamePicture(reference, file) == same; });
     }
 
+    // Width in pixels of the dark text on the Connect button; 0 while it is
+    // greyed (or no screenshot was taken).
+    int ConnectLabelWidth(const std::string& file) {
+        if (!Screenshot(file)) return 0;
+        int status = 0;
+        const std::string box = RunCommand("convert " + Quote(file) + " -crop " + CONNECT_LABEL_AREA +
+                                               " +repage -colorspace Gray -threshold 25% -negate -format %@ info: "
+                                               "2>/dev/null",
+                                           status);
+        return std::atoi(box.c_str());
+    }
+
     // What a window manager does for the close button on the title bar: a
     // WM_DELETE_WINDOW message to the window.
     bool CloseFromTitleBar() {
-        Display* d = XOpenDisplay(m_display.c_str());
-        if (d == nullptr) return false;
-        const Window w = std::stoul(m_window);
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = w;
-        e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-        e.xclient.data.l[1] = CurrentTime;
-        const bool sent = XSendEvent(d, w, False, NoEventMask, &e) != 0;
-        XCloseDisplay(d);
-        return sent;
+        XConnection x(m_display);
+        return x.get() != nullptr && !m_window.empty() && SendCloseRequest(x.get(), std::stoul(m_window));
     }
 
     bool Running() {
@@ -213,6 +244,7 @@ protected:
 
     std::string m_folder, m_log, m_display, m_window;
     VirtualDisplay m_xvfb;
+    WindowManager m_wm;
     pid_t m_program = 0;
     int m_status = -1;
 };

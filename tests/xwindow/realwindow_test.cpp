@@ -18,20 +18,8 @@ TEST_F(RealWindowTest, ChoosingThePreselectedModemAtTheNextStartEstablishesIt) {
 }
 
 TEST_F(RealWindowTest, ConnectsTheModemShowsDisconnectAndSavesTheSettingsOnClose) {
-    StartProgram();
-    ASSERT_TRUE(WaitUntil([&] { return !(m_window = FindWindow()).empty(); })) << "the window did not show";
-    ASSERT_TRUE(WaitUntil([&] { return Logged("ProcessDeviceNotice() DT_AVAILABLE"); }))
-        << "the adapters were not listed: " << ReadFile(m_log);
-
-    // Open the device list and take its first entry, the modem. The list may
-    // still have been empty when it opened: then once more.
-    const std::string establish = std::string("CmdApi_EstablishDevice(\"") + MODEM + "\")";
-    ASSERT_TRUE(WaitUntil([&] {
-        Click(DEVICE_LIST_X, DEVICE_LIST_Y);
-        X("xdotool key Down Return");
-        return WaitUntil([&] { return Logged(establish); }, 2s);
-    })) << ReadFile(m_log);
-    ASSERT_TRUE(WaitUntil([&] { return Logged("ProcessDeviceNotice() DT_CONNECT\n"); })) << ReadFile(m_log);
+    // Open the device list and take its first entry, the modem.
+    ASSERT_NO_FATAL_FAILURE(StartAndEstablish());
 
     // Established: the button offers "Connect" in black.
     int connectWidth = 0;

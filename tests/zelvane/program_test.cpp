@@ -588,6 +588,15 @@ TEST_F(SettingsReportTest, ASettingsFileSetAsideOrRefusedIsToldOnceNamingIt) {
          "The settings file could not be read and was set aside; the settings start anew."},
         {"a FIFO", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
          "The settings file could not be read; settings will not be saved."},
+        // Others may write to it: refused for that, however large, and left
+        // where it is.
+        {"larger than a load reads, writable by all",
+         [](const std::string& f) {
+             std::ofstream(f, std::ios::binary) << "Windows Registry Editor Version 5.00\n";
+             ASSERT_EQ(::truncate(f.c_str(), platform::profile::MAX_PROFILE_FILE + 1), 0);
+             ASSERT_EQ(::chmod(f.c_str(), 0666), 0);
+         },
+         "The settings file could not be read; settings will not be saved."},
     };
     std::filesystem::create_directories(m_configFolder + "/zelv");
     for (const auto& c : cases) {
@@ -601,7 +610,14 @@ TEST_F(SettingsReportTest, ASettingsFileSetAsideOrRefusedIsToldOnceNamingIt) {
         ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(BoxTexts());
         EXPECT_EQ(boxes[0].caption, ProductInfo::Instance().GetProductName());
         EXPECT_EQ(boxes[0].text.rfind(c.told, 0), 0u) << boxes[0].text;
-        std::filesystem::remove(ProfileFile());
+        // Set aside (renamed) only when the box says so.
+        bool setAside = false;
+        for (const auto& e : std::filesystem::directory_iterator(m_configFolder + "/zelv")) {
+            setAside = setAside || e.path().filename().string().rfind("user.reg.corrupt-", 0) == 0;
+        }
+        EXPECT_EQ(setAside, std::string(c.told).find("set aside") != std::string::npos);
+        std::filesystem::remove_all(m_configFolder + "/zelv");
+        std::filesystem::create_directories(m_configFolder + "/zelv");
     }
 }
 

@@ -12,6 +12,8 @@ namespace platform::ui::rc {
 namespace {
 
 constexpr size_t MAX_ICON_FILE = 16u << 20;
+// The icons of one script together: each is read whole and kept.
+constexpr size_t MAX_ICON_BYTES = 32u << 20;
 constexpr int MAX_NESTING = 256;
 
 using Kind = Token::Kind;
@@ -226,8 +228,13 @@ private:
                                  : m_script.path.substr(0, m_script.path.rfind('/'));
         std::string path = !file.empty() && file[0] == '/' ? file : folder + "/" + file;
         std::string content, reason;
-        if (files::ReadRegularFile(path, {MAX_ICON_FILE, true}, content, reason) != files::FileRead::Read)
+        const size_t room = std::min(MAX_ICON_FILE, MAX_ICON_BYTES - m_iconBytes);
+        const files::FileRead read = files::ReadRegularFile(path, {room, true}, content, reason);
+        if (read == files::FileRead::TooLarge && room < MAX_ICON_FILE)
+            Fail(at, "icon files come to more than " + files::SizeText(MAX_ICON_BYTES) + " in all");
+        if (read != files::FileRead::Read)
             Fail(at, "cannot read icon file \"" + file + "\"" + (reason.empty() ? "" : " (" + reason + ")"));
+        m_iconBytes += content.size();
         std::vector<uint8_t> bytes(content.begin(), content.end());
         // An icon directory: reserved 0, type 1, at least one image inside the file.
         bool ok = bytes.size() >= 22 && bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 1 && bytes[3] == 0 &&
@@ -534,6 +541,7 @@ private:
     int m_nesting = 0;  // operators and parentheses open in the expression read
     // The ids given so far, so that a second one is found without a walk.
     std::set<int> m_stringIds, m_dialogIds, m_iconIds;
+    size_t m_iconBytes = 0;  // of the icon files read so far
 };
 
 }  // namespace

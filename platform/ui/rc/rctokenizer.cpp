@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <sstream>
 
@@ -82,11 +83,17 @@ bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || 
 
 constexpr size_t MAX_SOURCE_FILE = 16u << 20;
 constexpr uint64_t MAX_NUMBER = 0xFFFFFFFF;
-// What macros may expand to: one use, and all uses of a script together (a
-// few hundred bytes of definitions that double per level would otherwise ask
-// for gigabytes, or for hours of expanding).
+// What macros may expand to: the tokens of one use, and the work of all uses
+// of a script together, every macro used on the way counted as well as every
+// token it gives (a few hundred bytes of definitions that double per level
+// would otherwise ask for gigabytes, and macros that expand to nothing for
+// hours of expanding).
 constexpr size_t MAX_EXPANSION = 65536;
-constexpr size_t MAX_EXPANDED = 4194304;
+constexpr size_t MAX_EXPANDED = 1048576;
+// What a script may read through its includes, the script itself counted:
+// the files opened (a header may be included again and again) and their bytes.
+constexpr size_t MAX_OPENED_FILES = 1024;
+constexpr size_t MAX_SOURCE_BYTES = 32u << 20;
 
 bool Exists(const std::string& path) {
     struct stat st {};
@@ -117,13 +124,26 @@ void RcTokenizer::Open(const std::string& path) {
         const Source& from = *m_sources.back();
         throw RcError(from.path, from.line, "includes nested too deeply");
     }
+    if (m_files.size() >= MAX_OPENED_FILES) {
+        const Source& from = *m_sources.back();
+        throw RcError(from.path, from.line,
+                      "includes open more than " + std::to_string(MAX_OPENED_FILES) + " files in all");
+    }
     std::string text, reason;
-    if (files::ReadRegularFile(path, {MAX_SOURCE_FILE, true}, text, reason) != files::FileRead::Read) {
+    // No file read beyond what the script may still read in all.
+    const size_t room = std::min(MAX_SOURCE_FILE, MAX_SOURCE_BYTES - m_bytesRead);
+    const files::FileRead read = files::ReadRegularFile(path, {room, true}, text, reason);
+    if (read == files::FileRead::TooLarge && !m_sources.empty() && room < MAX_SOURCE_FILE) {
+        const Source& from = *m_sources.back();
+        throw RcError(from.path, from.line, "includes read more than " + files::SizeText(MAX_SOURCE_BYTES) + " in all");
+    }
+    if (read != files::FileRead::Read) {
         if (reason.empty()) reason = "no such file";
         if (m_sources.empty()) throw RcError(path, 0, "cannot read the file (" + reason + ")");
         const Source& from = *m_sources.back();
         throw RcError(from.path, from.line, "cannot read included file \"" + path + "\" (" + reason + ")");
     }
+    m_bytesRead += text.size();
     auto s = std::make_unique<Source>();
     s->path = path;
     s->text = std::move(text);
@@ -341,20 +361,24 @@ void RcTokenizer::Directive(Source& s) {
 }
 
 void RcTokenizer::Expand(const Token& name, const Token& use, std::vector<Token>& out, int depth) {
-    if (depth > 32) throw RcError(name.file, name.line, "macro expansion too deep at '" + name.text + "'");
-    auto it = m_macros.find(name.text);
-    if (name.kind != Token::Kind::Name || it == m_macros.end()) {
+    if (depth > 32) throw RcError(use.file, use.line, "macro expansion too deep at '" + name.text + "'");
+    // Every step counts, a macro used as well as a token given: macros that
+    // give nothing are work too.
+    if (++m_expanded > MAX_EXPANDED)
+        throw RcError(use.file, use.line,
+                      "macro expansions exceed " + std::to_string(MAX_EXPANDED) + " tokens and macro uses in all");
+    const auto it = name.kind == Token::Kind::Name ? m_macros.find(name.text) : m_macros.end();
+    if (it == m_macros.end()) {
         if (out.size() >= MAX_EXPANSION)
             throw RcError(use.file, use.line,
                           "macro '" + use.text + "' expands to more than " + std::to_string(MAX_EXPANSION) + " tokens");
+        // What a macro gives is where the script used it.
         out.push_back(name);
+        out.back().file = use.file;
+        out.back().line = use.line;
         return;
     }
-    for (Token t : it->second) {
-        t.file = name.file;
-        t.line = name.line;
-        Expand(t, use, out, depth + 1);
-    }
+    for (const Token& t : it->second) Expand(t, use, out, depth + 1);
 }
 
 Token RcTokenizer::Raw() {
@@ -379,9 +403,6 @@ Token RcTokenizer::Next() {
         if (t.kind != Token::Kind::Name || m_macros.count(t.text) == 0) return m_last = t;
         std::vector<Token> expanded;
         Expand(t, t, expanded, 0);
-        m_expanded += expanded.size();
-        if (m_expanded > MAX_EXPANDED)
-            throw RcError(t.file, t.line, "macro expansions exceed " + std::to_string(MAX_EXPANDED) + " tokens in all");
         m_pending.assign(expanded.rbegin(), expanded.rend());
     }
     Token t = m_pending.back();

@@ -1,7 +1,10 @@
 // Tokens of a resource script after the preprocessor subset: comments, #include
 // and #define (object-like, one line, backslash continuations), #pragma once
 // and code_page (both without effect); every other directive is an error. Names defined as macros are replaced by their
-// tokens; the style and flag names of dialog templates are predefined.
+// tokens; the style and flag names of dialog templates are predefined. The
+// work of one script is bounded, whatever its macros expand to and its
+// includes read (rctokenizer.cpp gives the limits): past a limit, an RcError
+// at the line that asked for more.
 #pragma once
 
 #include <cstdint>
@@ -45,7 +48,8 @@ private:
     std::vector<std::unique_ptr<Source>> m_sources;
     std::map<std::string, std::vector<Token>> m_macros;
     std::vector<Token> m_pending;  // expanded tokens, last one next
-    size_t m_expanded = 0;         // tokens that macros of the script expanded to
+    size_t m_expanded = 0;         // macro uses and the tokens they gave, in all the script
+    size_t m_bytesRead = 0;        // bytes of the script and the files it included
     std::vector<std::string> m_files;
     Token m_last;  // the last token handed out: where the end of the input is reported
     Token m_peek;

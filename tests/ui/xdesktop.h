@@ -1,0 +1,259 @@
+// A program run on an X display of a test's own (xvfb.h), driven and watched
+// from outside: the shell commands that drive it, the one poll every wait
+// goes through, the program started with a settings folder of its own, a
+// window manager that is known to manage windows, the keyboard focus and a
+// window closed the way a window manager closes it. Shared by the real-window
+// suites, the toolkit's smoke test and the start-up benchmark; no test
+// framework here.
+#pragma once
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+
+// Included after the test framework where there is one: Xlib's macros (None,
+// Bool) clash with its names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace zelvtest {
+
+using namespace std::chrono_literals;
+
+inline std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Runs a shell command; what it wrote on standard output, its exit status in
+// status (-1 when it did not run or did not exit).
+inline std::string RunCommand(const std::string& command, int& status) {
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (p == nullptr) {
+        status = -1;
+        return out;
+    }
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
+    const int rc = ::pclose(p);
+    status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return out;
+}
+
+// Polls the condition every step; false when it did not come true within the
+// limit. Every wait on the program, the server or the window manager is one.
+inline bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 30s,
+                      std::chrono::milliseconds step = 100ms) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(step);
+    }
+    return true;
+}
+
+// Waits for the process to end; its exit status (128 + the signal when a
+// signal ended it), or -1 when it did not end within the limit.
+inline int WaitForExit(pid_t pid, std::chrono::milliseconds limit, std::chrono::milliseconds step = 100ms) {
+    int status = -1;
+    const bool ended = WaitUntil(
+        [&] {
+            int s = 0;
+            if (::waitpid(pid, &s, WNOHANG) != pid) return false;
+            status = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
+            return true;
+        },
+        limit, step);
+    return ended ? status : -1;
+}
+
+// How the desktop program is started: on which display (empty: the one of
+// DISPLAY), with its home and settings below a folder of the run's own, the
+// library's debugger output and the program's standard output to files when
+// named.
+struct ProgramStart {
+    std::string program;
+    std::string display;
+    std::string folder;
+    std::string debugLog;
+    std::string output;
+};
+
+// Starts the program on the FLTK backend; its process id, or -1.
+inline pid_t StartZelvane(const ProgramStart& start) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!start.display.empty()) ::setenv("DISPLAY", start.display.c_str(), 1);
+        ::setenv("HOME", start.folder.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (start.folder + "/config").c_str(), 1);
+        ::setenv("ZELV_UI", "fltk", 1);
+        if (!start.debugLog.empty()) ::setenv("ZELV_DEBUG_OUTPUT", start.debugLog.c_str(), 1);
+        // The toolkit and the X libraries are not built with the sanitizers.
+        ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        if (!start.output.empty() && std::freopen(start.output.c_str(), "w", stdout) == nullptr) ::_exit(126);
+        ::execl(start.program.c_str(), start.program.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// A connection to the display for the length of a block.
+class XConnection {
+public:
+    explicit XConnection(const std::string& display) : m_d(XOpenDisplay(display.c_str())) {}
+    ~XConnection() {
+        if (m_d != nullptr) XCloseDisplay(m_d);
+    }
+    XConnection(const XConnection&) = delete;
+    XConnection& operator=(const XConnection&) = delete;
+    Display* get() const { return m_d; }
+
+private:
+    Display* m_d;
+};
+
+// What a window manager does for the close button on the title bar: a
+// WM_DELETE_WINDOW message to the window.
+inline bool SendCloseRequest(Display* d, Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(d, w, False, NoEventMask, &e) != 0;
+    XFlush(d);
+    return sent;
+}
+
+inline bool HasProperty(Display* d, Window w, const char* name) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom property = XInternAtom(d, name, False);
+    const bool found = XGetWindowProperty(d, w, property, 0, 1, False, AnyPropertyType, &type, &format, &items, &after,
+                                          &data) == Success &&
+                       type != 0;
+    if (data != nullptr) XFree(data);
+    return found;
+}
+
+// Whether a window manager has taken the window in: it carries the state a
+// manager sets on the windows it manages, or the extents of its frame.
+inline bool Managed(Display* d, Window w) {
+    return HasProperty(d, w, "WM_STATE") || HasProperty(d, w, "_NET_FRAME_EXTENTS");
+}
+
+// Whether the keyboard goes to the window: the input focus is on it or on a
+// window inside it.
+inline bool HasKeyboard(const std::string& display, Window w) {
+    XConnection x(display);
+    Display* d = x.get();
+    if (d == nullptr) return false;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    // None and PointerRoot are no window's; neither is the root.
+    while (focus > PointerRoot && focus != DefaultRootWindow(d)) {
+        if (focus == w) return true;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(d, focus, &root, &parent, &children, &count) == 0) return false;
+        if (children != nullptr) XFree(children);
+        focus = parent;
+    }
+    return false;
+}
+
+// A window manager (openbox) on the display, ended with the object. Start
+// returns once the manager has managed a window of its own making: a manager
+// that owns its selection may still be starting, and a window mapped then is
+// never managed.
+class WindowManager {
+public:
+    WindowManager() = default;
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+    ~WindowManager() { Stop(); }
+
+    static bool Installed() { return std::system("command -v openbox >/dev/null 2>&1") == 0; }
+
+    // Starts it with its settings below home; false when it did not come to
+    // manage a window within the limit (the reason in why).
+    bool Start(const std::string& display, const std::string& home, std::string& why,
+               std::chrono::milliseconds limit = 60s) {
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            ::setenv("DISPLAY", display.c_str(), 1);
+            ::setenv("HOME", home.c_str(), 1);
+            ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        if (m_pid < 0) {
+            why = "openbox could not be started";
+            return false;
+        }
+        XConnection x(display);
+        Display* d = x.get();
+        if (d == nullptr) {
+            why = "the display " + display + " cannot be opened";
+            return false;
+        }
+        const Atom selection = XInternAtom(d, "WM_S0", False);
+        if (!WaitUntil([&] { return XGetSelectionOwner(d, selection) != 0; }, limit)) {
+            why = "openbox did not take the screen (WM_S0)";
+            return false;
+        }
+        // A window of our own, mapped once the manager runs; mapped again while
+        // the manager has not taken it in, as one mapped during its start-up is
+        // left alone.
+        const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 40, 30, 0, 0, 0);
+        XStoreName(d, probe, "window manager probe");
+        XMapWindow(d, probe);
+        XSync(d, False);
+        int attempts = 0;
+        const bool managed = WaitUntil(
+            [&] {
+                XSync(d, False);
+                if (Managed(d, probe)) return true;
+                if (++attempts % 20 == 0) {
+                    XUnmapWindow(d, probe);
+                    XMapWindow(d, probe);
+                }
+                return false;
+            },
+            limit);
+        XDestroyWindow(d, probe);
+        XSync(d, False);
+        if (!managed) why = "openbox did not manage a window";
+        return managed;
+    }
+
+    void Stop() {
+        if (m_pid <= 0) return;
+        ::kill(m_pid, SIGTERM);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = 0;
+    }
+
+private:
+    pid_t m_pid = 0;
+};
+
+}  // namespace zelvtest
