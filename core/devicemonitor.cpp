@@ -13,6 +13,8 @@
 #include "platform/devenum/devenum.h"
 #include "platform/registry/registry.h"
 
+using namespace devicenotice;
+
 namespace {
 
 // Property buffers of the device enumeration.

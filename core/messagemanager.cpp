@@ -11,6 +11,8 @@
 #include "core/qmitypes.h"
 #include "platform/module/defaultworld.h"
 
+using namespace devicenotice;
+
 namespace {
 
 // The head of a queued SDU: its size (little-endian) and its service type.
