@@ -17,23 +17,60 @@ set(ZELV_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/zelv)
 file(RELATIVE_PATH zelv_bin_to_lib /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
 file(RELATIVE_PATH zelv_bin_to_private /${CMAKE_INSTALL_BINDIR} /${ZELV_PRIVATE_LIBDIR})
 file(RELATIVE_PATH zelv_lib_to_private /${CMAKE_INSTALL_LIBDIR} /${ZELV_PRIVATE_LIBDIR})
+set(zelv_private_libraries zelvplatform zelvsim zelvui)
 set_target_properties(ZelvDll PROPERTIES INSTALL_RPATH "$ORIGIN/${zelv_lib_to_private}")
-set_target_properties(zelvplatform zelvsim zelvui PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(${zelv_private_libraries} PROPERTIES INSTALL_RPATH "$ORIGIN")
 set_target_properties(Zelvane PROPERTIES INSTALL_RPATH "$ORIGIN/${zelv_bin_to_lib};$ORIGIN/${zelv_bin_to_private}")
+# The installed binaries are linked with these RUNPATHs in the build tree too,
+# and installed as linked. (Otherwise CMake links a build-tree RUNPATH padded
+# with empty entries to the length of the installed one and rewrites it at
+# install: the loader reads an empty entry as the working folder, and the
+# installed files kept the length of the checkout's path.) The build tree holds
+# the installed tree's folders as links into bin/, so the same RUNPATHs find
+# the same files there: bin/zelv/ (the private libraries) and the library
+# folder as seen from bin/ (bin/../lib, a link to bin/).
+set_target_properties(ZelvDll Zelvane ${zelv_private_libraries} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
+set(zelv_build_bin ${CMAKE_BINARY_DIR}/bin)
+foreach(lib ${zelv_private_libraries})
+  file(MAKE_DIRECTORY ${zelv_build_bin}/${zelv_lib_to_private})
+  set(name ${CMAKE_SHARED_LIBRARY_PREFIX}${lib}${CMAKE_SHARED_LIBRARY_SUFFIX})
+  file(RELATIVE_PATH target ${zelv_build_bin}/${zelv_lib_to_private} ${zelv_build_bin}/${name})
+  file(CREATE_LINK ${target} ${zelv_build_bin}/${zelv_lib_to_private}/${name} SYMBOLIC)
+endforeach()
+get_filename_component(zelv_build_libdir ${zelv_build_bin}/${zelv_bin_to_lib} ABSOLUTE)
+if(NOT zelv_build_libdir STREQUAL zelv_build_bin)
+  if(EXISTS ${zelv_build_libdir} AND NOT IS_SYMLINK ${zelv_build_libdir})
+    message(FATAL_ERROR "${zelv_build_libdir} should be a link to ${zelv_build_bin} (the library folder as the "
+      "program sees it), but is a folder: remove it")
+  endif()
+  get_filename_component(parent ${zelv_build_libdir} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(RELATIVE_PATH target ${parent} ${zelv_build_bin})
+  file(CREATE_LINK ${target} ${zelv_build_libdir} SYMBOLIC)
+endif()
 
 install(TARGETS ZelvDll LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS zelvplatform zelvsim zelvui LIBRARY DESTINATION ${ZELV_PRIVATE_LIBDIR} NAMELINK_SKIP)
 install(FILES library/ZelvDll.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS Zelvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# pkg-config and the CMake package find the prefix from their own place, so a
-# tree installed with --prefix (or moved) describes itself.
-file(RELATIVE_PATH ZELV_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+# pkg-config's file names the prefix the tree is installed under, written at
+# install time (the --prefix of cmake --install, without DESTDIR), so its flags
+# name the folders as they are (-I/usr/local/include, no '..') and pkg-config
+# leaves out the system's own. A tree moved elsewhere is read with
+# pkg-config --define-prefix. The CMake package finds the prefix from its own
+# place.
+set(ZELV_PC_PREFIX "@ZELV_INSTALLED_PREFIX@")
+configure_file(cmake/ZelvDll.pc.in ${CMAKE_BINARY_DIR}/install/ZelvDll.pc.in @ONLY)
+install(CODE "
+  get_filename_component(ZELV_INSTALLED_PREFIX \"\${CMAKE_INSTALL_PREFIX}\" ABSOLUTE)
+  set(pc \"\${ZELV_INSTALLED_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig/ZelvDll.pc\")
+  message(STATUS \"Installing: \$ENV{DESTDIR}\${pc}\")
+  configure_file(\"${CMAKE_BINARY_DIR}/install/ZelvDll.pc.in\" \"\$ENV{DESTDIR}\${pc}\" @ONLY)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${pc}\")")
 file(RELATIVE_PATH ZELV_CMAKE_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/cmake/ZelvDll /)
-configure_file(cmake/ZelvDll.pc.in ${CMAKE_BINARY_DIR}/install/ZelvDll.pc @ONLY)
 configure_file(cmake/ZelvDllConfig.cmake.in ${CMAKE_BINARY_DIR}/install/ZelvDllConfig.cmake @ONLY)
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/install/ZelvDllConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
-install(FILES ${CMAKE_BINARY_DIR}/install/ZelvDll.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 install(FILES ${CMAKE_BINARY_DIR}/install/ZelvDllConfig.cmake ${CMAKE_BINARY_DIR}/install/ZelvDllConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/ZelvDll)

@@ -16,6 +16,13 @@ endif()
 # (ZelvPublish.cmake) are compiled from there.
 add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}/=
   -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
+# ccache with a base_dir hands the compiler the source files relative to the
+# build folder (../../core/...): those are mapped the same way.
+file(RELATIVE_PATH zelv_build_to_source ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+string(REGEX REPLACE "/$" "" zelv_build_to_source "${zelv_build_to_source}")
+if(zelv_build_to_source AND NOT IS_ABSOLUTE "${zelv_build_to_source}")
+  add_compile_options(-ffile-prefix-map=${zelv_build_to_source}/=)
+endif()
 
 # ZELV_WERROR: warnings are errors (scripts/test.sh turns it on; a user's build
 # with another compiler version only warns).
@@ -31,9 +38,8 @@ function(zelv_warnings target)
     $<$<BOOL:${ZELV_WERROR}>:-Werror>)
 endfunction()
 
-# Adds a GoogleTest executable made of every source file of a tests/ folder.
-include(GoogleTest)
-find_package(GTest REQUIRED)
+# Adds a GoogleTest executable made of every source file of a tests/ folder
+# (called from tests/, which finds GoogleTest).
 function(zelv_test_suite name dir)
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   add_executable(${name} ${sources})

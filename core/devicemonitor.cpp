@@ -14,6 +14,8 @@
 #include "platform/registry/registry.h"
 #include "platform/threads/forkedchild.h"
 
+using namespace devicenotice;
+
 namespace {
 
 // Property buffers of the device enumeration.

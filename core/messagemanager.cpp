@@ -12,6 +12,8 @@
 #include "platform/module/defaultworld.h"
 #include "platform/threads/forkedchild.h"
 
+using namespace devicenotice;
+
 namespace {
 
 // The head of a queued SDU: its size (little-endian) and its service type.

@@ -8,6 +8,12 @@
 #include "core/message.h"
 #include "core/rcobject.h"
 
+// The device notice types. Their numbers are also the device event codes of
+// the library's public header (library/ZelvDll.h), which declares the same
+// names for its callers; the library's own sources see both, so these live in a
+// namespace of their own, which the core's files that name them bring in
+// (ZelvDll.cpp names them qualified and checks that the numbers agree).
+namespace devicenotice {
 enum DeviceNoticeType : uint8_t {
     DT_AVAILABLE = 0,     // the list of attached network adapters changed
     DT_CONNECT = 1,       // a device connection was established
@@ -15,6 +21,7 @@ enum DeviceNoticeType : uint8_t {
     DT_DISCONNECT = 3,    // the connection was closed on request
     DT_DETACH = 4,        // the connected device was removed
 };
+}  // namespace devicenotice
 
 enum NoticeKind : uint8_t {
     NOTICE_MSG = 0,

@@ -327,6 +327,12 @@ void Process_NASServingSystemIndUID(const TRCPointer<Message>& message) {
 
 // ---- Dispatcher ----
 
+// The core's device notice types are the header's device event codes.
+static_assert(int{devicenotice::DT_AVAILABLE} == int{::DT_AVAILABLE} &&
+              int{devicenotice::DT_CONNECT} == int{::DT_CONNECT} &&
+              int{devicenotice::DT_CONNECT_FAIL} == int{::DT_CONNECT_FAIL} &&
+              int{devicenotice::DT_DISCONNECT} == int{::DT_DISCONNECT} &&
+              int{devicenotice::DT_DETACH} == int{::DT_DETACH});
 constexpr const char* DEVICE_NOTICE_NAMES[] = {"DT_AVAILABLE", "DT_CONNECT", "DT_CONNECT_FAIL", "DT_DISCONNECT",
                                                "DT_DETACH"};
 

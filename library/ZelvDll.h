@@ -44,6 +44,38 @@
  * which in this build is the simulated modem and USB Ethernet adapter: the
  * library loads it when CmdApi_Register first starts it.
  *
+ * What the library writes, and where (nothing else; no file but the one
+ * ZELV_DEBUG_OUTPUT may name):
+ * - Standard output: one line for each service file of the modem it opens,
+ *   "Got service file <name>", at each device connection (the DMS service) and
+ *   at the first request of another service on that connection (a start opens
+ *   WDS; signal strength, the event report and the serving system open NAS).
+ *   An open or a write that fails prints its failure there instead, e.g.
+ *   "ERROR opening service <...>: ..." or "write error, error 31".
+ * - Standard error, once each: a device world that cannot be had
+ *   ("zelv: bad device world file (ZELV_DEVICE_WORLD): ...",
+ *   "zelv: no device world: ..."; the library then lists no adapters), and a
+ *   ZELV_DEBUG_OUTPUT file that cannot be written. A broken internal
+ *   assertion is reported there too before the process aborts.
+ * - The debugger output: the library's diagnostics, one line each (such as
+ *   "ZelvDll.cpp(<line>) : INF: CmdApi: CmdApi_Register(<address>)" for each
+ *   call, and the warnings of the messaging core). It goes nowhere unless the
+ *   environment variable ZELV_DEBUG_OUTPUT names where: "stderr", or the path
+ *   of a file, appended to (created readable by its owner only; a symbolic
+ *   link in its place is not followed, and the lines then go nowhere). The
+ *   variable is read once, at the first line.
+ *
+ * ZELV_DEVICE_WORLD, when set, names a world file that replaces the default
+ * world: a text file of at most 1 MiB, one adapter per line,
+ *   kind | friendly name | description | hardware id [| options]
+ * where kind is qmi-modem, usb-adapter or adapter ('#' starts a comment line).
+ * It is read once, when the library first needs the devices; a file that
+ * cannot be read or parsed leaves the library without adapters (said on
+ * standard error).
+ *
+ * The values the modem sends are passed on as QMI defines them, not
+ * translated; "QMI values" below lists their names.
+ *
  * This header compiles as C and as C++.
  */
 #ifndef ZELV_LIBRARY_ZELVDLL_H
@@ -86,9 +118,7 @@ enum {
     MT_SERVING_SYSTEM_IND = 16
 };
 
-/* Event codes of CATEGORY_DEVICE. The library's own sources take these from
- * its core, which defines the same values. */
-#ifndef ZELVDLL_CORE_DEVICE_TYPES
+/* Event codes of CATEGORY_DEVICE. */
 enum {
     DT_AVAILABLE = 0,    /* the list of attached network adapters changed */
     DT_CONNECT = 1,      /* the device connection was established */
@@ -96,7 +126,37 @@ enum {
     DT_DISCONNECT = 3,   /* the connection was closed on request */
     DT_DETACH = 4        /* the connected device was removed */
 };
-#endif
+
+/* QMI values, as the records carry them (0xFF: the modem did not send it).
+ *
+ * ResultCode: 0 success, 1 failure (then ErrorCode says why).
+ * ErrorCode, QMI's error numbers: 0 none, 1 malformed message, 2 no memory,
+ *   3 internal, 4 aborted, 5 client ids exhausted, 6 unabortable transaction,
+ *   7 invalid client id, 8 no thresholds, 9 invalid handle, 10 invalid
+ *   profile, 11 invalid PIN id, 12 incorrect PIN, 13 no network found, 14 call
+ *   failed, 15 out of call, 16 not provisioned, 17 missing argument,
+ *   19 argument too long, 22 invalid transaction id, 23 device in use,
+ *   24 network unsupported, 25 device unsupported, 26 no effect, 27 no free
+ *   profile, 28 invalid PDP type, 29 invalid technology preference,
+ *   30 invalid profile type, 31 invalid service type, 32 invalid register
+ *   action, 33 invalid PS attach action, 34 authentication failed, 35 PIN
+ *   blocked, 36 PIN permanently blocked, 37 SIM not initialized, 38 maximum
+ *   QoS requests in use, 39 incorrect flow filter, 40 network QoS unaware,
+ *   41 invalid QoS id, 42 QoS ids, 43 QoS unavailable, 44 flow suspended,
+ *   45 invalid data format; other numbers have no name here.
+ * ConnectionStatus (WDS packet service status): 1 disconnected, 2 connected,
+ *   3 suspended, 4 authenticating.
+ * RadioIf, RadioIfs[] (NAS radio interface): 0 no service, 1 CDMA2000 1x,
+ *   2 CDMA2000 HRPD, 3 AMPS, 4 GSM, 5 UMTS.
+ * RegistrationState (NAS): 0 not registered, 1 registered, 2 not registered,
+ *   searching, 3 registration denied, 4 registration unknown.
+ * CSAttachState, PSAttachState: 0 unknown, 1 attached, 2 detached.
+ * RegisteredNetwork: 0 unknown, 1 3GPP2, 2 3GPP.
+ * Pin1Status, Pin2Status (DMS UIM PIN status): 0 not initialized, 1 enabled,
+ *   not verified, 2 enabled, verified, 3 disabled, 4 blocked, 5 permanently
+ *   blocked, 6 unblocked, 7 changed.
+ * Retries left: the number of tries before the PIN (verify) or the PUK
+ *   (unblock) is blocked. */
 
 /* Result and error codes are the response's QMI result and error, 0xFFFF each
  * when the response carried no result. State bytes are 0xFF when the modem did
@@ -177,10 +237,16 @@ typedef struct CmdApiEvent {
             uint8_t* RadioIfs; /* NumRadioIfs bytes; null when NumRadioIfs is 0 */
         } ServingSystemInd;
         struct { /* CATEGORY_DEVICE */
-            /* Each adapter name followed by a zero byte, then one more zero byte
-             * (a single zero byte for no adapters). */
+            /* The attached network adapters' names (the names to pass to
+             * CmdApi_EstablishDevice): each name followed by a zero byte, then
+             * one more zero byte (a single zero byte for no adapters). */
             char* DeviceNames;
-            char* Text; /* zero-terminated */
+            /* Zero-terminated: a text for a person, of one or more lines, that
+             * says what happened (DT_AVAILABLE: "Attached Network Adapters.";
+             * DT_CONNECT: "Connection established with <name>."; for
+             * DT_CONNECT_FAIL and DT_DETACH what failed or was removed, meant
+             * to be shown as it is). */
+            char* Text;
         } Device;
     } u;
 } CmdApiEvent;
@@ -247,26 +313,47 @@ ZELVDLL_API int32_t CmdApi_StartConnectionReq(const char* primaryDns, const char
                                               uint32_t authPreference, const char* userName, const char* password);
 
 /* Aborts the start request with this transaction id (1 to 65535; 0 and larger
- * values name no request and are refused). */
+ * values name no request and are refused). Its answer arrives as
+ * MT_ABORT_CONNECTION_RSP. */
 ZELVDLL_API bool CmdApi_AbortConnectionReq(uint32_t transactionId);
 
-/* Stops the call with the packet data handle of MT_START_CONNECTION_RSP. */
+/* Stops the call with the packet data handle of MT_START_CONNECTION_RSP. Its
+ * answer arrives as MT_STOP_CONNECTION_RSP; MT_STATUS_CONNECTION_IND reports
+ * the call's state (also when the network ends it). */
 ZELVDLL_API bool CmdApi_StopConnectionReq(uint32_t packetDataHandle);
 
+/* Asks for the signal strength. The answer arrives as
+ * MT_GET_SIGNAL_STRENGTH_RSP: the strength in dBm and the radio interface it
+ * was measured on. */
 ZELVDLL_API bool CmdApi_GetSignalStrengthReq(void);
 
 /* Switches the signal-strength report on or off with 1 to 5 thresholds (dBm);
- * the thresholds are required in either case. */
+ * the thresholds are required in either case. The answer arrives as
+ * MT_SET_EVENT_REPORT_RSP; while the report is on, MT_EVENT_REPORT_IND follows
+ * each time the strength crosses a threshold. */
 ZELVDLL_API bool CmdApi_SetEventReportReq(bool reportSigStrength, uint32_t thresholdCount, const int8_t* thresholds);
 
+/* Asks for the serving system: the registration state, the CS and PS attach
+ * states, the registered network and the radio interfaces in use. The answer
+ * arrives as MT_SERVING_SYSTEM_RSP; the modem sends MT_SERVING_SYSTEM_IND by
+ * itself whenever they change. */
 ZELVDLL_API bool CmdApi_GetServingSystemReq(void);
 
+/* Asks for the SIM's PIN1 and PIN2 status and their retries left. The answer
+ * arrives as MT_GET_PIN_STATUS_RSP. */
 ZELVDLL_API bool CmdApi_GetPinStatusReq(void);
 
-/* pinId 1 (PIN1) or 2 (PIN2); enable true enables protection. A null or empty
- * pinValue sends the PIN "0". */
+/* Switches the PIN protection of the SIM on (enable true) or off, given the
+ * PIN. pinId 1 (PIN1) or 2 (PIN2); any other value is refused. A null or empty
+ * pinValue sends the PIN "0". The answer arrives as
+ * MT_SET_PIN_PROTECTION_RSP, with the retries left. */
 ZELVDLL_API bool CmdApi_SetPinProtectionReq(int32_t pinId, bool enable, const char* pinValue);
 
+/* Verifies the PIN (a SIM with PIN protection on asks for it before use).
+ * pinId 1 (PIN1) or 2 (PIN2); any other value is refused. A null or empty
+ * pinValue sends the PIN "0". The answer arrives as MT_VERIFY_PIN_RSP, with
+ * the retries left (an incorrect PIN costs one; at none left the PIN is
+ * blocked). */
 ZELVDLL_API bool CmdApi_VerifyPinReq(int32_t pinId, const char* pinValue);
 
 #ifdef __cplusplus

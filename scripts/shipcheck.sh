@@ -4,18 +4,31 @@
 #     fault function;
 #   - no binary holds a path of this checkout (source file names are mapped to
 #     root-relative ones by -ffile-prefix-map, every RUNPATH is relative to
-#     $ORIGIN), so the binaries are the same from any checkout folder;
+#     $ORIGIN and has no empty entry, which the loader would read as the
+#     working folder), so the binaries are the same from any checkout folder;
+#   - with --same-as, the tree is byte for byte the other one (installed from
+#     another checkout folder under the same prefix);
 #   - the public library folder holds the library alone: the libraries it runs
-#     on are in its private folder zelv/.
-# A test build, when given, must show the fault hooks and the checkout's path
-# in its library, so the check is known to see what it looks for.
-# Usage: scripts/shipcheck.sh <installed prefix> [test build folder, e.g. build/plain]
+#     on are in its private folder zelv/;
+#   - the header tests no macro of the library's own build.
+# A test build, when given, must show the fault hooks in its library and the
+# checkout's path in a test program, so the check is known to see what it looks
+# for; its build-tree RUNPATHs must have no empty entry either.
+# Usage: scripts/shipcheck.sh <installed prefix> [test build folder, e.g. build/plain] [--same-as <tree>]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd -P)
 
-prefix=${1:?usage: scripts/shipcheck.sh <installed prefix> [test build folder]}
-testbuild=${2:-}
+usage="usage: scripts/shipcheck.sh <installed prefix> [test build folder] [--same-as <installed tree>]"
+prefix="" testbuild="" same=""
+while (($#)); do
+  case "$1" in
+    --same-as) same=${2:?$usage}; shift 2 ;;
+    *) if [ -z "$prefix" ]; then prefix=$1; elif [ -z "$testbuild" ]; then testbuild=$1; else echo "$usage" >&2; exit 2; fi
+      shift ;;
+  esac
+done
+[ -n "$prefix" ] || { echo "$usage" >&2; exit 2; }
 
 # The names of the hooks a file holds: the fault variable, the fault functions.
 hooks() {
@@ -25,6 +38,12 @@ hooks() {
 # Whether a file names the checkout's folder (a source file, a build folder).
 paths() { grep -qaF -- "$root" "$1"; }
 iself() { [ "$(head -c4 "$1" | od -An -c | tr -d ' ')" = '177ELF' ]; }
+# The RUNPATH entries of a binary, one a line (an empty entry as an empty line).
+runpaths() {
+  local runpath
+  runpath=$(readelf -d "$1" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+  [ -z "$runpath" ] || printf '%s\n' "$runpath" | tr ':' '\n'
+}
 
 failed=0
 elves=()
@@ -43,13 +62,36 @@ for f in "${elves[@]}"; do
     grep -aoF -- "$root" "$f" | sort | uniq -c | head -n5 >&2 || true
     failed=1
   fi
-  for runpath in $(readelf -d "$f" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p' | tr ':' ' '); do
+  while IFS= read -r runpath; do
     if [[ $runpath != '$ORIGIN'* ]]; then
-      echo "shipcheck: $f has a RUNPATH not relative to its folder: $runpath" >&2
+      echo "shipcheck: $f has a RUNPATH entry not relative to its folder: '$runpath'" >&2
       failed=1
     fi
-  done
+  done < <(runpaths "$f")
 done
+
+if [ -n "$same" ]; then
+  if ! diff -r "$prefix" "$same" >&2; then
+    echo "shipcheck: $prefix and $same differ" >&2
+    failed=1
+  fi
+fi
+
+# The installed header means the same to every program: the only macros it
+# tests are its include guard, the language's and the compiler's.
+header=$(find "$prefix" -name ZelvDll.h -print -quit)
+if [ -z "$header" ]; then
+  echo "shipcheck: no ZelvDll.h under $prefix" >&2
+  failed=1
+else
+  tested=$(sed -n 's/^[[:space:]]*#[[:space:]]*\(if\|ifdef\|ifndef\|elif\)\b\(.*\)/\2/p' "$header" |
+    grep -o '[A-Za-z_][A-Za-z_0-9]*' | grep -vx 'defined' | sort -u |
+    grep -vx -e ZELV_LIBRARY_ZELVDLL_H -e __cplusplus -e __GNUC__ || true)
+  if [ -n "$tested" ]; then
+    echo "shipcheck: $header depends on macros of its own:" $tested >&2
+    failed=1
+  fi
+fi
 
 # The public library folder: the library's files, pkg-config's and CMake's
 # folders and the private folder, nothing else.
@@ -80,10 +122,20 @@ if [ -n "$testbuild" ]; then
       failed=1
     fi
   done
-  if ! paths "$testbuild/bin/libZelvDll.so"; then
-    echo "shipcheck: the test build's library shows no path of $root; the check does not see paths" >&2
+  # A test program is not installed: its RUNPATH names the build folder.
+  if ! paths "$testbuild/bin/test_platform"; then
+    echo "shipcheck: the test build's test_platform shows no path of $root; the check does not see paths" >&2
     failed=1
   fi
+  # The build tree's RUNPATHs have no empty entry either.
+  while IFS= read -r -d '' f; do
+    iself "$f" || continue
+    if runpaths "$f" | grep -qx ''; then
+      echo "shipcheck: $f has an empty RUNPATH entry (the working folder): $(runpaths "$f" | paste -sd:)" >&2
+      failed=1
+    fi
+  done < <(find "$testbuild/bin" -type f -print0)
 fi
 ((failed == 0)) || exit 1
-echo "shipcheck: ${#elves[@]} binaries under $prefix: no fault hooks, no build paths, the platform libraries private"
+echo "shipcheck: ${#elves[@]} binaries under $prefix: no fault hooks, no build paths, RUNPATHs relative to their" \
+  "folders without empty entries, the platform libraries private${same:+, the same bytes as $same}"

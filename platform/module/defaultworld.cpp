@@ -1,12 +1,14 @@
 #include "platform/module/defaultworld.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <atomic>
+#include <climits>
+#include <cstdio>
 #include <string>
 
 #include "platform/debug/debugoutput.h"
-#include "platform/module/modulepath.h"
 #include "platform/sync/lock.h"
 
 namespace platform::deviceworld {
@@ -16,30 +18,55 @@ std::atomic<bool> g_chosen{false};
 // The thread entering the default world: its own uses of the hooks return at once.
 thread_local bool t_entering = false;
 
-// The default world's file beside this library (the platform's folder in the
-// build tree and in an installed tree alike), or its bare name when this
-// library's own path cannot be told.
-std::string DefaultWorldPath() {
+// The folder this library was loaded from, as an absolute path; empty when it
+// cannot be told. The loader keeps the folder each library came from (its
+// $ORIGIN), made absolute when the library was loaded: a library found through
+// a relative search path (LD_LIBRARY_PATH=lib) has a relative name, which the
+// working folder of now may no longer resolve.
+std::string PlatformFolder() {
     Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&EnsureChosen), &info) != 0 && info.dli_fname != nullptr &&
-        info.dli_fname[0] == '/')
-        return FolderOf(info.dli_fname) + "/" + DEFAULT_WORLD_LIBRARY;
-    return DEFAULT_WORLD_LIBRARY;
+    if (::dladdr(reinterpret_cast<void*>(&EnsureChosen), &info) == 0 || info.dli_fname == nullptr) return {};
+    // The loaded library again, matched by the name it was loaded under (no
+    // search, nothing loaded).
+    void* self = ::dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+    if (self == nullptr) return {};
+    char origin[PATH_MAX + 1] = {};
+    const bool told = ::dlinfo(self, RTLD_DI_ORIGIN, origin) == 0;
+    ::dlclose(self);
+    if (!told || origin[0] != '/') return {};
+    return origin;
+}
+
+// Says on standard error and in the debugger output why the default world is
+// not there (once: the world is tried once).
+void TellNoWorld(const std::string& why) {
+    std::fprintf(stderr, "zelv: no device world: %s\n", why.c_str());
+    OutputDebugLine("Unable to load the device world: " + why);
 }
 
 void EnterDefaultWorld() {
-    const std::string path = DefaultWorldPath();
+    const std::string folder = PlatformFolder();
+    if (folder.empty()) {
+        // Never the bare name: a search could find another library of that name.
+        TellNoWorld(std::string("the folder of the platform library is unknown, so ") + DEFAULT_WORLD_LIBRARY +
+                    " is not loaded");
+        return;
+    }
+    const std::string path = folder + "/" + DEFAULT_WORLD_LIBRARY;
     // Never closed: the world serves the process until it ends.
     void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         const char* reason = ::dlerror();
-        OutputDebugLine("Unable to load the device world " + path + ": " + (reason ? reason : "unknown error"));
+        std::string why = reason ? reason : "unknown error";
+        // The loader's reason names the file mostly; never twice.
+        if (why.rfind(path, 0) != 0) why = path + ": " + why;
+        TellNoWorld(why);
         return;
     }
     using Entry = void (*)();
     auto enter = reinterpret_cast<Entry>(::dlsym(library, DEFAULT_WORLD_ENTRY));
     if (enter == nullptr) {
-        OutputDebugLine("Unable to enter the device world " + path + ": it has no " + DEFAULT_WORLD_ENTRY);
+        TellNoWorld(path + ": it has no " + DEFAULT_WORLD_ENTRY);
         return;
     }
     enter();

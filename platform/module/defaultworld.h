@@ -18,9 +18,11 @@ void NoteChosen();
 
 // Called before each use of a hook: loads and enters the default world once,
 // unless a world has been chosen. Returns at once when one has (one atomic
-// load), and on a call made while the default world is being entered. A world
-// that cannot be loaded leaves the machine without devices and says why in the
-// debugger output.
+// load), and on a call made while the default world is being entered. The
+// default world is loaded from the folder the platform library was loaded
+// from, by its full path (never searched for by name). A world that cannot be
+// loaded leaves the machine without devices and says why, once, on standard
+// error and in the debugger output.
 void EnsureChosen();
 
 }  // namespace platform::deviceworld

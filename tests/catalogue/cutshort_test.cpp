@@ -59,6 +59,14 @@ std::string ServingRsp(Message& m) {
     return "result " + std::to_string(r.ResultCodeTlv.ResultCode) + " " + Serving(r);
 }
 
+// GCC 12 at -O3 (Release) reports an overlapping copy (-Wrestrict) inside
+// std::string for "text" + std::to_string(...) appended in a loop: a known false
+// positive of its inlining of libstdc++ (GCC bug 105329). Silenced for these
+// three functions only.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 std::string SignalList(Message& m) {
     const auto& l = dynamic_cast<NASGetSignalStrengthRsp&>(m).SignalStrengthListTlv;
     std::string text = "readings " + std::to_string(l.NumSignalStrengthListEntries) + ":";
@@ -82,6 +90,9 @@ std::string DeviceCap(Message& m) {
     for (uint8_t r : d.RadioIfList) text += " " + std::to_string(r);
     return text;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 std::string Manufacturer(Message& m) {
     return "'" + dynamic_cast<DMSGetDeviceMfrRsp&>(m).DeviceManufacturerTlv.DeviceManufacturer + "'";

@@ -12,6 +12,8 @@
 #include "tests/support/noticecapture.h"
 #include "tests/support/testmessage.h"
 
+using namespace devicenotice;
+
 namespace {
 
 int g_alive = 0;

@@ -26,6 +26,9 @@
 #include "platform/sim/world.h"
 #include "tests/support/noticecapture.h"
 
+// The suites name the device notice types bare.
+using namespace devicenotice;
+
 inline constexpr const char* MODEM = "Zelv QMI Modem";
 inline constexpr const char* ETHERNET = "Zelv USB Ethernet";
 

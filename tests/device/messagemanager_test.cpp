@@ -6,7 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <utility>
 
 #include "core/parsingandlogic/wdsstartnetworkinterfacemsg.h"
 #include "tests/device/devicefixture.h"
@@ -207,11 +209,8 @@ TEST_F(MessageManagerTest, RequestsAndTheirResponsesArePublished) {
     // The call's indications (connected, then disconnected) come on their own.
     const auto indications = std::erase_if(entries, [](const MsgEntry& e) { return (e.key >> 16 & 0xFF) == 4; });
     EXPECT_EQ(indications, 2u);
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const MsgEntry& a, const MsgEntry& b) { return a.transactionId < b.transactionId; });
-    for (size_t i = 0; i + 1 < entries.size(); i += 2) {
-        if (entries[i].key > entries[i + 1].key) std::swap(entries[i], entries[i + 1]);
-    }
+    // Each request with its response (a request's key is below its response's).
+    std::ranges::sort(entries, {}, [](const MsgEntry& e) { return std::pair(e.transactionId, e.key); });
     EXPECT_EQ(entries, (std::vector<MsgEntry>{
                            {START_REQ, start},
                            {START_RSP, start},

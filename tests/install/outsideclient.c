@@ -3,7 +3,9 @@
  * library's default one. It lists the adapters, connects to the modem, starts a
  * packet-data call and stops it.
  *
- *   outsideclient      exits with 0 once the call has been started and stopped
+ *   outsideclient            exits with 0 once the call has been started and stopped
+ *   outsideclient register   registers and unregisters (the default world is
+ *                            loaded, or told missing, while it registers)
  *
  * Each step is printed as it is heard; a step not heard within WAIT_SECONDS
  * fails the run (exit status 2, with the step named). */
@@ -64,8 +66,13 @@ static void WaitFor(const int* flag, const char* what) {
     if (value != 1) Fail(what);
 }
 
-int main(void) {
+int main(int argc, char** argv) {
     if (!CmdApi_Register(Callback)) Fail("CmdApi_Register refused");
+    if (argc > 1 && strcmp(argv[1], "register") == 0) {
+        CmdApi_Unregister();
+        printf("registered\n");
+        return 0;
+    }
     WaitFor(&g_listed, "the modem was not listed");
     printf("listed: %s\n", MODEM_NAME);
     if (!CmdApi_EstablishDevice(MODEM_NAME)) Fail("CmdApi_EstablishDevice refused");

@@ -1,28 +1,72 @@
 #!/usr/bin/env bash
-# The install stage of the test command: a build for use (no tests, so no fault
-# injection) in build/ship, installed into a temporary prefix; the ship check on
-# the installed tree (scripts/shipcheck.sh); and an outside C program
-# (outsideclient.c: the library's header and library only, no device world
-# chosen) built against the tree three ways, with plain compiler flags, with
-# pkg-config and with find_package, each run: it must list the modem, connect,
-# start a call and stop it. A test build, when given, must be refused by the
-# install, and is shown to the ship check as the build that has the hooks.
-# The build for use is at -O1: the stage checks the installed tree's form and
-# use, not its speed.
+# The install stage of the test command, done as a packager and a new user would:
+#   - fault injection follows the tests: a test build reconfigured with
+#     -DZELV_TESTS=OFF is no longer refused at install;
+#   - a build for use (no tests, so no fault injection) in build/ship,
+#     configured as on a machine without the test packages (GoogleTest and
+#     Google Benchmark not to be found), installed into a temporary prefix and
+#     into a DESTDIR stage;
+#   - the same build from a second checkout folder of another path length,
+#     installed the same way;
+#   - the ship check on the installed tree (scripts/shipcheck.sh): no fault
+#     hooks, no build paths, the RUNPATHs, the same bytes as the second
+#     checkout's tree;
+#   - an outside C program (outsideclient.c: the library's header and library
+#     only, no device world chosen) built against the tree three ways, with
+#     plain compiler flags, with pkg-config and with find_package, each run: it
+#     must list the modem, connect, start a call and stop it; the same with the
+#     library found through a relative LD_LIBRARY_PATH that also holds another
+#     device world of the default one's name; then the tree moved and used
+#     through pkg-config --define-prefix, and without its default world, which
+#     must be told on standard error.
+# A test build, when given, must be refused by the install, and is shown to the
+# ship check as the build that has the hooks. The builds for use are at -O1:
+# the stage checks the installed tree's form and use, not its speed.
 # Usage: tests/install/run.sh [test build folder, e.g. build/plain]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+root=$(pwd -P)
 testbuild=${1:-}
-
-dir=build/ship
-cmake -S . -B "$dir" -G Ninja -DZELV_WERROR=ON -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 \
-  -DCMAKE_C_FLAGS_RELEASE=-O1 -DZELV_TESTS=OFF -DZELV_BENCH=OFF -DZELV_FAULT_INJECTION=OFF >/dev/null
-cmake --build "$dir" -j "$(nproc)"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+# Left empty, ZELV_FAULT_INJECTION follows ZELV_TESTS, also when a build is
+# reconfigured; set by hand, the refusal names it.
+refused() { grep -q 'fault injection compiled in' "$1/cmake_install.cmake"; }
+cmake -S . -B "$work/reconfigured" -G Ninja -DZELV_BENCH=OFF >/dev/null
+refused "$work/reconfigured" || { echo "install: a test build is not refused" >&2; exit 1; }
+cmake -S . -B "$work/reconfigured" -DZELV_TESTS=OFF >/dev/null
+if refused "$work/reconfigured"; then
+  echo "install: a test build reconfigured with -DZELV_TESTS=OFF still has fault injection" >&2
+  exit 1
+fi
+cmake -S . -B "$work/reconfigured" -DZELV_FAULT_INJECTION=ON >/dev/null
+if ! grep -q 'DZELV_FAULT_INJECTION=OFF' "$work/reconfigured/cmake_install.cmake"; then
+  echo "install: the refusal of a build with ZELV_FAULT_INJECTION=ON does not name the option" >&2
+  exit 1
+fi
+echo "install: fault injection follows ZELV_TESTS, and the refusal names the option set by hand"
+
+# The build for use, as the README gives it, on a machine without the test
+# packages.
+use=(-G Ninja -DZELV_WERROR=ON -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 -DCMAKE_C_FLAGS_RELEASE=-O1
+  -DZELV_TESTS=OFF -DZELV_BENCH=OFF -DZELV_FAULT_INJECTION= -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
+  -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON --no-warn-unused-cli)
+dir=build/ship
+cmake -S . -B "$dir" "${use[@]}" >/dev/null
+cmake --build "$dir" -j "$(nproc)"
+
 prefix=$work/prefix
 cmake --install "$dir" --prefix "$prefix" >/dev/null
+# A package's stage: the files below DESTDIR, naming the prefix without it.
+DESTDIR=$work/stage cmake --install "$dir" --prefix /usr/local >/dev/null
+stagedpc=$work/stage/usr/local/lib/pkgconfig/ZelvDll.pc
+if ! grep -qx 'prefix=/usr/local' "$stagedpc"; then
+  echo "install: the DESTDIR stage's pkg-config file does not name the prefix /usr/local:" >&2
+  cat "$stagedpc" >&2
+  exit 1
+fi
 
 if [ -n "$testbuild" ]; then
   if cmake --install "$testbuild" --prefix "$work/refused" >"$work/refused.log" 2>&1; then
@@ -37,12 +81,23 @@ if [ -n "$testbuild" ]; then
   echo "install: the test build $testbuild is refused"
 fi
 
-bash scripts/shipcheck.sh "$prefix" $testbuild
+# The second checkout: the same files in a folder whose path has another
+# length, built the same way and installed under the same prefix (in a stage).
+twin=$work/$(basename "$root")-second-checkout
+[ ${#twin} -ne ${#root} ] || twin+=-folder
+mkdir -p "$twin"
+git ls-files -z --cached --others --exclude-standard | tar -c --null --ignore-failed-read -T - -f - | tar -x -C "$twin"
+cmake -S "$twin" -B "$twin/$dir" "${use[@]}" >/dev/null
+cmake --build "$twin/$dir" -j "$(nproc)" >/dev/null
+DESTDIR=$work/twinstage cmake --install "$twin/$dir" --prefix "$prefix" >/dev/null
+
+bash scripts/shipcheck.sh "$prefix" $testbuild --same-as "$work/twinstage$prefix"
 
 # Runs one build of the outside program on the default device world.
 run() {
-  local how=$1 program=$2
-  if ! (unset ZELV_DEVICE_WORLD; timeout 120 "$program") >"$work/$how.log" 2>&1 ||
+  local how=$1
+  shift
+  if ! (unset ZELV_DEVICE_WORLD; timeout 120 "$@") >"$work/$how.log" 2>&1 ||
     ! grep -q '^listed: Zelv QMI Modem$' "$work/$how.log" || ! grep -q '^stopped$' "$work/$how.log"; then
     echo "install: the outside program built with $how failed:" >&2
     cat "$work/$how.log" >&2
@@ -58,6 +113,13 @@ cc -Wall -Wextra -Werror -I"$prefix/include" "$client" -L"$libdir" -lZelvDll -Wl
 run "compiler flags" "$work/flags"
 
 export PKG_CONFIG_PATH=$libdir/pkgconfig
+# The flags name the installed folders as they are.
+flags=$(pkg-config --cflags --libs ZelvDll)
+cflags=$(pkg-config --cflags ZelvDll)
+if [ "${cflags% }" != "-I$prefix/include" ] || [[ $flags == *..* ]]; then
+  echo "install: pkg-config's flags do not name the installed folders as they are: $flags" >&2
+  exit 1
+fi
 # shellcheck disable=SC2046 # the flags are words
 cc -Wall -Wextra -Werror $(pkg-config --cflags ZelvDll) "$client" $(pkg-config --libs ZelvDll) \
   -Wl,-rpath,"$(pkg-config --variable=libdir ZelvDll)" -pthread -o "$work/pkgconfig"
@@ -66,3 +128,37 @@ run pkg-config "$work/pkgconfig"
 cmake -S tests/install -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/cmake" >/dev/null
 run find_package "$work/cmake/outsideclient"
+
+# The library found through a relative search path, from its own folder, after
+# a folder holding another device world of the default one's name: the default
+# world is still the one beside the platform library.
+mkdir "$work/decoy"
+cc -Wall -Wextra -Werror -shared -fPIC tests/install/decoyworld.c -o "$work/decoy/libzelvsim.so"
+run "a relative LD_LIBRARY_PATH" env -C "$libdir" LD_LIBRARY_PATH="$work/decoy:zelv:." "$work/flags"
+if grep -q decoy "$work/a relative LD_LIBRARY_PATH.log"; then
+  echo "install: the library entered another device world than its own" >&2
+  exit 1
+fi
+
+# The tree moved as a whole, found by pkg-config from its new place.
+moved=$work/moved
+mv "$prefix" "$moved"
+export PKG_CONFIG_PATH=$moved/${libdir#"$prefix"/}/pkgconfig
+# shellcheck disable=SC2046 # the flags are words
+cc -Wall -Wextra -Werror $(pkg-config --define-prefix --cflags ZelvDll) "$client" \
+  $(pkg-config --define-prefix --libs ZelvDll) -Wl,-rpath,"$(pkg-config --define-prefix --variable=libdir ZelvDll)" \
+  -pthread -o "$work/moved-client"
+run "pkg-config --define-prefix, the tree moved" "$work/moved-client"
+
+# Without its default world the library says so on standard error, once.
+missing=$(dirname "$(find "$moved" -name 'libzelvsim.so' -print -quit)")/libzelvsim.so
+rm "$missing"
+(unset ZELV_DEVICE_WORLD ZELV_DEBUG_OUTPUT; timeout 60 "$work/moved-client" register) >"$work/missing.out" \
+  2>"$work/missing.err"
+told=$(grep -cF "zelv: no device world: $missing: " "$work/missing.err" || true)
+if [ "$told" != 1 ] || [ "$(wc -l <"$work/missing.err")" != 1 ]; then
+  echo "install: a missing default world was not told once on standard error:" >&2
+  cat "$work/missing.err" >&2
+  exit 1
+fi
+echo "install: a missing default world is told on standard error: $(cat "$work/missing.err")"
