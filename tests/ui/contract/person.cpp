@@ -40,12 +40,14 @@ bool PumpUntil(const std::function<bool()>& condition, int limitMs) {
 
 namespace {
 
-// The window manager's connection: errors on it (a window gone before its
-// request was handled) are no one's concern; others go to the handler before.
-Display* g_wmDisplay = nullptr;
+// The connections of the window manager and of the person answering boxes:
+// errors on them (a window gone before its request was handled) are no one's
+// concern; others go to the handler before.
+std::atomic<Display*> g_wmDisplay{nullptr};
+std::atomic<Display*> g_answerDisplay{nullptr};
 int (*g_previousHandler)(Display*, XErrorEvent*) = nullptr;
 int WindowManagerErrors(Display* d, XErrorEvent* e) {
-    if (d == g_wmDisplay || g_previousHandler == nullptr) return 0;
+    if (d == g_wmDisplay || d == g_answerDisplay || g_previousHandler == nullptr) return 0;
     return g_previousHandler(d, e);
 }
 
@@ -377,37 +379,49 @@ private:
 
     // On its own connection: looks for new mapped top-level windows that are
     // message boxes, notes whose they are and where, and presses Return in them.
-    void Answer(std::vector<std::pair<Window, WindowHandle>> known, std::vector<Window> answered) {
+    // A Return sent before the box's toolkit took the keyboard is lost on a busy
+    // machine: Return is pressed again while the box stays up.
+    void Answer(std::vector<std::pair<Window, WindowHandle>> known, std::vector<Window> before) {
         Display* d = XOpenDisplay(DisplayString(m_display));
         if (d == nullptr) return;
+        g_answerDisplay = d;
+        using Clock = std::chrono::steady_clock;
+        constexpr auto AGAIN = std::chrono::milliseconds(500);
+        std::vector<std::pair<Window, Clock::time_point>> pressed;  // boxes seen, when Return was last pressed
         while (m_answering) {
             Window root, parent, *children = nullptr;
             unsigned count = 0;
             XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count);
             for (unsigned i = 0; i < count; ++i) {
                 const Window w = children[i];
-                bool old = std::find(answered.begin(), answered.end(), w) != answered.end();
+                bool old = std::find(before.begin(), before.end(), w) != before.end();
                 for (const auto& k : known) old = old || k.first == w;
                 XWindowAttributes a;
                 if (old || XGetWindowAttributes(d, w, &a) == 0 || a.map_state != IsViewable) continue;
-                char* name = nullptr;
-                if (XFetchName(d, w, &name) == 0 || name == nullptr) continue;
-                SeenBox box{name};
-                XFree(name);
-                Window owner = 0;
-                if (XGetTransientForHint(d, w, &owner) != 0) {
-                    for (const auto& k : known) {
-                        if (k.first != owner) continue;
-                        box.owner = k.second;
-                        box.centredOverOwner = Centred(d, w, owner);
+                auto seen = std::find_if(pressed.begin(), pressed.end(), [w](const auto& p) { return p.first == w; });
+                if (seen != pressed.end()) {
+                    if (Clock::now() - seen->second < AGAIN) continue;
+                    seen->second = Clock::now();
+                } else {
+                    char* name = nullptr;
+                    if (XFetchName(d, w, &name) == 0 || name == nullptr) continue;
+                    SeenBox box{name};
+                    XFree(name);
+                    Window owner = 0;
+                    if (XGetTransientForHint(d, w, &owner) != 0) {
+                        for (const auto& k : known) {
+                            if (k.first != owner) continue;
+                            box.owner = k.second;
+                            box.centredOverOwner = Centred(d, w, owner);
+                        }
                     }
+                    // Noted before it is answered: the program goes on once it is.
+                    {
+                        std::lock_guard guard(m_lock);
+                        m_boxes.push_back(box);
+                    }
+                    pressed.emplace_back(w, Clock::now());
                 }
-                // Noted before it is answered: the program goes on once it is.
-                {
-                    std::lock_guard guard(m_lock);
-                    m_boxes.push_back(box);
-                }
-                answered.push_back(w);
                 XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
                 const KeyCode enter = XKeysymToKeycode(d, XK_Return);
                 XTestFakeKeyEvent(d, enter, True, 0);
@@ -418,6 +432,7 @@ private:
             // Looks again shortly: the box comes when the program shows it.
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        g_answerDisplay = nullptr;
         XCloseDisplay(d);
     }
 
