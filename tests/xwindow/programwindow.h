@@ -87,7 +87,7 @@ protected:
             ::kill(m_program, SIGKILL);
             ::waitpid(m_program, nullptr, 0);
         }
-        m_wm.Stop();
+        m_windowManager.Stop();
         m_xvfb.Stop();
         // A failed run leaves its folder (screenshots, debugger output) to look at.
         if (!m_folder.empty() && !HasFailure()) std::system(("rm -rf " + Quote(m_folder)).c_str());
@@ -98,7 +98,7 @@ protected:
     // ASSERT_NO_FATAL_FAILURE, before the program starts.
     void StartWindowManager() {
         std::string why;
-        ASSERT_TRUE(m_wm.Start(m_display, m_folder, why)) << why;
+        ASSERT_TRUE(m_windowManager.Start(m_display, m_folder, why)) << why;
     }
 
     // Starts the program with an empty debugger log (of this run only).
@@ -244,7 +244,7 @@ protected:
 
     std::string m_folder, m_log, m_display, m_window;
     VirtualDisplay m_xvfb;
-    WindowManager m_wm;
+    WindowManager m_windowManager;
     pid_t m_program = 0;
     int m_status = -1;
 };
