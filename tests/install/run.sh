@@ -88,7 +88,10 @@ twin=$work/$(basename "$root")-second-checkout
 mkdir -p "$twin"
 git ls-files -z --cached --others --exclude-standard | tar -c --null --ignore-failed-read -T - -f - | tar -x -C "$twin"
 cmake -S "$twin" -B "$twin/$dir" "${use[@]}" >/dev/null
-cmake --build "$twin/$dir" -j "$(nproc)" >/dev/null
+if ! cmake --build "$twin/$dir" -j "$(nproc)" >"$work/twin.log" 2>&1; then
+  cat "$work/twin.log" >&2
+  exit 1
+fi
 DESTDIR=$work/twinstage cmake --install "$twin/$dir" --prefix "$prefix" >/dev/null
 
 bash scripts/shipcheck.sh "$prefix" $testbuild --same-as "$work/twinstage$prefix"
@@ -135,7 +138,7 @@ run find_package "$work/cmake/outsideclient"
 mkdir "$work/decoy"
 cc -Wall -Wextra -Werror -shared -fPIC tests/install/decoyworld.c -o "$work/decoy/libzelvsim.so"
 run "a relative LD_LIBRARY_PATH" env -C "$libdir" LD_LIBRARY_PATH="$work/decoy:zelv:." "$work/flags"
-if grep -q decoy "$work/a relative LD_LIBRARY_PATH.log"; then
+if grep -q 'decoy device world entered' "$work/a relative LD_LIBRARY_PATH.log"; then
   echo "install: the library entered another device world than its own" >&2
   exit 1
 fi
