@@ -507,7 +507,8 @@ private:
     WindowHandle m_handle;
 };
 
-// A message box's window: it takes the keyboard once it is on the screen.
+// A message box's window: it takes the keyboard once it is on the screen, and
+// again, with the focus on its button, when a box over it ends.
 class BoxWindow : public Fl_Double_Window {
 public:
     using Fl_Double_Window::Fl_Double_Window;
@@ -516,9 +517,15 @@ public:
         if (!m_drawn) TakeKeyboard(*this);
         m_drawn = true;
     }
+    void SetButton(Fl_Widget* button) { m_button = button; }
+    void TakeKeyboardBack() {
+        TakeKeyboard(*this);
+        if (m_button != nullptr) m_button->take_focus();
+    }
 
 private:
     bool m_drawn = false;
+    Fl_Widget* m_button = nullptr;
 };
 
 class Fltk : public Backend {
@@ -849,9 +856,12 @@ public:
             target = static_cast<Fl_Group*>(w)->child(static_cast<int>(2 * s.ipTyping.part));
         }
         // Not now for a window without the keyboard: the focus is set when it
-        // gets the keyboard.
+        // gets the keyboard. Nor for a window a modal run owns (the keyboard
+        // passing through it as a box ends): the toolkit raises the window it
+        // moves the focus into, which would hide the box still running.
         Fl_Window* top = target->top_window();
         if (Fl::focus() == target || top == nullptr || top != g_keyboardWindow) return;
+        if (WindowState* t = TopOf(s); t == nullptr || !t->enabled) return;
         if (target->take_focus() == 0) Fl::focus(target);
     }
 
@@ -873,6 +883,7 @@ public:
         ok->callback([](Fl_Widget*, void* flag) { *static_cast<bool*>(flag) = true; }, &answered);
         win->callback([](Fl_Widget*, void* flag) { *static_cast<bool*>(flag) = true; }, &answered);
         win->end();
+        win->SetButton(ok);
         win->set_modal();
         // The box belongs to its owner's top-level window: centred over it and
         // kept above it by the window manager; it opens with the keyboard on OK.
@@ -986,7 +997,10 @@ private:
         if (to == nullptr || !to->shown() || XGetWindowAttributes(fl_display, fl_xid(to), &a) == 0 ||
             a.map_state != IsViewable)
             return;
-        TakeKeyboard(*to);
+        if (auto* box = dynamic_cast<BoxWindow*>(to))
+            box->TakeKeyboardBack();
+        else
+            TakeKeyboard(*to);
     }
 
     Fl_RGB_Image* ImageOf(IconHandle icon) {
