@@ -660,6 +660,8 @@ public:
                         auto* f = static_cast<IpField*>(wdg);
                         WindowState* cs = Find(HandleOf(wdg));
                         if (cs == nullptr) return;
+                        PlaceIpCaret(*cs, f->Index(), static_cast<size_t>(f->position()),
+                                     static_cast<size_t>(f->mark()));
                         IpPartEdited(*cs, f->Index(), f->value());
                         if (WindowState* now = Find(HandleOf(wdg))) detail::Changed(*now);
                     });

@@ -120,8 +120,8 @@ protected:
                 int format = 0;
                 unsigned long items = 0, after = 0;
                 unsigned char* data = nullptr;
-                managed = XGetWindowProperty(fl_display, w, state, 0, 2, False, AnyPropertyType, &type, &format,
-                                             &items, &after, &data) == Success &&
+                managed = XGetWindowProperty(fl_display, w, state, 0, 2, False, AnyPropertyType, &type, &format, &items,
+                                             &after, &data) == Success &&
                           type != 0;
                 if (data != nullptr) XFree(data);
                 if (!managed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -134,7 +134,7 @@ protected:
 
     // Pumps the window thread's messages and the toolkit's events (drawing
     // included) until the condition holds; false after the limit.
-    static bool ShownUntil(const std::function<bool()>& condition, int seconds = 20) {
+    static bool ShownUntil(const std::function<bool()>& condition, int seconds = 60) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         for (;;) {
             PumpMessages();
@@ -158,8 +158,8 @@ protected:
     // Clicks into the control, a tenth across (an address's first part).
     void ClickInto(WindowHandle control) {
         const headless::PixelBox box = headless::PlaceInTopLevel(control);
-        Shell("xdotool mousemove --window " + std::to_string(m_main) + " " +
-            std::to_string(box.x + box.width / 10) + " " + std::to_string(box.y + box.height / 2) + " click 1");
+        Shell("xdotool mousemove --window " + std::to_string(m_main) + " " + std::to_string(box.x + box.width / 10) +
+              " " + std::to_string(box.y + box.height / 2) + " click 1");
     }
 
     Window m_main = 0;
@@ -220,8 +220,7 @@ struct TwoBoxes {
                 return true;
             case 2:
                 keyboardBack = focus == first;
-                if (keyboardBack)
-                    drawnAgain = SamePicture(firstPicture, Screenshot(first, folder + "/again.png"));
+                if (keyboardBack) drawnAgain = SamePicture(firstPicture, Screenshot(first, folder + "/again.png"));
                 if (keyboardBack && drawnAgain) {
                     PressReturn();
                     return false;

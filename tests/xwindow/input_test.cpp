@@ -78,11 +78,19 @@ protected:
         return std::count(ids.begin(), ids.end(), '\n') >= 2;
     }
 
-    // Keys that bring up the "is not a valid entry" box, which Return answers;
-    // then the window has the keyboard again.
+    // Whether a message box is up with the keyboard.
+    bool BoxHasTheKeyboard() {
+        std::string focus = X("xdotool getwindowfocus");
+        while (!focus.empty() && (focus.back() == '\n' || focus.back() == ' ')) focus.pop_back();
+        const std::string ids = X("xdotool search --onlyvisible --name '^Zelvane$'");
+        return !focus.empty() && focus != m_window && ids.find(focus + "\n") != std::string::npos;
+    }
+
+    // Keys that bring up the "is not a valid entry" box, which Return answers
+    // once it has the keyboard; then the window has the keyboard again.
     void TypeRefused(const std::string& keys) {
         Keys(keys);
-        ASSERT_TRUE(PollUntil([&] { return BoxUp(); })) << keys << ": no message";
+        ASSERT_TRUE(PollUntil([&] { return BoxUp() && BoxHasTheKeyboard(); })) << keys << ": no message";
         Keys("Return");
         ASSERT_TRUE(PollUntil([&] { return !BoxUp(); })) << keys << ": the message stayed";
         ASSERT_TRUE(HasTheKeyboard()) << keys << ": the keyboard did not come back";
@@ -97,7 +105,9 @@ protected:
     pid_t m_wm = 0;
 };
 
-std::string Value(const char* name, const std::string& value) { return "\"" + std::string(name) + "\"=" + value + "\n"; }
+std::string Value(const char* name, const std::string& value) {
+    return "\"" + std::string(name) + "\"=" + value + "\n";
+}
 
 // Typed digit by digit: a part moves on after three digits or a '.', never
 // because of its value; a part over 255 brings up the message and becomes 255;
