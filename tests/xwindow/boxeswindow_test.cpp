@@ -88,7 +88,9 @@ protected:
         if (display.Name().empty()) GTEST_SKIP() << "no X server could be started";
         ZelvaneTest::SetUp();
         ASSERT_TRUE(SelectBackend(BackendKind::Fltk));
-        if (GetParam()) ASSERT_NO_FATAL_FAILURE(StartWindowManager());
+        if (GetParam()) {
+            ASSERT_NO_FATAL_FAILURE(StartWindowManager());
+        }
     }
 
     void TearDown() override {
@@ -329,8 +331,8 @@ TEST_P(BoxesWindowTest, AModemNamedWithAnAtIsShownAsNamed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screen, BoxesWindowTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "UnderOpenbox" : "NoWindowManager";
+                         [](const ::testing::TestParamInfo<bool>& screen) {
+                             return screen.param ? "UnderOpenbox" : "NoWindowManager";
                          });
 
 }  // namespace

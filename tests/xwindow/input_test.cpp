@@ -159,8 +159,8 @@ TEST_P(InputWindowTest, ReturnOutsideAPushButtonPressesNothingAndLeavesTheFocus)
 }
 
 INSTANTIATE_TEST_SUITE_P(Screen, InputWindowTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "UnderOpenbox" : "NoWindowManager";
+                         [](const ::testing::TestParamInfo<bool>& screen) {
+                             return screen.param ? "UnderOpenbox" : "NoWindowManager";
                          });
 
 }  // namespace
