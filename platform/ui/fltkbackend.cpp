@@ -94,6 +94,25 @@ BaseUnits MeasureBaseUnits() {
     return {(letters / 26 + 1) / 2, fl_height()};
 }
 
+// Every label is drawn as written. The toolkit's own normal label reads '@' as
+// the start of a symbol ("Modem @Home 5G" would show as "Modem "); this one,
+// put in its place when the backend starts, draws no symbols and is otherwise
+// the same. '&' is left to each widget's rule (ButtonLabel, ItemText).
+void LiteralLabel(const Fl_Label* label, int x, int y, int w, int h, Fl_Align align) {
+    fl_font(label->font, label->size);
+    fl_color(static_cast<Fl_Color>(label->color));
+    fl_draw(label->value, x, y, w, h, align, label->image, 0);
+}
+
+void MeasureLiteralLabel(const Fl_Label* label, int& w, int& h) {
+    fl_font(label->font, label->size);
+    fl_measure(label->value, w, h, 0);
+    if (label->image != nullptr) {
+        if (label->image->w() > w) w = label->image->w();
+        h += label->image->h();
+    }
+}
+
 // Records every run of text drawn through it, then draws it as the display's
 // own driver does.
 class TextRecorder : public Fl_Xlib_Graphics_Driver {
@@ -380,19 +399,12 @@ public:
     }
 };
 
-// The digits of a field's text (what a paste may have put there), three at most.
-std::string FieldDigits(const char* text) {
-    std::string digits;
-    for (const char* c = text; *c != '\0' && digits.size() < 3; ++c)
-        if (*c >= '0' && *c <= '9') digits += *c;
-    return digits;
-}
-
-// One part of an IP address control: up to three digits. A complete part
-// (IpPartComplete) hands the typing on to the next part; '.' moves there too
-// (after such a move it only confirms it); Backspace and Left at the start of
-// a part go back into the one before, Right at its end on to the next; a
-// pasted dotted address fills all four parts; other characters are not taken.
+// One part of an IP address control. What a person types in it goes to the
+// layer's typing rules (TypeIntoIpFields, MoveIpCaret): the digits, '.',
+// Backspace, Left and Right, every other character (which they do not take),
+// and a paste. The toolkit keeps its own editing keys (Delete, Home, End, the
+// Shift+arrows, a cut), whose result it hands to the layer. The control shows
+// the model's digits and caret (Changed).
 class IpField : public Fl_Input {
 public:
     IpField(int x, int y, int w, int h, size_t index) : Fl_Input(x, y, w, h), m_index(index) {
@@ -404,70 +416,45 @@ public:
     size_t Index() const { return m_index; }
 
     int handle(int event) override {
-        if (event == FL_PUSH) m_movedOn = false;
+        WindowState* s = Find(HandleOf(this));
+        if (s == nullptr) return Fl_Input::handle(event);
         if (event == FL_PASTE) {
-            const std::string text(Fl::event_text(), static_cast<size_t>(Fl::event_length()));
-            WindowState* s = Find(HandleOf(this));
-            if (s != nullptr && text.find('.') != std::string::npos) {
-                PasteIntoIpFields(*s, text);
+            PlaceCaret(*s);
+            PasteIntoIpFields(*s, std::string(Fl::event_text(), static_cast<size_t>(Fl::event_length())));
+            return 1;
+        }
+        if (event == FL_KEYBOARD && (Fl::event_state() & (FL_CTRL | FL_ALT | FL_META)) == 0) {
+            const int key = Fl::event_key();
+            const bool shift = (Fl::event_state() & FL_SHIFT) != 0;
+            const char c = Fl::event_length() > 0 ? Fl::event_text()[0] : '\0';
+            if ((key == FL_Left || key == FL_Right) && !shift) {
+                PlaceCaret(*s);
+                MoveIpCaret(*s, key == FL_Right);
+                return 1;
+            }
+            if (key == FL_BackSpace || (c >= ' ' && c != '\x7f')) {
+                PlaceCaret(*s);
+                TypeIntoIpFields(*s, key == FL_BackSpace ? std::string("\b") : std::string(1, c));
                 return 1;
             }
         }
-        if (event != FL_KEYBOARD || (Fl::event_state() & (FL_CTRL | FL_ALT | FL_META)) != 0)
-            return Fl_Input::handle(event);
-        const bool movedOn = m_movedOn;
-        m_movedOn = false;
-        const bool atStart = position() == 0 && mark() == 0;
-        switch (Fl::event_key()) {
-            case FL_BackSpace:
-            case FL_Left:
-                if (atStart && m_index > 0) {
-                    Part(m_index - 1)->Enter(false);
-                    return 1;
-                }
-                return Fl_Input::handle(event);
-            case FL_Right:
-                if (position() == size() && mark() == size() && m_index < 3) {
-                    Part(m_index + 1)->Enter(true);
-                    return 1;
-                }
-                return Fl_Input::handle(event);
-            default:
-                break;
-        }
-        if (Fl::event_length() != 1) return Fl_Input::handle(event);
-        const char c = Fl::event_text()[0];
-        if (c == '.') {
-            if (!movedOn && m_index < 3) Part(m_index + 1)->Enter(true);
-            return 1;
-        }
-        if (c < '0' || c > '9') return c >= ' ' ? 1 : Fl_Input::handle(event);
         Fl_Widget_Tracker self(this);
         const int handled = Fl_Input::handle(event);
-        // The change was told (a refused value may have had its message box).
-        if (self.exists() && m_index < 3 && position() == size() && IpPartComplete(FieldDigits(value()))) {
-            IpField* next = Part(m_index + 1);
-            next->Enter(true);
-            next->m_movedOn = true;
-        }
+        // Where a click or the toolkit's own keys put the caret. (Nothing else
+        // moves it: when the focus comes back to the window the model's part
+        // takes it, see Focused.)
+        const bool placing = event == FL_PUSH || event == FL_DRAG || event == FL_RELEASE || event == FL_KEYBOARD;
+        if (placing && self.exists() && Fl::focus() == this)
+            if (WindowState* now = Find(HandleOf(this))) PlaceIpCaret(*now, m_index, Position(), Mark());
         return handled;
     }
 
 private:
-    IpField* Part(size_t index) { return static_cast<IpField*>(parent()->child(static_cast<int>(2 * index))); }
-
-    // Takes the typing: the whole part selected (what is typed replaces it), or
-    // the caret at its end.
-    void Enter(bool selectAll) {
-        take_focus();
-        if (selectAll)
-            position(size(), 0);
-        else
-            position(size(), size());
-    }
+    size_t Position() const { return static_cast<size_t>(position()); }
+    size_t Mark() const { return static_cast<size_t>(mark()); }
+    void PlaceCaret(WindowState& s) { PlaceIpCaret(s, m_index, Position(), Mark()); }
 
     size_t m_index;
-    bool m_movedOn = false;
 };
 
 // The sheet's tab row: one button per page; a right click offers the system menu.
@@ -521,7 +508,8 @@ private:
     WindowHandle m_handle;
 };
 
-// A message box's window: it takes the keyboard once it is on the screen.
+// A message box's window: it takes the keyboard once it is on the screen, and
+// again, with the focus on its button, when a box over it ends.
 class BoxWindow : public Fl_Double_Window {
 public:
     using Fl_Double_Window::Fl_Double_Window;
@@ -530,9 +518,15 @@ public:
         if (!m_drawn) TakeKeyboard(*this);
         m_drawn = true;
     }
+    void SetButton(Fl_Widget* button) { m_button = button; }
+    void TakeKeyboardBack() {
+        TakeKeyboard(*this);
+        if (m_button != nullptr) m_button->take_focus();
+    }
 
 private:
     bool m_drawn = false;
+    Fl_Widget* m_button = nullptr;
 };
 
 class Fltk : public Backend {
@@ -550,6 +544,7 @@ public:
         Fl::visual(FL_DOUBLE | FL_RGB);
         Fl::set_font(FL_HELVETICA, DIALOG_FONT);
         Fl::set_font(FL_HELVETICA_BOLD, DIALOG_FONT_BOLD);
+        Fl::set_labeltype(FL_NORMAL_LABEL, LiteralLabel, MeasureLiteralLabel);
         FL_NORMAL_SIZE = DIALOG_FONT_PIXELS;
         SetDialogBaseUnits(MeasureBaseUnits());
         Fl::event_dispatch(Dispatch);
@@ -661,12 +656,15 @@ public:
                     auto* field = new IpField(fx, y + Fl::box_dy(FL_DOWN_BOX), fw, h - Fl::box_dh(FL_DOWN_BOX), i);
                     field->align(FL_ALIGN_CENTER);
                     field->user_data(DataOf(s.handle));
+                    // The toolkit's own editing changed the part.
                     field->callback([](Fl_Widget* wdg, void*) {
                         auto* f = static_cast<IpField*>(wdg);
                         WindowState* cs = Find(HandleOf(wdg));
                         if (cs == nullptr) return;
-                        const std::string shown = IpFieldTyped(*cs, f->Index(), FieldDigits(f->value()));
-                        if (shown != f->value()) f->value(shown.c_str());
+                        PlaceIpCaret(*cs, f->Index(), static_cast<size_t>(f->position()),
+                                     static_cast<size_t>(f->mark()));
+                        IpPartEdited(*cs, f->Index(), f->value());
+                        if (WindowState* now = Find(HandleOf(wdg))) detail::Changed(*now);
                     });
                     fx += fw;
                     if (i < 3) {
@@ -788,15 +786,21 @@ public:
                 auto* g = static_cast<Fl_Group*>(w);
                 for (size_t i = 0; i < s.ip.size(); ++i) {
                     auto* field = static_cast<IpField*>(g->child(static_cast<int>(2 * i)));
-                    const std::string shown = s.ip[i] ? std::to_string(*s.ip[i]) : std::string();
-                    // A field being typed into keeps its digits as typed ("010").
-                    const std::string typed = FieldDigits(field->value());
-                    if (typed.empty() || std::stoul(typed) != s.ip[i].value_or(256)) field->value(shown.c_str());
+                    const std::string shown = IpPartText(s, i);
+                    if (shown != field->value()) field->value(shown.c_str());
                     if (s.enabled)
                         field->activate();
                     else
                         field->deactivate();
                 }
+                // The caret where the typing is; the focus with it while the
+                // keyboard is in the control.
+                const IpTyping& t = s.ipTyping;
+                auto* at = static_cast<IpField*>(g->child(static_cast<int>(2 * t.part)));
+                if (static_cast<size_t>(at->position()) != t.caret || static_cast<size_t>(at->mark()) != t.mark)
+                    at->position(static_cast<int>(t.caret), static_cast<int>(t.mark));
+                if (Fl::focus() != at && g->contains(Fl::focus()) && at->top_window() == g_keyboardWindow)
+                    at->take_focus();
                 break;
             }
             case WindowKind::ComboBox: {
@@ -851,14 +855,16 @@ public:
             if (s.selection < 0 || s.selection >= row->children()) return;
             target = row->child(s.selection);
         } else if (s.kind == WindowKind::IpAddress) {
-            // The part being typed into keeps it.
-            if (w->contains(Fl::focus())) return;
-            target = static_cast<Fl_Group*>(w)->child(0);
+            // The part the typing is at.
+            target = static_cast<Fl_Group*>(w)->child(static_cast<int>(2 * s.ipTyping.part));
         }
         // Not now for a window without the keyboard: the focus is set when it
-        // gets the keyboard.
+        // gets the keyboard. Nor for a window a modal run owns (the keyboard
+        // passing through it as a box ends): the toolkit raises the window it
+        // moves the focus into, which would hide the box still running.
         Fl_Window* top = target->top_window();
         if (Fl::focus() == target || top == nullptr || top != g_keyboardWindow) return;
+        if (WindowState* t = TopOf(s); t == nullptr || !t->enabled) return;
         if (target->take_focus() == 0) Fl::focus(target);
     }
 
@@ -880,10 +886,15 @@ public:
         ok->callback([](Fl_Widget*, void* flag) { *static_cast<bool*>(flag) = true; }, &answered);
         win->callback([](Fl_Widget*, void* flag) { *static_cast<bool*>(flag) = true; }, &answered);
         win->end();
+        win->SetButton(ok);
         win->set_modal();
         // The box belongs to its owner's top-level window: centred over it and
         // kept above it by the window manager; it opens with the keyboard on OK.
         TopWindow* ownerWindow = PlaceOver(*win, owner);
+        // When it ends, the keyboard goes back to the window that had it: the
+        // box below, when this one opened over another, which then runs on.
+        Fl_Widget_Tracker before(!m_boxWindows.empty() ? m_boxWindows.back() : g_keyboardWindow);
+        m_boxWindows.push_back(win.get());
         m_boxTexts.push_back(text);
         win->show();
         ok->take_focus();
@@ -892,9 +903,10 @@ public:
         while (!answered && win->shown() && !SessionEnding())
             if (!PumpOne()) Fl::wait(1.0);
         m_boxTexts.pop_back();
+        m_boxWindows.pop_back();
         if (g_keyboardWindow == win.get()) g_keyboardWindow = nullptr;
         win->hide();
-        ReturnKeyboard(owner);
+        ReturnKeyboard(owner, before.widget());
         return IDOK;
     }
 
@@ -980,15 +992,19 @@ private:
         return o;
     }
 
-    // The keyboard goes back to the owner's top-level window, if it is on the
-    // screen.
-    void ReturnKeyboard(WindowHandle owner) {
-        TopWindow* o = TopWindowOf(owner);
+    // The keyboard goes back to the window that had it (when it is still on
+    // the screen), else to the owner's top-level window, if that is.
+    void ReturnKeyboard(WindowHandle owner, Fl_Widget* before = nullptr) {
+        Fl_Window* to = before != nullptr ? before->as_window() : nullptr;
+        if (to == nullptr || !to->shown()) to = TopWindowOf(owner);
         XWindowAttributes a;
-        if (o == nullptr || !o->shown() || XGetWindowAttributes(fl_display, fl_xid(o), &a) == 0 ||
+        if (to == nullptr || !to->shown() || XGetWindowAttributes(fl_display, fl_xid(to), &a) == 0 ||
             a.map_state != IsViewable)
             return;
-        TakeKeyboard(*o);
+        if (auto* box = dynamic_cast<BoxWindow*>(to))
+            box->TakeKeyboardBack();
+        else
+            TakeKeyboard(*to);
     }
 
     Fl_RGB_Image* ImageOf(IconHandle icon) {
@@ -1005,7 +1021,8 @@ private:
 
     bool m_started = false;
     std::set<TopWindow*> m_tops;
-    std::vector<Fl_Box*> m_boxTexts;  // the texts of the message boxes up, innermost last
+    std::vector<Fl_Box*> m_boxTexts;       // the texts of the message boxes up, innermost last
+    std::vector<Fl_Window*> m_boxWindows;  // their windows
     std::map<IconHandle, std::unique_ptr<Fl_RGB_Image>> m_images;
 };
 

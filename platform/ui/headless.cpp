@@ -79,7 +79,7 @@ std::vector<headless::DrawnText> Backend::Drawn(WindowState& s) {
     std::string shown;
     for (size_t i = 0; i < s.ip.size(); ++i) {
         if (i != 0) shown += '.';
-        if (s.ip[i]) shown += std::to_string(*s.ip[i]);
+        shown += IpPartText(s, i);
     }
     return {{shown}};
 }
@@ -132,8 +132,7 @@ bool TypeText(WindowHandle control, const std::string& text) {
     if (s->kind == WindowKind::IpAddress || s->kind == WindowKind::Edit) detail::SetFocus(control);
     if (s->kind == WindowKind::IpAddress) {
         s->ip = {};
-        s->ipPart = 0;
-        s->ipMovedOn = false;
+        s->ipTyping = {};
         detail::Changed(*s);
         detail::TypeIntoIpFields(*s, text);
         return true;
@@ -155,11 +154,13 @@ bool PressKey(WindowHandle topLevel, Key key, unsigned modifiers) {
     WindowState* s = TopLevel(topLevel);
     if (s == nullptr || !s->enabled || !IsShown(topLevel)) return false;
     if (detail::DialogKey(topLevel, key, modifiers)) return true;
-    // The focused control's own keys: of these only Backspace in an address.
+    // The focused control's own keys: of these only those of an address,
+    // Backspace and the caret's Left and Right.
     const WindowHandle focus = detail::FocusOf(topLevel);
     WindowState* f = detail::Find(focus);
-    if (key == Key::Backspace && f != nullptr && f->kind == WindowKind::IpAddress && ShownAndUsable(focus))
-        detail::TypeIntoIpFields(*f, "\b");
+    if (f == nullptr || f->kind != WindowKind::IpAddress || !ShownAndUsable(focus)) return true;
+    if (key == Key::Backspace) detail::TypeIntoIpFields(*f, "\b");
+    if (key == Key::Left || key == Key::Right) detail::MoveIpCaret(*f, key == Key::Right);
     return true;
 }
 

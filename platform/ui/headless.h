@@ -56,7 +56,7 @@ bool TypeText(WindowHandle control, const std::string& text);
 bool Paste(WindowHandle control, const std::string& text);
 // A key pressed while the top-level window has the keyboard: the dialog
 // manager's keys (Tab, arrows, Space, Return, Escape, the Ctrl keys of a sheet),
-// and Backspace in a focused IP address control. False when the window cannot
+// and Backspace, Left and Right in a focused IP address control. False when the window cannot
 // take keys (gone, hidden, disabled by a modal run).
 bool PressKey(WindowHandle topLevel, Key key, unsigned modifiers = 0);
 // The control with the keyboard focus in the top-level window; NO_WINDOW for none.

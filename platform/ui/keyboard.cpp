@@ -168,6 +168,7 @@ void SetFocus(WindowHandle control) {
     WindowState* t = TopOf(control);
     WindowState* c = Find(control);
     if (t == nullptr || c == nullptr || t == c) return;
+    if (c->kind == WindowKind::IpAddress && t->focus != control) IpTypingStarts(*c);
     t->focus = control;
     CurrentBackend().Focused(*c);
 }
@@ -227,9 +228,10 @@ bool DialogKey(WindowHandle topLevel, Key key, unsigned modifiers) {
             return true;
         }
         case Key::Return: {
+            // With no default button to press, Return presses nothing: it is
+            // no control's key (the toolkit would walk the focus with it).
             const WindowHandle press = kind == WindowKind::PushButton ? focus : DefaultButton(topLevel);
-            if (press == NO_WINDOW) return false;
-            SendMessage(press, BM_CLICK, 0, 0);
+            if (press != NO_WINDOW) SendMessage(press, BM_CLICK, 0, 0);
             return true;
         }
         case Key::Space:

@@ -64,6 +64,19 @@ struct MessageQueue {
 // The calling thread's queue (created on first use).
 std::shared_ptr<MessageQueue> ThreadQueue();
 
+// Typing into an IP address control, kept with the control for both
+// backends: the digits each part shows as typed ("010" while it is typed), the
+// part the caret is in, the caret and the other end of the selection (mark)
+// within that part's digits, and whether the caret came to the part by itself
+// (after three digits), so that a '.' typed next only confirms that move.
+struct IpTyping {
+    std::array<std::string, 4> typed;
+    size_t part = 0;
+    size_t caret = 0;
+    size_t mark = 0;
+    bool movedOn = false;
+};
+
 struct WindowState {
     WindowHandle handle = NO_WINDOW;
     WindowKind kind = WindowKind::Dialog;
@@ -87,11 +100,7 @@ struct WindowState {
     int selection = -1;
     int rangeLow = 0, rangeHigh = 100, position = 0;
     std::array<std::optional<uint8_t>, 4> ip{};
-    // Typing into an IP address control: the part the keys go to, and whether
-    // the control moved there by itself (after a part was complete), so that a
-    // '.' typed next only confirms that move.
-    size_t ipPart = 0;
-    bool ipMovedOn = false;
+    IpTyping ipTyping;
     IconHandle icon = nullptr;     // icon controls
     IconHandle bigIcon = nullptr;  // top-level windows
     IconHandle smallIcon = nullptr;
@@ -222,23 +231,39 @@ void SetDialogBaseUnits(BaseUnits units);
 inline int PixelsX(int dlu) { return dlu * DialogBaseUnits().x / 4; }
 inline int PixelsY(int dlu) { return dlu * DialogBaseUnits().y / 8; }
 
-// A person changed field `field` (0 to 3) of an IP address control to these
-// digits (digits only, at most three; none for a blank field). A value above 255 is refused:
-// the field becomes 255 and a message box tells why. Returns the field's text
-// as it is to be shown.
-std::string IpFieldTyped(WindowState& s, size_t field, const std::string& digits);
-// Whether a part holding these digits takes no further digit: it has three, or
-// one more would make it larger than 255. Typing moves on to the next part then.
-bool IpPartComplete(const std::string& digits);
-// A person typing keys into an IP address control, from the part the typing is
-// at: digits go into the part, and once it is complete the next part takes the
-// ones that follow; '.' moves to the next part (after a move on by itself it
-// only confirms it); '\b' takes back the part's last digit, or at the start of
-// a part goes back into the one before; anything else is not taken.
+// The typing rules of an IP address control (ipaddress.cpp), one set for both
+// backends: each backend hands the keys a person types in the control to
+// these and shows the result (the parts' digits and where the caret is).
+//
+// The digits part `part` shows: as typed while they hold its value, else its
+// value's ("" for a blank part).
+std::string IpPartText(const WindowState& s, size_t part);
+// Keys typed at the caret, one after the other: a digit goes in at the caret
+// (replacing the selection) unless the part then holds more than three; after
+// the third digit at the part's end the caret moves on to the next part, whose
+// digits it selects; a value over 255 is refused with a message box and the
+// part becomes 255 (and moves on: it has three digits). '.' moves on to the
+// next part (only confirming a move made by itself just before); '\b'
+// (Backspace) takes back the selection or the digit before the caret, and at a
+// part's start goes back into the part before, the caret at its end. Anything
+// else is not taken. A part never moves on because of its value.
 void TypeIntoIpFields(WindowState& s, const std::string& keys);
+// Left and Right: the caret one digit on, from a part's start (end) into the
+// part before (after).
+void MoveIpCaret(WindowState& s, bool right);
+// The caret put by a person's click or the toolkit's own editing keys.
+void PlaceIpCaret(WindowState& s, size_t part, size_t caret, size_t mark);
+// The toolkit edited a part's digits itself (Delete, a cut): they become the
+// part's digits (digits only, three at most; over 255 refused as typing
+// refuses it).
+void IpPartEdited(WindowState& s, size_t part, const std::string& text);
 // A pasted text: a dotted address fills all four parts (each as typed, so a
-// part above 255 is refused as typing refuses it); other text is typed.
+// part above 255 is refused as typing refuses it); other text is typed at the
+// caret.
 void PasteIntoIpFields(WindowState& s, const std::string& text);
+// The keyboard focus came into the control from elsewhere: typing starts in
+// its first part, the part's digits selected.
+void IpTypingStarts(WindowState& s);
 
 // The keyboard focus, as the dialog manager keeps it for each top-level window.
 // The control with the focus in the top-level window; NO_WINDOW for none.
@@ -255,9 +280,9 @@ void KeepFocusShown(WindowHandle topLevel);
 // manager takes it: Tab and Shift+Tab visit the tab stops; on the tab row the
 // arrows change the page; on a button they move within its group; Space
 // presses the focused button; Return the focused push button, else the default
-// one; Escape takes the Cancel (Close) path; Ctrl+Tab, Ctrl+PageDown and their
-// Shift and PageUp forms change the page of a sheet. False when the key is the
-// focused control's own (typing, an edit's arrows).
+// one when it is shown and enabled, else nothing; Escape takes the Cancel (Close) path; Ctrl+Tab, Ctrl+PageDown and
+// their Shift and PageUp forms change the page of a sheet. False when the key is the focused control's own (typing, an
+// edit's arrows).
 bool DialogKey(WindowHandle topLevel, headless::Key key, unsigned modifiers);
 
 // The window system iconified (true) or restored (false) the top-level window:

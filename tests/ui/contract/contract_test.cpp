@@ -142,9 +142,9 @@ TEST_P(UiContract, ListItemsAreShownAsWrittenWithoutMnemonics) {
     ProbeDialog dlg;
     Open(dlg);
     CComboBox& devices = Combo(dlg, IDC_DEVICE_COMBO);
-    const std::vector<std::string> names{"R&D Modem", "Lab/Bench_2 Modem"};
+    const std::vector<std::string> names{"R&D Modem", "Lab/Bench_2 Modem", "Modem @Home 5G", "@Lab"};
     for (const std::string& n : names) devices.AddString(n);
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < static_cast<int>(names.size()); ++i) {
         devices.SetCurSel(i);
         PumpUntil([] { return true; });
         EXPECT_EQ(Joined(headless::DrawnTexts(devices.GetSafeHwnd())), names[static_cast<size_t>(i)]);
@@ -199,26 +199,52 @@ TEST_P(UiContract, TypedTextIsTheWindowTextAndWhatIsShown) {
     EXPECT_EQ(Joined(headless::DrawnTexts(dns.GetSafeHwnd())), "10.20.30.40");
 }
 
-TEST_P(UiContract, AnAddressFieldTakesDigitsOnlyAndRefusesMoreThan255WithAMessage) {
+// Typed key by key as a person types: a part moves on after three digits or a
+// '.', never because of its value; a part over 255 is told and becomes 255; a
+// digit typed into a full part, or a letter, is not taken; no digit lands in
+// another part unseen.
+TEST_P(UiContract, AnAddressPartMovesOnAfterThreeDigitsOrADotAndOneOver255IsToldAndBecomes255) {
     ProbeDialog dlg;
     Open(dlg);
     m_person->AnswerMessageBoxes({dlg.GetSafeHwnd()});
     auto& dns = *static_cast<CIPAddressCtrl*>(dlg.GetDlgItem(IDC_PRIMARY_DNS));
-    // 300 is refused and the field set to its largest value (typed as 30, on
-    // into the next part, back into it and 0); the 'x' is not taken.
-    m_person->Type(dns.GetSafeHwnd(), "30\b0.1.x.4");
-    ASSERT_TRUE(PumpUntil([&] { return dns.GetFields()[3] == 4; })) << dns.GetWindowText();
-    const std::array<std::optional<uint8_t>, 4> fields{255, 1, std::nullopt, 4};
-    EXPECT_EQ(dns.GetFields(), fields);
-    EXPECT_EQ(dns.GetWindowText(), "255.1.0.4");
-    EXPECT_EQ(Joined(headless::DrawnTexts(dns.GetSafeHwnd())), "255.1..4");
-    const std::vector<zelvtest::SeenBox> boxes = m_person->AnsweredBoxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, "Zelvane");
-    EXPECT_EQ(boxes[0].owner, dlg.GetSafeHwnd());
-    const std::vector<headless::MessageBoxRecord> told = headless::MessageBoxes();
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].text, "300 is not a valid entry. Please specify a value between 0 and 255.");
+    struct Case {
+        const char* keys;
+        const char* text;
+        const char* shown;
+        const char* refused;  // the value told, or null for no message
+    };
+    const Case cases[] = {{"300.1.2.3", "255.1.2.3", "255.1.2.3", "300"},
+                          {"192.168.300.1", "192.168.255.1", "192.168.255.1", "300"},
+                          {"999", "255.0.0.0", "255...", "999"},
+                          {"2634", "255.4.0.0", "255.4..", "263"},
+                          {"1.x2.3", "1.2.3.0", "1.2.3.", nullptr},
+                          // Back into the full first part: the 4 and 5 stay out.
+                          {"123\b45", "123.0.0.0", "123...", nullptr}};
+    size_t told = 0;
+    for (const Case& c : cases) {
+        dns.ClearAddress();
+        headless::ClearMessageBoxes();
+        m_person->Type(dns.GetSafeHwnd(), c.keys);
+        ASSERT_TRUE(PumpUntil([&] { return dns.GetWindowText() == c.text; })) << c.keys << ": " << dns.GetWindowText();
+        EXPECT_EQ(Joined(headless::DrawnTexts(dns.GetSafeHwnd())), c.shown) << c.keys;
+        const std::vector<headless::MessageBoxRecord> boxes = headless::MessageBoxes();
+        if (c.refused == nullptr) {
+            EXPECT_TRUE(boxes.empty()) << c.keys << ": " << boxes.front().text;
+            continue;
+        }
+        ++told;
+        ASSERT_EQ(boxes.size(), 1u) << c.keys;
+        EXPECT_EQ(boxes[0].text,
+                  std::string(c.refused) + " is not a valid entry. Please specify a value between 0 and 255.");
+        EXPECT_EQ(boxes[0].owner, dlg.GetSafeHwnd());
+    }
+    const std::vector<zelvtest::SeenBox> seen = m_person->AnsweredBoxes();
+    ASSERT_EQ(seen.size(), told);
+    for (const zelvtest::SeenBox& box : seen) {
+        EXPECT_EQ(box.caption, "Zelvane");
+        EXPECT_EQ(box.owner, dlg.GetSafeHwnd());
+    }
 }
 
 TEST_P(UiContract, IconifyAndRestoreByTheWindowManagerReachTheModel) {
@@ -415,6 +441,40 @@ TEST_P(UiContract, TabVisitsTheTabStopsReturnAndSpacePressTheFocusedButtonArrows
     EXPECT_EQ(sheet.connection.notices.size(), 3u);
 }
 
+// With no default button shown (the sheet's OK is hidden), Return anywhere but
+// on a push button presses nothing and leaves the focus where it is: the Tab
+// after it goes on to the very next stop.
+TEST_P(UiContract, ReturnOutsideAPushButtonPressesNothingAndLeavesTheFocus) {
+    ProbeSheet sheet;
+    ASSERT_TRUE(sheet.Create());
+    const WindowHandle top = sheet.GetSafeHwnd();
+    PumpUntil([] { return true; });
+    auto focusIs = [&](WindowHandle h) { return PumpUntil([&] { return headless::FocusedControl(top) == h; }); };
+    auto item = [&](int id) { return Item(sheet.connection, id); };
+    CWnd& apn = *sheet.connection.GetDlgItem(IDC_APN_NAME_EDIT);
+    apn.EnableWindow(true);
+    // The tab row, the device list, a check box, an address; then an edit.
+    const WindowHandle stops[] = {sheet.TabRow(), item(IDC_DEVICE_COMBO), item(IDC_PRIMARY_DNS_CHECK),
+                                  item(IDC_PRIMARY_DNS), item(IDC_SECONDARY_DNS_CHECK)};
+    ASSERT_TRUE(focusIs(stops[0]));
+    for (size_t i = 0; i + 1 < std::size(stops); ++i) {
+        m_person->PressKey(top, Key::Return);
+        m_person->PressKey(top, Key::Return);
+        m_person->PressKey(top, Key::Tab);
+        ASSERT_TRUE(focusIs(stops[i + 1])) << "after stop " << i;
+    }
+    m_person->Type(apn.GetSafeHwnd(), "apn");
+    ASSERT_TRUE(focusIs(apn.GetSafeHwnd()));
+    m_person->PressKey(top, Key::Return);
+    m_person->PressKey(top, Key::Return);
+    m_person->PressKey(top, Key::Tab);
+    ASSERT_TRUE(focusIs(item(IDC_IP_ADDRESS_CHECK)));
+    EXPECT_EQ(apn.GetWindowText(), "apn");
+    EXPECT_TRUE(sheet.notices.empty()) << "the sheet was sent a command";
+    for (const Notice& n : sheet.connection.notices) EXPECT_NE(n.code, BN_CLICKED) << n;
+    EXPECT_TRUE(sheet.HasWindow());
+}
+
 TEST_P(UiContract, ADialogOpensOverItsOwnerWithTheKeyboardOnItsDefaultButton) {
     ProbeDialog dlg;
     Open(dlg);
@@ -451,10 +511,10 @@ TEST_P(UiContract, AnAddressTypesOnIntoTheNextPartBackWithBackspaceAndTakesAPast
         const char* text;
         const char* shown;
     };
-    // On after three digits or when no digit more fits under 255; Backspace in
-    // an empty part goes back into the one before (the caret at its end).
+    // On after three digits or a '.'; Backspace in an empty part goes back
+    // into the one before (the caret at its end).
     const Case cases[] = {{"1921681", "192.168.1.0", "192.168.1."},
-                          {"2634", "26.34.0.0", "26.34.."},
+                          {"26.34", "26.34.0.0", "26.34.."},
                           {"192168172", "192.167.2.0", "192.167.2."},
                           {"10.0.0.1", "10.0.0.1", "10.0.0.1"}};
     for (const Case& c : cases) {
@@ -474,24 +534,33 @@ TEST_P(UiContract, AnAddressTypesOnIntoTheNextPartBackWithBackspaceAndTakesAPast
     EXPECT_TRUE(headless::MessageBoxes().empty());
 }
 
-TEST_P(UiContract, LabelsAndMessageBoxesShowAnAmpersandAsWritten) {
+// '&' and '@' (which the toolkit would read as a mnemonic and as the start of
+// a symbol) are shown as written in labels, group boxes and message boxes; '@'
+// in buttons and check boxes too (which read '&' as a mnemonic).
+TEST_P(UiContract, TextsShowAmpersandAndAtAsWritten) {
     ProbeDialog dlg;
     Open(dlg);
     CDialog about(IDD_ABOUTBOX, &dlg);
     ASSERT_TRUE(about.Create());
     about.ShowWindow(SW_SHOW);
+    struct Case {
+        CWnd* control;
+        const char* text;
+    };
     // A label drawn literally (SS_NOPREFIX) and one that is not so marked.
-    CWnd& copyright = *about.GetDlgItem(IDC_COPYRIGHT);
-    CWnd& select = *dlg.GetDlgItem(IDC_SELECT_DEVICE_LABEL);
-    copyright.SetWindowText("Copyright R&D Labs");
-    select.SetWindowText("R&D:");
+    const Case cases[] = {{about.GetDlgItem(IDC_COPYRIGHT), "Copyright R&D @Home Labs"},
+                          {about.GetDlgItem(IDC_PRODUCT_NAME), "@Home R&D"},
+                          {dlg.GetDlgItem(IDC_SELECT_DEVICE_LABEL), "R&D @Lab"},
+                          {dlg.GetDlgItem(IDC_OVERRIDE_GROUP), "R&D @Home"},
+                          {dlg.GetDlgItem(IDC_PRIMARY_DNS_CHECK), "DNS @Home"},
+                          {dlg.GetDlgItem(IDC_CONNECT), "@Home"}};
+    for (const Case& c : cases) c.control->SetWindowText(c.text);
     PumpUntil([] { return true; });
-    EXPECT_EQ(Joined(headless::DrawnTexts(copyright.GetSafeHwnd())), "Copyright R&D Labs");
-    EXPECT_EQ(Joined(headless::DrawnTexts(select.GetSafeHwnd())), "R&D:");
+    for (const Case& c : cases) EXPECT_EQ(Joined(headless::DrawnTexts(c.control->GetSafeHwnd())), c.text);
 
     m_app.m_pMainWnd = &dlg;
     m_person->AnswerMessageBoxes({dlg.GetSafeHwnd(), about.GetSafeHwnd()});
-    const std::string text = "R&D Modem was removed.";
+    const std::string text = "R&D Modem @Home 5G was removed.";
     std::string shown = "(not up)";
     dlg.act = [&] { shown = Joined(headless::MessageBoxTexts()); };
     dlg.PostMessage(WM_PROBE_ACT);

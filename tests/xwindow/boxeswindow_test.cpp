@@ -1,0 +1,338 @@
+// The program's main window in this process on the FLTK backend, against the
+// library and the simulated modem, on a virtual X server of its own, with no
+// window manager and under one (openbox, when installed): message boxes that
+// come while another is up, and texts with '@' in the device list and in a
+// box. Keys come from xdotool, as a person's; what the boxes draw and where the
+// keyboard is are read while they are up, from the toolkit's timers, which run
+// in the boxes' own loops.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sim/world.h"
+#include "platform/ui/backend.h"
+#include "tests/ui/xvfb.h"
+#include "tests/zelvane/zelvanefixture.h"
+
+// After the test framework: Xlib's macros (None, Bool) clash with its names.
+#include <FL/Fl.H>
+#include <FL/x.H>
+
+using namespace platform::ui;
+
+// The toolkit and the X and font libraries below it keep caches for the life
+// of the process (and are not built with the sanitizers): their allocations are
+// not this suite's concern. Read by LeakSanitizer, when it runs.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libX11.so\nleak:libXft.so\nleak:libfltk.so\nleak:libxcb.so\n";
+}
+
+namespace {
+
+std::string Joined(const std::vector<headless::DrawnText>& runs) {
+    std::string out;
+    for (const auto& run : runs) out += run.text;
+    return out;
+}
+
+// The window with the keyboard now; 0 for none.
+Window KeyboardWindow() {
+    Window w = 0;
+    int revert = 0;
+    XGetInputFocus(fl_display, &w, &revert);
+    return w == PointerRoot ? 0 : w;
+}
+
+int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+// Return pressed on the keyboard, going where the keyboard is.
+void PressReturn() { Shell("xdotool key Return"); }
+
+std::string Screenshot(Window w, const std::string& file) {
+    return Shell("xwd -silent -id " + std::to_string(w) + " | convert xwd:- png:'" + file + "'") == 0 ? file : "";
+}
+
+// Whether two pictures show the same: text drawn over itself (antialiased)
+// comes out a little darker, so pixels differing by less than a fifth count
+// as the same.
+bool SamePicture(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    FILE* p = ::popen(("compare -metric AE -fuzz 20% '" + a + "' '" + b + "' null: 2>&1").c_str(), "r");
+    if (p == nullptr) return false;
+    char out[64] = {};
+    const bool read = std::fgets(out, sizeof out, p) != nullptr;
+    ::pclose(p);
+    return read && out[0] == '0';
+}
+
+class BoxesWindowTest : public ZelvaneTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        if (!zelvtest::VirtualDisplay::Installed() ||
+            std::system("command -v xdotool >/dev/null 2>&1 && command -v xwd >/dev/null 2>&1 && "
+                        "command -v compare >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "Xvfb, xdotool, xwd or compare is not installed";
+        if (GetParam() && std::system("command -v openbox >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "openbox is not installed";
+        // One server for the process: the toolkit opens its display once.
+        static zelvtest::VirtualDisplay display;
+        if (display.Name().empty() && !display.Start().empty()) ::setenv("DISPLAY", display.Name().c_str(), 1);
+        if (display.Name().empty()) GTEST_SKIP() << "no X server could be started";
+        ZelvaneTest::SetUp();
+        ASSERT_TRUE(SelectBackend(BackendKind::Fltk));
+        if (GetParam()) {
+            ASSERT_NO_FATAL_FAILURE(StartWindowManager());
+        }
+    }
+
+    void TearDown() override {
+        ZelvaneTest::TearDown();
+        if (m_wm > 0) {
+            ::kill(m_wm, SIGTERM);
+            ::waitpid(m_wm, nullptr, 0);
+        }
+    }
+
+    // Starts openbox and waits until it manages a window of the test's own
+    // (which then carries WM_STATE).
+    void StartWindowManager() {
+        m_wm = ::fork();
+        if (m_wm == 0) {
+            ::setenv("HOME", m_configFolder.c_str(), 1);
+            ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        const Atom state = XInternAtom(fl_display, "WM_STATE", False);
+        bool managed = false;
+        for (int attempt = 0; attempt < 15 && !managed; ++attempt) {
+            const Window w = XCreateSimpleWindow(fl_display, RootWindow(fl_display, fl_screen), 0, 0, 50, 50, 0, 0, 0);
+            XMapWindow(fl_display, w);
+            XSync(fl_display, False);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (!managed && std::chrono::steady_clock::now() < until) {
+                Atom type = 0;
+                int format = 0;
+                unsigned long items = 0, after = 0;
+                unsigned char* data = nullptr;
+                managed = XGetWindowProperty(fl_display, w, state, 0, 2, False, AnyPropertyType, &type, &format, &items,
+                                             &after, &data) == Success &&
+                          type != 0;
+                if (data != nullptr) XFree(data);
+                if (!managed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            XDestroyWindow(fl_display, w);
+            XSync(fl_display, False);
+        }
+        ASSERT_TRUE(managed) << "openbox did not manage a window";
+    }
+
+    // Pumps the window thread's messages and the toolkit's events (drawing
+    // included) until the condition holds; false after the limit.
+    static bool ShownUntil(const std::function<bool()>& condition, int seconds = 60) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        for (;;) {
+            PumpMessages();
+            Fl::wait(0.02);
+            if (condition()) return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+        }
+    }
+
+    // Opens the main window with the adapters listed and waits until it is on
+    // the screen with the keyboard.
+    void OpenWithTheKeyboard(const std::string& modem) {
+        m_dlg = std::make_unique<ZelvaneDlg>("Zelvane");
+        ASSERT_TRUE(m_dlg->Create());
+        ASSERT_TRUE(ShownUntil([&] { return DeviceEntries() == std::vector<std::string>{modem, ETHERNET}; }));
+        m_main = headless::NativeWindowId(m_dlg->GetSafeHwnd());
+        ASSERT_TRUE(ShownUntil([&] { return m_main != 0 && KeyboardWindow() == m_main; }))
+            << "the window did not get the keyboard";
+    }
+
+    // Clicks into the control, a tenth across (an address's first part).
+    void ClickInto(WindowHandle control) {
+        const headless::PixelBox box = headless::PlaceInTopLevel(control);
+        Shell("xdotool mousemove --window " + std::to_string(m_main) + " " + std::to_string(box.x + box.width / 10) +
+              " " + std::to_string(box.y + box.height / 2) + " click 1");
+    }
+
+    Window m_main = 0;
+    pid_t m_wm = 0;
+};
+
+// A person's part while boxes are up, run by the toolkit's timer inside the
+// boxes' loops: the refused-address box comes; the modem is unplugged, and its
+// detach box comes over it; Return answers the detach box; then the keyboard
+// must be back in the first box, which must be drawn again, and Return answers
+// it. A step not reached in time ends the boxes anyway (Return where they are),
+// so that the test goes on to report it.
+struct TwoBoxes {
+    platform::sim::AdapterId modem = 0;
+    Window main = 0, first = 0, second = 0;
+    std::string folder, firstPicture;
+    int step = 0, ticks = 0;
+    bool keyboardBack = false, drawnAgain = false;
+    std::string firstText, secondText;
+
+    static void Tick(void* data) {
+        auto* t = static_cast<TwoBoxes*>(data);
+        if (t->Step()) Fl::repeat_timeout(0.05, Tick, data);
+    }
+
+    bool Up(Window w) const { return w != 0 && w != main && w != first; }
+
+    // False when done.
+    bool Step() {
+        ++ticks;
+        const Window focus = KeyboardWindow();
+        const size_t boxes = headless::MessageBoxes().size();
+        switch (step) {
+            case 0:
+                if (boxes == 1 && Up(focus)) {
+                    first = focus;
+                    firstText = Joined(headless::MessageBoxTexts());
+                    // The box as drawn, once it is.
+                    Fl::flush();
+                    XSync(fl_display, False);
+                    firstPicture = Screenshot(first, folder + "/first.png");
+                    platform::sim::World::Instance().Unplug(modem);
+                    Next();
+                } else if (ticks > 400) {
+                    return false;
+                }
+                return true;
+            case 1:
+                if (boxes == 2 && Up(focus)) {
+                    second = focus;
+                    secondText = Joined(headless::MessageBoxTexts());
+                    PressReturn();
+                    Next();
+                } else if (ticks > 400) {
+                    EndTheBoxes();
+                    return false;
+                }
+                return true;
+            case 2:
+                keyboardBack = focus == first;
+                if (keyboardBack) drawnAgain = SamePicture(firstPicture, Screenshot(first, folder + "/again.png"));
+                if (keyboardBack && drawnAgain) {
+                    PressReturn();
+                    return false;
+                }
+                if (ticks > 200) {
+                    EndTheBoxes();
+                    return false;
+                }
+                return true;
+        }
+        return false;
+    }
+
+    void Next() {
+        ++step;
+        ticks = 0;
+    }
+
+    // Return for each box still up, given the keyboard first.
+    void EndTheBoxes() {
+        for (Window w : {second, first}) {
+            if (w == 0) continue;
+            Shell("xdotool windowfocus --sync " + std::to_string(w) + " key Return");
+        }
+    }
+};
+
+// Two boxes at once: after the top one is answered, the keyboard goes back to
+// the one below, which is drawn and answers its keys; then to the window.
+TEST_P(BoxesWindowTest, WhenTheTopBoxIsAnsweredTheBoxBelowHasTheKeyboardAndIsDrawn) {
+    ASSERT_NO_FATAL_FAILURE(OpenWithTheKeyboard(MODEM));
+    Establish();
+    ASSERT_TRUE(headless::Click(Item(Connection(), IDC_PRIMARY_DNS_CHECK)));
+    const WindowHandle dns = Item(Connection(), IDC_PRIMARY_DNS);
+    ASSERT_TRUE(ShownUntil([&] { return headless::IsUsable(dns); }));
+    ClickInto(dns);
+    ASSERT_TRUE(ShownUntil([&] { return headless::FocusedControl(m_dlg->GetSafeHwnd()) == dns; }));
+
+    TwoBoxes person;
+    person.modem = m_modemId;
+    person.main = m_main;
+    person.folder = m_configFolder;
+    Fl::add_timeout(0.05, TwoBoxes::Tick, &person);
+    Shell("xdotool key --delay 40 2 5 6");
+    const bool ended = ShownUntil([&] { return headless::MessageBoxes().size() == 2 && headless::ModalDepth() == 0; });
+    Fl::remove_timeout(TwoBoxes::Tick, &person);
+    ASSERT_TRUE(ended) << "boxes seen: " << headless::MessageBoxes().size() << ", step " << person.step;
+
+    const std::vector<headless::MessageBoxRecord> told = headless::MessageBoxes();
+    EXPECT_EQ(told[0].text, "256 is not a valid entry. Please specify a value between 0 and 255.");
+    EXPECT_EQ(person.firstText.rfind("256 is not a valid entry.", 0), 0u) << person.firstText;
+    EXPECT_EQ(person.secondText.rfind("The device, Zelv QMI Modem, has been", 0), 0u) << person.secondText;
+    EXPECT_NE(person.second, person.first);
+    EXPECT_TRUE(person.keyboardBack) << "the keyboard went to " << KeyboardWindow() << ", not the box below ("
+                                     << person.first << ")";
+    EXPECT_TRUE(person.drawnAgain) << "the box below was not drawn again";
+    // Both answered: the window is usable and has the keyboard.
+    EXPECT_TRUE(m_dlg->IsWindowEnabled());
+    EXPECT_TRUE(ShownUntil([&] { return KeyboardWindow() == m_main; }));
+    EXPECT_EQ(Text(Connection(), IDC_PRIMARY_DNS), "255.0.0.0");
+}
+
+// A box's text drawn while it is up, answered with Return.
+struct SeenBox {
+    std::string text;
+    int ticks = 0;
+    static void Tick(void* data) {
+        auto* b = static_cast<SeenBox*>(data);
+        const Window focus = KeyboardWindow();
+        if (!headless::MessageBoxTexts().empty() && focus != 0 && focus != b->main) {
+            b->text = Joined(headless::MessageBoxTexts());
+            PressReturn();
+            return;
+        }
+        if (++b->ticks < 400) Fl::repeat_timeout(0.05, Tick, data);
+    }
+    Window main = 0;
+};
+
+// A modem named with an '@' is shown as named in the device list and in the
+// box that tells it was detached.
+TEST_P(BoxesWindowTest, AModemNamedWithAnAtIsShownAsNamed) {
+    const std::string name = "Modem @Home 5G";
+    auto& world = platform::sim::World::Instance();
+    world.Reset();
+    auto adapters = platform::sim::World::DefaultAdapters();
+    adapters[0].friendlyName = name;
+    adapters[0].modem = m_modem;
+    m_modemId = world.Add(adapters[0]);
+    world.Add(adapters[1]);
+
+    ASSERT_NO_FATAL_FAILURE(OpenWithTheKeyboard(name));
+    Establish(name);
+    const WindowHandle list = Item(Connection(), IDC_DEVICE_COMBO);
+    EXPECT_TRUE(ShownUntil([&] { return Joined(headless::DrawnTexts(list)) == name; }, 10))
+        << Joined(headless::DrawnTexts(list));
+
+    SeenBox box;
+    box.main = m_main;
+    Fl::add_timeout(0.05, SeenBox::Tick, &box);
+    ASSERT_TRUE(world.Unplug(m_modemId));
+    const bool answered = ShownUntil([&] { return !box.text.empty() && headless::ModalDepth() == 0; });
+    Fl::remove_timeout(SeenBox::Tick, &box);
+    ASSERT_TRUE(answered) << "no detach box";
+    EXPECT_EQ(box.text.rfind("The device, " + name + ", has been", 0), 0u) << box.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screen, BoxesWindowTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& screen) {
+                             return screen.param ? "UnderOpenbox" : "NoWindowManager";
+                         });
+
+}  // namespace
