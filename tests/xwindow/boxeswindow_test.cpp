@@ -26,6 +26,8 @@
 #include <FL/Fl.H>
 #include <FL/x.H>
 
+#include "tests/ui/xdesktop.h"
+
 using namespace platform::ui;
 
 // The toolkit and the X and font libraries below it keep caches for the life
@@ -80,8 +82,7 @@ protected:
             std::system("command -v xdotool >/dev/null 2>&1 && command -v xwd >/dev/null 2>&1 && "
                         "command -v compare >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "Xvfb, xdotool, xwd or compare is not installed";
-        if (GetParam() && std::system("command -v openbox >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "openbox is not installed";
+        if (GetParam() && !zelvtest::WindowManager::Installed()) GTEST_SKIP() << "openbox is not installed";
         // One server for the process: the toolkit opens its display once.
         static zelvtest::VirtualDisplay display;
         if (display.Name().empty() && !display.Start().empty()) ::setenv("DISPLAY", display.Name().c_str(), 1);
@@ -89,49 +90,14 @@ protected:
         ZelvaneTest::SetUp();
         ASSERT_TRUE(SelectBackend(BackendKind::Fltk));
         if (GetParam()) {
-            ASSERT_NO_FATAL_FAILURE(StartWindowManager());
+            std::string why;
+            ASSERT_TRUE(m_windowManager.Start(display.Name(), m_configFolder, why)) << why;
         }
     }
 
     void TearDown() override {
         ZelvaneTest::TearDown();
-        if (m_wm > 0) {
-            ::kill(m_wm, SIGTERM);
-            ::waitpid(m_wm, nullptr, 0);
-        }
-    }
-
-    // Starts openbox and waits until it manages a window of the test's own
-    // (which then carries WM_STATE).
-    void StartWindowManager() {
-        m_wm = ::fork();
-        if (m_wm == 0) {
-            ::setenv("HOME", m_configFolder.c_str(), 1);
-            ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        const Atom state = XInternAtom(fl_display, "WM_STATE", False);
-        bool managed = false;
-        for (int attempt = 0; attempt < 15 && !managed; ++attempt) {
-            const Window w = XCreateSimpleWindow(fl_display, RootWindow(fl_display, fl_screen), 0, 0, 50, 50, 0, 0, 0);
-            XMapWindow(fl_display, w);
-            XSync(fl_display, False);
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-            while (!managed && std::chrono::steady_clock::now() < until) {
-                Atom type = 0;
-                int format = 0;
-                unsigned long items = 0, after = 0;
-                unsigned char* data = nullptr;
-                managed = XGetWindowProperty(fl_display, w, state, 0, 2, False, AnyPropertyType, &type, &format, &items,
-                                             &after, &data) == Success &&
-                          type != 0;
-                if (data != nullptr) XFree(data);
-                if (!managed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            XDestroyWindow(fl_display, w);
-            XSync(fl_display, False);
-        }
-        ASSERT_TRUE(managed) << "openbox did not manage a window";
+        m_windowManager.Stop();
     }
 
     // Pumps the window thread's messages and the toolkit's events (drawing
@@ -165,7 +131,7 @@ protected:
     }
 
     Window m_main = 0;
-    pid_t m_wm = 0;
+    zelvtest::WindowManager m_windowManager;
 };
 
 // A person's part while boxes are up, run by the toolkit's timer inside the

@@ -17,50 +17,8 @@ protected:
     void SetUp() override {
         ProgramWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure() || !GetParam()) return;
-        if (std::system("command -v openbox >/dev/null 2>&1") != 0) GTEST_SKIP() << "openbox is not installed";
-        m_wm = ::fork();
-        if (m_wm == 0) {
-            ::setenv("DISPLAY", m_display.c_str(), 1);
-            ::setenv("HOME", m_folder.c_str(), 1);
-            ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ASSERT_TRUE(PollUntil([&] { return Manages(); })) << "openbox did not manage a window";
-    }
-
-    void TearDown() override {
-        if (m_wm > 0) {
-            ::kill(m_wm, SIGTERM);
-            ::waitpid(m_wm, nullptr, 0);
-        }
-        ProgramWindowTest::TearDown();
-    }
-
-    // Whether the window manager manages a window of the test's own, mapped
-    // now: it then carries WM_STATE.
-    bool Manages() {
-        Display* d = XOpenDisplay(m_display.c_str());
-        if (d == nullptr) return false;
-        const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 50, 50, 0, 0, 0);
-        XMapWindow(d, w);
-        XSync(d, False);
-        const Atom state = XInternAtom(d, "WM_STATE", False);
-        const bool managed = PollUntil(
-            [&] {
-                Atom type = 0;
-                int format = 0;
-                unsigned long items = 0, after = 0;
-                unsigned char* data = nullptr;
-                const bool has = XGetWindowProperty(d, w, state, 0, 2, False, AnyPropertyType, &type, &format, &items,
-                                                    &after, &data) == Success &&
-                                 type != 0;
-                if (data != nullptr) XFree(data);
-                return has;
-            },
-            2s);
-        XDestroyWindow(d, w);
-        XCloseDisplay(d);
-        return managed;
+        if (!WindowManager::Installed()) GTEST_SKIP() << "openbox is not installed";
+        ASSERT_NO_FATAL_FAILURE(StartWindowManager());
     }
 
     // Waits until the program's window has the keyboard.
@@ -101,8 +59,6 @@ protected:
         if (WaitForEnd() != 0) return "(ended with " + std::to_string(m_status) + ")";
         return ReadWholeFile(m_folder + "/config/zelv/user.reg");
     }
-
-    pid_t m_wm = 0;
 };
 
 std::string Value(const char* name, const std::string& value) {

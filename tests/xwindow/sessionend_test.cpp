@@ -35,16 +35,12 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_EQ(::mkdir((m_folder + "/config").c_str(), 0700), 0);
         ASSERT_EQ(::mkdir(Settings().c_str(), 0700), 0);
-        if (GetParam()) {
-            ASSERT_NO_FATAL_FAILURE(StartWindowManager());
-        }
+        if (!GetParam()) return;
+        if (!WindowManager::Installed()) GTEST_SKIP() << "openbox is not installed";
+        ASSERT_NO_FATAL_FAILURE(StartWindowManager());
     }
 
     void TearDown() override {
-        if (m_wm > 0) {
-            ::kill(m_wm, SIGTERM);
-            ::waitpid(m_wm, nullptr, 0);
-        }
         // Left 0777 by a case: the folder is removed with the rest.
         ::chmod(Settings().c_str(), 0700);
         RealWindowTest::TearDown();
@@ -53,42 +49,6 @@ protected:
     std::string Settings() const { return m_folder + "/config/zelv"; }
     std::string Profile() const { return Settings() + "/user.reg"; }
     std::string KeyFile() const { return Settings() + "/protect.key"; }
-
-    // openbox, once it manages a window of the test's own (a window mapped
-    // while it is still starting may never be managed).
-    void StartWindowManager() {
-        if (std::system("command -v openbox >/dev/null 2>&1") != 0) GTEST_SKIP() << "openbox is not installed";
-        m_wm = ::fork();
-        if (m_wm == 0) {
-            ::setenv("DISPLAY", m_display.c_str(), 1);
-            ::setenv("HOME", m_folder.c_str(), 1);
-            ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        Display* d = XOpenDisplay(m_display.c_str());
-        ASSERT_NE(d, nullptr);
-        const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 50, 50, 0, 0, 0);
-        const Atom wmState = XInternAtom(d, "WM_STATE", False);
-        const Atom frame = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
-        auto managed = [&] {
-            int count = 0;
-            Atom* atoms = XListProperties(d, probe, &count);
-            bool found = false;
-            for (int i = 0; i < count; ++i) found = found || atoms[i] == wmState || atoms[i] == frame;
-            if (atoms != nullptr) XFree(atoms);
-            return found;
-        };
-        // Mapped again until openbox takes it: an early map may go unseen.
-        const bool ready = WaitUntil([&] {
-            XUnmapWindow(d, probe);
-            XMapWindow(d, probe);
-            XSync(d, False);
-            return WaitUntil(managed, 2s);
-        });
-        XDestroyWindow(d, probe);
-        XCloseDisplay(d);
-        ASSERT_TRUE(ready) << "openbox did not manage a window";
-    }
 
     // Starts the program with its standard error in program.err.
     void Start() {
@@ -155,8 +115,6 @@ protected:
         std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
     }
-
-    pid_t m_wm = 0;
 };
 
 // A start-up box up (the settings file damaged or refused, a stored password
