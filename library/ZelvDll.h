@@ -64,6 +64,11 @@
  *   of a file, appended to (created readable by its owner only; a symbolic
  *   link in its place is not followed, and the lines then go nowhere). The
  *   variable is read once, at the first line.
+ * None of these writes raises SIGPIPE, and the library changes no signal
+ * disposition or mask of the program: when the reader of standard output, of
+ * standard error or of a ZELV_DEBUG_OUTPUT FIFO goes away, the line is lost and
+ * the work goes on; a debugger sink whose reader has gone is given up, which is
+ * said once on standard error.
  *
  * ZELV_DEVICE_WORLD, when set, names a world file that replaces the default
  * world: a text file of at most 1 MiB, one adapter per line,
