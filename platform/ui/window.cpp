@@ -154,18 +154,6 @@ size_t WindowCount() {
     return t.windows.size();
 }
 
-std::vector<WindowHandle> TopLevelWindows() {
-    std::vector<WindowHandle> out;
-    {
-        Table& t = TheTable();
-        LockGuard guard(t.lock);
-        for (const auto& [handle, state] : t.windows)
-            if (state->parent == NO_WINDOW) out.push_back(state->handle);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 std::vector<WindowHandle> TopLevelWindowsOfThisThread() {
     std::vector<WindowHandle> out;
     {

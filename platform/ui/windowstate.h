@@ -136,9 +136,7 @@ void Unregister(WindowHandle handle);
 // The queue of a window (any thread); null when it is gone.
 std::shared_ptr<MessageQueue> QueueOf(WindowHandle handle);
 size_t WindowCount();
-// The top-level windows, oldest first (any thread).
-std::vector<WindowHandle> TopLevelWindows();
-// Those of the calling thread, oldest first.
+// The top-level windows of the calling thread, oldest first.
 std::vector<WindowHandle> TopLevelWindowsOfThisThread();
 
 // Creates a child control from its template.
