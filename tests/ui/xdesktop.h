@@ -82,14 +82,17 @@ inline int WaitForExit(pid_t pid, std::chrono::milliseconds limit, std::chrono::
 
 // How the desktop program is started: on which display (empty: the one of
 // DISPLAY), with its home and settings below a folder of the run's own, the
-// library's debugger output and the program's standard output to files when
-// named.
+// library's debugger output and the program's standard output and standard
+// error to files when named, or both outputs to a descriptor of the test's own
+// (a pipe's writing end, say) when outputFd is one.
 struct ProgramStart {
     std::string program;
     std::string display;
     std::string folder;
     std::string debugLog;
     std::string output;
+    std::string errors = "";
+    int outputFd = -1;
 };
 
 // Starts the program on the FLTK backend; its process id, or -1.
@@ -104,6 +107,10 @@ inline pid_t StartZelvane(const ProgramStart& start) {
         // The toolkit and the X libraries are not built with the sanitizers.
         ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         if (!start.output.empty() && std::freopen(start.output.c_str(), "w", stdout) == nullptr) ::_exit(126);
+        if (!start.errors.empty() && std::freopen(start.errors.c_str(), "w", stderr) == nullptr) ::_exit(126);
+        if (start.outputFd >= 0 &&
+            (::dup2(start.outputFd, STDOUT_FILENO) < 0 || ::dup2(start.outputFd, STDERR_FILENO) < 0))
+            ::_exit(126);
         ::execl(start.program.c_str(), start.program.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }

@@ -47,19 +47,7 @@ protected:
             ::execlp("head", "head", "-c", "100", static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        m_program = ::fork();
-        if (m_program == 0) {
-            ::setenv("DISPLAY", m_display.c_str(), 1);
-            ::setenv("HOME", m_folder.c_str(), 1);
-            ::setenv("XDG_CONFIG_HOME", (m_folder + "/config").c_str(), 1);
-            ::setenv("ZELV_UI", "fltk", 1);
-            ::setenv("ZELV_DEBUG_OUTPUT", "stderr", 1);
-            // The toolkit and the X libraries are not built with the sanitizers.
-            ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-            if (::dup2(pipe[1], STDOUT_FILENO) < 0 || ::dup2(pipe[1], STDERR_FILENO) < 0) ::_exit(126);
-            ::execl(ZELVANE_PROGRAM, ZELVANE_PROGRAM, static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
+        m_program = StartZelvane({ZELVANE_PROGRAM, m_display, m_folder, "stderr", "", "", pipe[1]});
         ::close(pipe[0]);
         ::close(pipe[1]);
         ASSERT_GT(m_head.pid, 0);

@@ -53,19 +53,8 @@ protected:
     // Starts the program with its standard error in program.err.
     void Start() {
         std::ofstream(m_log, std::ios::trunc).close();
-        m_program = ::fork();
-        if (m_program == 0) {
-            ::setenv("DISPLAY", m_display.c_str(), 1);
-            ::setenv("HOME", m_folder.c_str(), 1);
-            ::setenv("XDG_CONFIG_HOME", (m_folder + "/config").c_str(), 1);
-            ::setenv("ZELV_UI", "fltk", 1);
-            ::setenv("ZELV_DEBUG_OUTPUT", m_log.c_str(), 1);
-            ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-            if (std::freopen((m_folder + "/program.out").c_str(), "w", stdout) == nullptr) ::_exit(126);
-            if (std::freopen((m_folder + "/program.err").c_str(), "w", stderr) == nullptr) ::_exit(126);
-            ::execl(ZELVANE_PROGRAM, ZELVANE_PROGRAM, static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
+        m_program = StartZelvane(
+            {ZELVANE_PROGRAM, m_display, m_folder, m_log, m_folder + "/program.out", m_folder + "/program.err"});
     }
 
     // Whether the program catches SIGTERM: its watch of the session's end is in place.
