@@ -18,9 +18,7 @@
 #include <vector>
 
 #include "platform/sim/world.h"
-#include "platform/ui/backend.h"
-#include "tests/ui/xvfb.h"
-#include "tests/zelvane/zelvanefixture.h"
+#include "tests/xwindow/inprocesswindow.h"
 
 // After the test framework: Xlib's macros (None, Bool) clash with its names.
 #include <FL/Fl.H>
@@ -75,41 +73,21 @@ bool SamePicture(const std::string& a, const std::string& b) {
     return read && out[0] == '0';
 }
 
-class BoxesWindowTest : public ZelvaneTest, public ::testing::WithParamInterface<bool> {
+class BoxesWindowTest : public InProcessWindowTest, public ::testing::WithParamInterface<bool> {
 protected:
+    BoxesWindowTest() : InProcessWindowTest({"xdotool", "xwd", "compare"}) {}
+
     void SetUp() override {
-        if (!zelvtest::VirtualDisplay::Installed() ||
-            std::system("command -v xdotool >/dev/null 2>&1 && command -v xwd >/dev/null 2>&1 && "
-                        "command -v compare >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "Xvfb, xdotool, xwd or compare is not installed";
-        if (GetParam() && !zelvtest::WindowManager::Installed()) GTEST_SKIP() << "openbox is not installed";
-        // One server for the process: the toolkit opens its display once.
-        static zelvtest::VirtualDisplay display;
-        if (display.Name().empty() && !display.Start().empty()) ::setenv("DISPLAY", display.Name().c_str(), 1);
-        if (display.Name().empty()) GTEST_SKIP() << "no X server could be started";
-        ZelvaneTest::SetUp();
-        ASSERT_TRUE(SelectBackend(BackendKind::Fltk));
-        if (GetParam()) {
-            std::string why;
-            ASSERT_TRUE(m_windowManager.Start(display.Name(), m_configFolder, why)) << why;
-        }
+        InProcessWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure() || !GetParam()) return;
+        if (!zelvtest::WindowManager::Installed()) GTEST_SKIP() << "openbox is not installed";
+        std::string why;
+        ASSERT_TRUE(m_windowManager.Start(m_displayName, m_configFolder, why)) << why;
     }
 
     void TearDown() override {
-        ZelvaneTest::TearDown();
+        InProcessWindowTest::TearDown();
         m_windowManager.Stop();
-    }
-
-    // Pumps the window thread's messages and the toolkit's events (drawing
-    // included) until the condition holds; false after the limit.
-    static bool ShownUntil(const std::function<bool()>& condition, int seconds = 60) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        for (;;) {
-            PumpMessages();
-            Fl::wait(0.02);
-            if (condition()) return true;
-            if (std::chrono::steady_clock::now() > deadline) return false;
-        }
     }
 
     // Opens the main window with the adapters listed and waits until it is on

@@ -2,14 +2,10 @@
 // the FLTK backend, on a virtual X server of its own, against the library and
 // the simulated SIM. What the page draws is read from the toolkit's drawing; a
 // screenshot shows it. Skipped when Xvfb, xwd or convert is missing.
-#include <FL/Fl.H>
-
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/ui/backend.h"
-#include "tests/ui/xvfb.h"
-#include "tests/zelvane/zelvanefixture.h"
+#include "tests/xwindow/inprocesswindow.h"
 
 using namespace platform::ui;
 
@@ -28,31 +24,9 @@ std::string Drawn(WindowHandle control) {
     return out;
 }
 
-class SimPageWindowTest : public ZelvaneTest {
+class SimPageWindowTest : public InProcessWindowTest {
 protected:
-    void SetUp() override {
-        if (!zelvtest::VirtualDisplay::Installed() ||
-            std::system("command -v xwd >/dev/null 2>&1 && command -v convert >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "Xvfb, xwd or convert is not installed";
-        // One server for the process: the toolkit opens its display once.
-        static zelvtest::VirtualDisplay display;
-        if (display.Name().empty() && !display.Start().empty()) ::setenv("DISPLAY", display.Name().c_str(), 1);
-        if (display.Name().empty()) GTEST_SKIP() << "no X server could be started";
-        ZelvaneTest::SetUp();
-        ASSERT_TRUE(SelectBackend(BackendKind::Fltk));
-    }
-
-    // Pumps the window thread's messages and the toolkit's events (drawing
-    // included) until the condition holds; false after the time-out.
-    static bool ShownUntil(const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (;;) {
-            PumpMessages();
-            Fl::wait(0.02);
-            if (condition()) return true;
-            if (std::chrono::steady_clock::now() > deadline) return false;
-        }
-    }
+    SimPageWindowTest() : InProcessWindowTest({"xwd", "convert"}) {}
 
     bool Screenshot(const std::string& file) {
         const std::string command = "xwd -silent -id " +
