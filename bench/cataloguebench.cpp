@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time and heap allocations per message: a start request with all thirteen
 // attributes built and packed from its text form, and a serving-system response
 // with two radio interfaces and a PLMN received as the library receives it

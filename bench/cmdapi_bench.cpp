@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command interface on the simulated modem:
 //  - the round trip of a signal-strength request to its callback record, each
 //    run interleaved with a run of a bare floor, three hand-offs between threads

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up of the desktop program to its first shown window: starts Zelvane a
 // number of times on the simulated modem, each time with a new configuration
 // folder, times from the start of the process to the mapping of its main window

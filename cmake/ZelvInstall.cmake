@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What a build for use installs, below the prefix:
 #   lib/libZelvDll.so.1 (with libZelvDll.so)  the command-interface library
 #   include/ZelvDll.h                          its header, plain C

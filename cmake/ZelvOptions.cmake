@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Project-wide compiler settings.
 #
 # ZELV_SANITIZE: empty, "address,undefined" or "thread". Applies to every target of

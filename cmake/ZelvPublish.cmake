@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Include folders per target. Include lines name headers from the source root
 # ("platform/sync/sync.h"), but no target gets the whole root: each publishes
 # only its own folders, staged as symbolic links below

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/assertion.h"
 
 #include <atomic>

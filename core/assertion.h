@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Assertions for programming errors (a duplicate registration, a packed length
 // that disagrees with its accounting). They are checked in every build; input can
 // never trigger one. The default handler reports the failure on standard error and

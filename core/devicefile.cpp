@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/devicefile.h"
 
 #include <array>

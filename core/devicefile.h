@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The driver's files of a QMI modem: finding the control file of a named
 // network adapter through the registry, asking it for the name of one QMI
 // service's file, opening that file for overlapped I/O, and writing one SDU to

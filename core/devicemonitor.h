@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The attached USB network adapters and the one device connection.
 //
 // The monitor thread enumerates the present network adapters whenever the

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The base of every QMI message class: the SDU header fields, the text form to
 // SDU conversion (Build, then the class's Pack) and the SDU to message conversion
 // (Unpack through the class's TLV readers).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/messagemanager.h"
 
 #include <algorithm>

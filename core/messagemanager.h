@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The library's engine and the one publisher of notices. It owns the five
 // service files of the connected modem, the queue of received SDUs and the
 // received-message thread that turns them into messages; it starts and stops

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The bytes of one QMI SDU with their size, one read/write index and the QMI
 // service type of the device file they belong to. Multi-byte values are
 // little-endian. No operation reads or writes outside the buffer: one that would

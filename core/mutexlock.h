@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Holds a waitable mutex for a scope: waits for it without limit and releases
 // it at the end, unless the wait failed (the mutex was closed, which fails
 // every wait after it too: what it guards is being torn down by its closer).

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The three kinds of notice the message manager publishes.
 #pragma once
 

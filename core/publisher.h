@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Publisher and subscriber over a notice pointer type. Delivery is synchronous,
 // on the publishing thread, in subscription order. The subscriber list is filled
 // at load and not changed while notices can be published, so it takes no lock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tables are inline constants of the header; this unit checks their shape.
 #include "core/qmitables.h"
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Display texts of QMI values, indexed directly by the value they name. Shared
 // by the library and the desktop program; an index outside a table has no entry.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The QMI values every part of the core shares: service types, control flags,
 // the SDU header size and the binary message key.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Reference counting for messages and notices, which travel between threads and
 // are destroyed by whichever holder releases the last reference.
 #pragma once

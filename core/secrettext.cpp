@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/secrettext.h"
 
 #include <cctype>

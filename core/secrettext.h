@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Keeping PINs, PUKs and passwords out of status texts: which attribute names
 // carry one, and the text form as a warning may echo it.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // One QMI service file of the connected modem: opened for overlapped I/O, with
 // a read thread that hands every SDU read to the message manager's receive
 // queue, a send that writes one SDU, and a close that stops the thread and

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A lookup table that is filled once and then only read: its entries sit in
 // one array sorted by key. Text keys (a std::string_view finds a std::string
 // key) and wider integer keys are found through a hash index over that array,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/statussink.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Where the lower layers of the core (the buffer, the message base, the
 // factory and the catalogue) publish their status texts, so that they know no
 // engine above them. The message manager installs itself as the sink when it is

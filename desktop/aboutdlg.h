@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The About box: product name, the program's version, the legal notice and the
 // library's version.
 #pragma once

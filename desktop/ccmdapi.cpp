@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "desktop/ccmdapi.h"
 
 std::atomic<CCmdApi*> g_cmdApi{nullptr};

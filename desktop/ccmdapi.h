@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The program's side of the library's callback: CmdApiEventProc copies each
 // library record into a CMessage or CMsgDevice and hands the copy to the
 // registered CCmdApi object, on the library's dispatcher thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "desktop/cmessage.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The program's own copies of the library's event records. The library's record
 // lives only for the callback that carries it; a copy lives on in the main
 // window's record queue until the window thread has handled it.

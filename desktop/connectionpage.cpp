@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "desktop/connectionpage.h"
 
 #include <iterator>

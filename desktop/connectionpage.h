@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The "Connection" page: picks the modem, holds the connection's overrides,
 // connects, aborts and disconnects, and shows signal, radio interface,
 // registration and attach states.

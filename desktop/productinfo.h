@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The program's product information: the product and company names, the
 // description, the legal notice and the version. An optional INI file beside
 // the program (section "Zelv", keys "ProductName" and "CompanyName") is

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A secret kept in the application's profile: written sealed with the
 // per-user data protection as a binary value, never in clear. Reading takes a
 // sealed value, and also a value found stored in clear (a string value, or a

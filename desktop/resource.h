@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Identifiers of the program's resources (Zelvane.rc).
 #pragma once
 

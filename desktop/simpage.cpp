@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "desktop/simpage.h"
 
 #include <chrono>

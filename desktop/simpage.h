@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The "SIM" page: PIN1 and PIN2 with their attempts left, and the actions
 // "Set Pin Protection" and "Verify Pin".
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "desktop/zelvane.h"
 
 #include <memory>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The application object of the desktop program.
 #pragma once
 

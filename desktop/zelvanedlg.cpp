@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "desktop/zelvanedlg.h"
 
 #include <chrono>

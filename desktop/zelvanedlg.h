@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The program's main window: a property sheet with the Connection and SIM
 // pages. It owns the queue of the library's records, takes them off on the
 // window thread and routes each to the page that shows it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's entry and composition root: the one application object, the
 // simulated device world as this machine's device world (built on first use,
 // from ZELV_DEVICE_WORLD or the default), and the start-up of the window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary text as an INI file: the program's own look-ups and one whose
 // section and key come from the input's first line ("section=key").
 #include <cstddef>

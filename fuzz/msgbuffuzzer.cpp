@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as a received SDU, under every service type a service file
 // can have and the unset one: whatever message comes back is printed.
 #include <cstddef>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // An output stream that formats everything and keeps nothing, for printing
 // what a fuzz input produced.
 #pragma once

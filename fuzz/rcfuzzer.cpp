@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary text as a resource script: it compiles to program source or ends
 // in a resource-compiler error, nothing else.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary text as the settings file: what reads as a profile must write
 // back and read again to the same keys and values, and write to the same text.
 #include <cstddef>

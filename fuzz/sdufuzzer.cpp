@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as requests to the simulated modem: a sequence of SDUs, each
 // as one service byte, a 16-bit length and that many bytes, written to a fresh
 // modem in order, so that requests can build on the state earlier ones left.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary text as a message's text form: whatever request it builds is printed.
 #include <cstddef>
 #include <cstdint>

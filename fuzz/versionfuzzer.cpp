@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as a version block, and as a binary file that may carry one:
 // a block that decodes encodes back to one that decodes to the same data, and
 // every look-up the program makes stays inside the block.

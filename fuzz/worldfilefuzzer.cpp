@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary text as the device-world file: every line is an adapter or an
 // error naming a line.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command interface: the thirteen exports, the library's load and unload,
 // the dispatcher thread that turns queued notices into event records, and the
 // handlers of the responses and indications it passes to the client.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The one state that the exports, the dispatcher thread and the handlers of the
 // command interface share.
 #pragma once

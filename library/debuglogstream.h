@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The command interface's log stream: an output stream whose buffer collects
 // characters up to each line feed and hands every complete line, led by the
 // source file name and line number of the logging statement, to a write policy

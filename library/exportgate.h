@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Counts the calls inside the exports and refuses new ones once the library's
 // teardown (unload, or the end of the process) has begun, so that the teardown
 // destroys nothing that a call still uses. It is trivially destructible and

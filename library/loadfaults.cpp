@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/loadfaults.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Fault injection for the library's load: lets a test make the platform
 // operations that the load handler relies on fail, before any of them runs.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/massagehandler.h"
 
 #include "core/messagemanager.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The command interface's subscriber to the message manager and the queue it
 // fills: every notice published, on whatever thread, is queued here and handled
 // later by the one dispatcher thread.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Checked downcasts of counted pointers: the dispatcher turns notices into
 // MsgNotice and DeviceNotice, the handlers turn messages into their classes.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The text forms of the requests the command interface sends: the message
 // name on its own line, then the attributes in braces, one "  Name value" line
 // each (or "{}" for a request without attributes). The builders validate

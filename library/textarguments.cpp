@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/textarguments.h"
 
 #include <algorithm>

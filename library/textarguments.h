@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Checks of the exports' text arguments: their length, measured without
 // reading past the limit, and whether each would reach the modem as the one
 // intact value of its attribute in the request's text form (whose values are

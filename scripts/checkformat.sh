@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks that the C and C++ sources are formatted as .clang-format says; names
 # each file that is not. Usage: scripts/checkformat.sh [--fix] [file...]
 #   (no files: every tracked source; --fix formats the files in place)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks the walls between the layers on every quoted include line of the
 # product's sources (the build enforces most of them through the targets'
 # include folders; this names each crossing with its file and line):

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer in build/fuzz and runs each for a bounded time,
 # starting from its seed corpus in fuzz/corpus/, two targets at a time. Any

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds the desktop program Zelvane and starts it on
 # the simulated modem (the default device world: one QMI modem and one USB
 # network adapter that is not a modem).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Brings a fresh Debian machine to a state in which the project builds, tests and runs.
 # Idempotent and quiet: installs only what is missing.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks an installed tree (cmake --install <build for use> --prefix <folder>):
 #   - no library or program holds fault hooks: the fault variable's name or a
 #     fault function;

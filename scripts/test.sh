@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Set-up, the include walls (scripts/checkincludes.sh), the format
 # (scripts/checkformat.sh), build and every test suite, in one command:
 #   1. a plain optimised build (-O2, as a user's Release build), all suites;

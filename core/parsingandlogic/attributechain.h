@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A TLV of fixed-width fields given by a chain of attributes, each directly
 // after the one before it: the first attribute marks the TLV present, counts
 // it whole and names the attribute that must follow; each later attribute

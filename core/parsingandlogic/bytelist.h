@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A growable array of bytes owned by its message: the radio interface and
 // capability lists that a TLV carries after their count. Like a short
 // std::string it keeps up to INLINE bytes in itself and takes a heap block only

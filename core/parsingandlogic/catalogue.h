@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The conventions every catalogue message class follows, in one place: the
 // attribute handlers of requests, the TLV and attribute maps, Pack, the preset
 // first attribute, Print. A message file declares its TLV members and lists

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/parsingandlogic/dmsgetdevicecapmsg.h"
 
 #include "core/parsingandlogic/radioiflist.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // QMI_DMS_GET_DEVICE_CAP: asks for the device capabilities: maximum channel
 // rates, data-service and SIM capability codes, the supported radio interfaces.
 #pragma once

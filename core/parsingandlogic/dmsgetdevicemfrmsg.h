@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // QMI_DMS_GET_DEVICE_MFR: asks for the device's manufacturer, answered as text.
 #pragma once
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // QMI_DMS_GET_DEVICE_MODEL_ID: asks for the device's model id, answered as text.
 #pragma once
 

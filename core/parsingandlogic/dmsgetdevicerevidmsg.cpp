@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/parsingandlogic/dmsgetdevicerevidmsg.h"
 
 using namespace catalogue;

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // QMI_DMS_GET_DEVICE_REV_ID: asks for the device's revision id, answered as text.
 #pragma once
 

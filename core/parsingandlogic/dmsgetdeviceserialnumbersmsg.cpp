@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/parsingandlogic/dmsgetdeviceserialnumbersmsg.h"
 
 using namespace catalogue;

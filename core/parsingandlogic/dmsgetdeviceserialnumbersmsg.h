@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // QMI_DMS_GET_DEVICE_SERIAL_NUMBERS: asks for the device's serial numbers (ESN,
 // IMEI, MEID), each an optional text.
 #pragma once

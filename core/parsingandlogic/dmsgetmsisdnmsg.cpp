@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/parsingandlogic/dmsgetmsisdnmsg.h"
 
 using namespace catalogue;

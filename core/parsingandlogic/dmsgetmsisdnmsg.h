@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // QMI_DMS_GET_MSISDN: asks for the voice number (MSISDN) of the subscription, answered as text.
 #pragma once
 

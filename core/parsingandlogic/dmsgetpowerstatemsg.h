@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // QMI_DMS_GET_POWER_STATE: asks for the power status and the battery level.
 #pragma once
 

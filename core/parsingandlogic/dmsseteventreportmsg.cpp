@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/parsingandlogic/dmsseteventreportmsg.h"
 
 #include "core/parsingandlogic/attributechain.h"

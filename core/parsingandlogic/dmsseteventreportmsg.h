@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // QMI_DMS_SET_EVENT_REPORT: asks the modem to report changes of its power
 // state, battery level and PIN state; QMI_DMS_EVENT_REPORT_IND carries them.
 #pragma once

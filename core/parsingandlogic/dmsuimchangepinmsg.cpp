@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/parsingandlogic/dmsuimchangepinmsg.h"
 
 using namespace catalogue;

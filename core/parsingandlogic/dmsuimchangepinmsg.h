@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // QMI_DMS_UIM_CHANGE_PIN: replaces the SIM's PIN1 or PIN2, proved by the old PIN.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/parsingandlogic/dmsuimgetpinstatusmsg.h"
 
 using namespace catalogue;

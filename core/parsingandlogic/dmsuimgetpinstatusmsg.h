@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // QMI_DMS_UIM_GET_PIN_STATUS: asks for the state of the SIM's PIN1 and PIN2 and
 // the attempts left to verify and to unblock each.
 #pragma once

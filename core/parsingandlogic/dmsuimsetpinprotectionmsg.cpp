@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/parsingandlogic/dmsuimsetpinprotectionmsg.h"
 
 using namespace catalogue;

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // QMI_DMS_UIM_SET_PIN_PROTECTION: enables (1) or disables (0) the protection of
 // the SIM's PIN1 or PIN2, proved by the PIN.
 #pragma once

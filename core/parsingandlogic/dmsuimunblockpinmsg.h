@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // QMI_DMS_UIM_UNBLOCK_PIN: unblocks the SIM's blocked PIN1 or PIN2 with its PUK
 // and sets a new PIN.
 #pragma once

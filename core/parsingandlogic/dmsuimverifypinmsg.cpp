@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/parsingandlogic/dmsuimverifypinmsg.h"
 
 using namespace catalogue;

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // QMI_DMS_UIM_VERIFY_PIN: verifies the SIM's PIN1 or PIN2.
 #pragma once
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The process-wide registry of message creators, by text name and by binary
 // key, and the two ways of making a message: from its text form and from a
 // received SDU. Every catalogue file registers its creators from static

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/parsingandlogic/nasgetservingsystemmsg.h"
 
 #include "core/parsingandlogic/radioiflist.h"

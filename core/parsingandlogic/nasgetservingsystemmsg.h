@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // QMI_NAS_GET_SERVING_SYSTEM and its indication: registration and attach
 // states, the radio interfaces, roaming, data capabilities and the current PLMN.
 #pragma once

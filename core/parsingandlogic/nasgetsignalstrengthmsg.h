@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // QMI_NAS_GET_SIGNAL_STRENGTH: the signal strength the modem receives, on the
 // radio interface it was measured on, with further readings per interface.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/parsingandlogic/nasseteventreportmsg.h"
 
 using namespace catalogue;

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // QMI_NAS_SET_EVENT_REPORT and QMI_NAS_EVENT_REPORT_IND: switches the modem's
 // signal-strength report on or off with its thresholds; the report itself.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The PIN TLV of the SIM PIN requests (set protection, verify, unblock, change):
 // one mandatory TLV 0x01 that a fixed chain of attributes fills field by field,
 // always beginning with "PinId". PINs and PUKs travel behind a u8 length byte

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The PIN1 and PIN2 status TLVs (0x11 and 0x12): the PIN's state, then its
 // verify and unblock attempts left, one byte each. The PIN status response and
 // the DMS event-report indication carry both; their getters are written once here.

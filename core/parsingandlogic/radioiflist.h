@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A list of radio interface codes that a TLV carries after their u8 count.
 #pragma once
 

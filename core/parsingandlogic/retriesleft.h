@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The retries-left TLV that the four SIM PIN operation responses (set
 // protection, verify, unblock, change) carry after their result TLV: the verify
 // and unblock attempts left, one byte each. Its getters are written once here.

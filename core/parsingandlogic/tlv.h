@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // TLV members of the catalogue's message classes and the one implementation of
 // reading, writing and printing their fixed layouts.
 //

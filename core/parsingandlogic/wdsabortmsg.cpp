@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/parsingandlogic/wdsabortmsg.h"
 
 using namespace catalogue;

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // QMI_WDS_ABORT: aborts a start request still in progress, named by its
 // transaction id.
 #pragma once

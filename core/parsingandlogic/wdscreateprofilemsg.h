@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // QMI_WDS_CREATE_PROFILE: stores a new profile of a profile type with any of the
 // profile parameters; the response names the profile made.
 #pragma once

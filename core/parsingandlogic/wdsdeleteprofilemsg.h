@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // QMI_WDS_DELETE_PROFILE: deletes the stored profile named by its type and index.
 #pragma once
 

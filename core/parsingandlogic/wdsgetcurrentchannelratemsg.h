@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // QMI_WDS_GET_CURRENT_CHANNEL_RATE: asks for the current and the maximum
 // transmit and receive channel rates, passed on as the modem gives them.
 #pragma once

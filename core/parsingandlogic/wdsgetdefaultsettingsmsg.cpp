@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/parsingandlogic/wdsgetdefaultsettingsmsg.h"
 
 using namespace catalogue;

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // QMI_WDS_GET_DEFAULT_SETTINGS: reads the default parameters of a profile type.
 #pragma once
 

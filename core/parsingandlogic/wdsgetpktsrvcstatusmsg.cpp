@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/parsingandlogic/wdsgetpktsrvcstatusmsg.h"
 
 using namespace catalogue;

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // QMI_WDS_GET_PKT_SRVC_STATUS and QMI_WDS_PKT_SRVC_STATUS_IND: the state of the
 // packet-data connection, queried or reported by the modem on its own.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // QMI_WDS_GET_PROFILE_LIST: lists the stored profiles with their names.
 #pragma once
 

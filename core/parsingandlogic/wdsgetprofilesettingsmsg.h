@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // QMI_WDS_GET_PROFILE_SETTINGS: reads back the parameters of the stored profile
 // named by its type and index.
 #pragma once

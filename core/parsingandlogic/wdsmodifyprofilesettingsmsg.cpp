@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/parsingandlogic/wdsmodifyprofilesettingsmsg.h"
 
 using namespace catalogue;

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // QMI_WDS_MODIFY_PROFILE_SETTINGS: changes the parameters of a stored profile
 // named by its type and index.
 #pragma once

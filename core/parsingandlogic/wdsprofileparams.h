@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The WDS profile TLVs, written once for every profile message: the profile
 // identifier TLV 0x01 in its short form (type alone) and its long form (type
 // and index), and the seventeen profile parameter TLVs 0x10 to 0x22 that the

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // QMI_WDS_RESET: resets the state of the wireless data service.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/parsingandlogic/wdsseteventreportmsg.h"
 
 #include "core/parsingandlogic/attributechain.h"

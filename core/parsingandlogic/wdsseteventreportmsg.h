@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // QMI_WDS_SET_EVENT_REPORT: chooses the reports the data service sends (channel
 // rate, transfer statistics, bearer technology, dormancy); QMI_WDS_EVENT_REPORT_IND
 // carries them.

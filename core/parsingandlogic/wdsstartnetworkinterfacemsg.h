@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // QMI_WDS_START_NETWORK_INTERFACE: starts the packet-data connection, with
 // thirteen optional preferences.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // QMI_WDS_STOP_NETWORK_INTERFACE: stops a started connection named by its
 // packet-data handle.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Draws the program's icons and writes them as .ico files (one 32x32 image of
 32-bit colour with its mask each). Run from any folder; writes beside itself.
 

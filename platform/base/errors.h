@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Error codes of the platform layer. The values are the operating-system numbers
 // that the system prints and compares, so they keep their customary names.
 #pragma once

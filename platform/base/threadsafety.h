@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Lock rules the compiler checks: clang's thread-safety analysis
 // (-Wthread-safety, with -Wthread-safety-beta for the lock orders) reads these
 // attributes; other compilers see nothing.

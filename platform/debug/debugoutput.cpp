@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/debug/debugoutput.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Debugger output: one call per line of text. Goes nowhere unless someone
 // listens: the sink named by ZELV_DEBUG_OUTPUT ("stderr", or a file path that is
 // appended to), and any DebugCapture alive in the process. The variable is read

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/devenum/devenum.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Device enumeration: the set of devices of a setup class that are present
 // (plugged in) right now, taken as a snapshot, and their properties.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The driver side of the device namespace: a driver registers each of its
 // device files under a name, is told of every open, request, cancel and close,
 // and completes requests now or later from any thread.

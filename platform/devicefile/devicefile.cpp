@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/devicefile/devicefile.h"
 
 #include <algorithm>

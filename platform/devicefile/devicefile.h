@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Device files: the client side of the device namespace in which drivers
 // register their named device files (devicedriver.h).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/fault/faultinjection.h"
 
 #if defined(ZELV_FAULT_INJECTION)

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Fault injection: lets a test make any platform operation that may fail in real
 // life fail here, once or from the n-th call on. Each operation names its point
 // as "service.Operation" (for example "sync.CreateEvent"), some also qualified

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Writing to a pipe or a FIFO whose reader may have gone. Such a write fails
 // with EPIPE and raises SIGPIPE, which ends the process unless the process
 // handles or ignores it; a library must not change the process's signal

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Reading a file that outside hands may have replaced: only a regular file of
 // a bounded size is read. The file is opened without blocking (a FIFO in its
 // place does not hang the reader) and, where asked, without following a

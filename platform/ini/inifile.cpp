@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/ini/inifile.h"
 
 #include "platform/debug/debugoutput.h"

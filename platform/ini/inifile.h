@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A reader of INI files, looking values up the way the system's profile-string
 // lookup does:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/module/defaultworld.h"
 
 #include <dlfcn.h>

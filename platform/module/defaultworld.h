@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The device world the platform's device services see: the registry's local
 // machine, the device files and device enumeration reach it through their hooks
 // (registry::SetLocalMachineFiller, devicenamespace::SetDriverLoader,

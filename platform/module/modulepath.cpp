@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/module/modulepath.h"
 
 #include <link.h>

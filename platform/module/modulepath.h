@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Paths of the running program and of the files loaded into it.
 #pragma once
 

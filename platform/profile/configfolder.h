@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The folder of the files the program keeps for the current user:
 // $XDG_CONFIG_HOME/zelv, or $HOME/.config/zelv when XDG_CONFIG_HOME is unset,
 // empty or not an absolute path (the home folder comes from the password

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Where the application's profile values live: a key path below the current
 // user's tree ("Software\<company>\<application>\<section>") and a value name.
 // Key paths and names compare without regard to case, as in the registry.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The registry export text format, for the current user's tree kept on disk:
 //
 //   Windows Registry Editor Version 5.00

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The application's profile over the registry: values live in the current
 // user's tree under the key path CWinApp gives
 // ("Software\<company>\<program>\<section>"), and, when a file is given,

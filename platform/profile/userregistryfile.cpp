@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/profile/userregistryfile.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The file that keeps the current user's registry tree between runs, in the
 // registry export text format (regfile.h). By default it is
 // $XDG_CONFIG_HOME/zelv/user.reg ($HOME/.config when XDG_CONFIG_HOME is unset

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Per-user data protection: a secret is sealed with a key that only the
 // current user can read, so a value kept in the profile is of no use to
 // anyone else, and any change to it is detected.

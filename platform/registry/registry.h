@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The registry: an in-memory tree of keys under two roots (the local machine
 // and the current user). A key has subkeys and named values (string, dword,
 // binary). Key and value names are compared without regard to case and keep

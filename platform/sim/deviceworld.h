@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The simulated world for a composition root written in C (a test client that
  * loads the library at run time): makes it the process's device world, as
  * platform::sim::UseAsDeviceWorld() does for C++ callers. It is also the entry

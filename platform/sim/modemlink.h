@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The contract between the simulated USB driver (device files, adapters, registry
 // entries) and the simulated QMI modem behind it.
 //

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The simulated QMI USB driver of one adapter: its control file, which turns a
 // QMI service type into the name of that service's file, and one service file
 // per service type, which carries one SDU per read or write. Writes go to the

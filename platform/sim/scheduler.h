@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Runs short jobs of the simulated driver later (delayed completions and
 // deliveries) on one thread of its own. Jobs due at the same time run in the
 // order they were scheduled.

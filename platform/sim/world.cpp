@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/sim/world.h"
 #include "platform/sim/deviceworld.h"
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The simulated device world: the network adapters of this machine, with their
 // registry entries, device files and, for QMI modems, the simulated driver in
 // front of a ModemBehaviour.

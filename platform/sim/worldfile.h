@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The device-world file: a text file, one adapter per line, that replaces the
 // default world when ZELV_DEVICE_WORLD names it.
 //

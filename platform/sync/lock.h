@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A plain mutex that the compiler's lock analysis knows (std::mutex of the
 // standard library in use carries no annotations), and its guards.
 #pragma once

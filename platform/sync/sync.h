@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Kernel synchronisation objects: events, semaphores, mutexes, critical sections,
 // and waiting on one or several of them with a time-out.
 //

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Inside of the platform's waitable objects, for the platform's own services
 // that add a kind of object (threads). Not for use outside platform/.
 //

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The child of fork(): it has only the thread that called fork, and the other
 // threads' locks, waits and objects are copies that nothing will ever release.
 // Whatever is torn down at the end of a process must be left alone there: a

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Threads: created with a body that returns an exit code; the handle is waitable
 // and becomes signalled when the body has returned.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The renderer behind the window model. The headless backend shows nothing (tests
 // read the model); the FLTK backend shows real windows. Chosen once before the
 // first window is made.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The controls of the dialog templates. Each class names a control window; the
 // state lives with the window, so any object naming it sees the same state.
 #pragma once

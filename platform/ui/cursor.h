@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The mouse pointer's shape over the program's windows.
 #pragma once
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Dialogs made from dialog templates, and the exchange of data between a
 // dialog's controls and its members.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The FLTK backend: real windows for the window model. The model stays the one
 // truth; widgets mirror it, and what a person does with a widget updates the
 // model and sends the messages the action causes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless backend, and the person-level actions and readers of headless.h.
 #include "platform/ui/headless.h"
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What a person does and sees, for tests: clicks, picks, typing, menus and
 // keys become the window messages they cause; readers report what the screen
 // shows. Message boxes are answered by a handler the test installs. These work

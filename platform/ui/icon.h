@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Icons: decoded from .ico data (an icon resource or an .ico file on disk). The
 // first image of the file is used. Loaded icons live until the process ends, so
 // an IconHandle never dangles.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The typing rules of an IP address control, written once for both backends:
 // what a key does to the four parts and to the caret. The headless backend
 // types a person's keys through them, the FLTK one hands them each key its

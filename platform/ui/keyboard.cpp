@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialog manager's keyboard: the focus of each top-level window, the tab
 // stops, the groups the arrow keys move in, and the keys a dialog or property
 // sheet takes before its controls. Both backends hand their keys here, so a

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The system menu of a top-level window: its own items (Minimize, Close) and the
 // items the program appends. Choosing an item sends WM_SYSCOMMAND with its id.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Message maps: each class that handles messages lists its handlers in a table
 // that chains to its base class's table. A message is routed to the first entry,
 // searching the most derived table first, that matches its number and, for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/ui/profilestore.h"
 
 #include <algorithm>

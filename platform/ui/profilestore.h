@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The application's profile store (the interface lives with the profile
 // services: platform/profile/profilestore.h), and one that keeps the values in
 // memory.

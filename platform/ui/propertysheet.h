@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Property sheets: a top-level window with a row of tabs, one page per tab, and
 // the buttons OK and Cancel (Apply and Help when the flags ask for them).
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The program's resources as data: dialog templates, string table and icons,
 // produced at build time from the resource script by the resource compiler
 // (platform/ui/rc). Each binary's generated resource file registers its module

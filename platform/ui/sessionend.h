@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The end of the desktop session. Windows tells a program's windows with
 // WM_ENDSESSION; a desktop session here asks its programs to end with SIGTERM
 // (and SIGHUP as its terminal goes). While a SessionEndWatch lives, either

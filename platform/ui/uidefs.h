@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Types and constants of the window layer. The numbers of window messages,
 // notification codes, commands, show commands, styles and flags are the ones the
 // desktop program's behaviour is written against, so they keep their customary

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The application object: one per program, constructed as a global. It keeps
 // the application's name (the program file's base name unless given), the show
 // command the program was started with, the main window and the profile.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window model's core: the handle table, message queues, sending and posting,
 // the default handling of messages, modal runs and message boxes.
 #include <algorithm>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Inside the window layer: the state of a window, the table that maps handles
 // to windows, and the per-thread message queues. Not for the program's code.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/ui/wnd.h"
 
 #include "platform/ui/winapp.h"

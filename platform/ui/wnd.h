@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Windows: the C++ side of a window of the layer. A CWnd names a window by its
 // handle; the window itself (its texts, states, children, queue) lives in the
 // layer and is reached through the handle, so several CWnd objects may name the

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The version information of a binary as one block of bytes: the fixed file
 // and product versions, the string tables per translation ("000004b0" and so
 // on) and the translation list. The resource compiler encodes it; the version

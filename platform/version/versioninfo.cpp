@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/version/versioninfo.h"
 
 #include <fcntl.h>

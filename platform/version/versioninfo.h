@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Version information of a binary on disk: the block that the resource compiler
 // embedded in the file's ".zelv_version" section, read back from the file.
 //

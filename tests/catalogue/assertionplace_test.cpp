@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared catalogue code checks on behalf of a message file: its failures
 // name that file and line, with the expression as the message file would write it.
 #include <gtest/gtest.h>

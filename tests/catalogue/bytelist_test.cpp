@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ByteList against std::vector<uint8_t>: the same operations in the same order
 // leave the same bytes, across the step from its own bytes to a heap block.
 #include "core/parsingandlogic/bytelist.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every counted list of the catalogue, with a count that promises far more
 // entries than the SDU holds: the list keeps the entries read whole (none here)
 // and its count says so, and one short SDU costs one warning, not one per

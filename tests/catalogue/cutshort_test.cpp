@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Received TLVs cut short, through the factory: a TLV whose value is too short
 // for its fields counts as not given (its fields keep the values of a TLV never
 // received), a counted list keeps the entries read whole and its count says how

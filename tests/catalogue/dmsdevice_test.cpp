@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DMS messages no command sends: event report, device capabilities,
 // identity queries, power state.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SIM PIN messages: set protection, verify, unblock and change with their
 // responses, and the PIN status query.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The NAS messages: signal strength, event report and serving system.
 #include <gtest/gtest.h>
 

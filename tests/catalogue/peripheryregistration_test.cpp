@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Each DMS and WDS message no command sends is found by its text name and by its
 // key, as the class it names, and is refused in the other direction.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole catalogue as one table: every text name and key is registered with
 // the factory, and what each creates is the right class with the right service,
 // message id and control flags.

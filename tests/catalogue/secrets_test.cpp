@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // No PIN, PUK or password value reaches a status text or a buffer dump,
 // whatever shape the text form that carried it has.
 #include <gtest/gtest.h>

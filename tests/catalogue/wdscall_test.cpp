@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The packet-data call messages: start, stop and abort.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The WDS messages no command sends: reset, current channel rate, event report.
 #include <gtest/gtest.h>
 

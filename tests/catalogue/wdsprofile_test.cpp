@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The WDS profile messages: create, modify, delete, list, and the two settings
 // queries, with the profile parameter TLVs they share.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The packet service status query and indication.
 #include <gtest/gtest.h>
 

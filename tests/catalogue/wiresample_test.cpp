@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One wire sample per catalogue message, written from the message's wire
 // layout and not from its class: a request's text form with every attribute
 // must pack to exactly the sample's TLVs; a response's or an indication's

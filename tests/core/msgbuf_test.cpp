@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/msgbuf.h"
 
 #include <gtest/gtest.h>

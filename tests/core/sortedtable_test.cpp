@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hash index of SortedTable against an ordered set: every key of a table
 // and every near miss is found or not found alike, after inserts and erases.
 #include "core/sortedtable.h"

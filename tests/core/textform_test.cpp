@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hand-written scanners of the text form against the C library's: every
 // row of the tables must be read alike by both.
 #include <gtest/gtest.h>

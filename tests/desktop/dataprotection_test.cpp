@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/protect/dataprotection.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # test_desktop: the files the program keeps (the profile file, data protection,
 # the INI file) and product information, read from the suite's own version
 # resource.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/ini/inifile.h"
 
 #include <gtest/gtest.h>

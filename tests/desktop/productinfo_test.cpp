@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "desktop/productinfo.h"
 
 #include <gtest/gtest.h>

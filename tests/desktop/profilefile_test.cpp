@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The current user's profile kept on disk: written through the application's
 // profile functions, read back at the next start, rewritten; damaged files set
 // aside; a writer killed in the middle of a save.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/profile/regfile.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A fresh folder for one test, removed with everything in it when the test
 // ends; the current user's config folder (XDG_CONFIG_HOME) points into it
 // meanwhile.

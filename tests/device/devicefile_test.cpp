@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding the driver's control file through the registry, opening service
 // files and writing SDUs, with the lines they print.
 #include "core/devicefile.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A small device world for the device tests: one QMI modem and one USB network
 // adapter that is not a modem, a capture of every published notice and of the
 // device-file lines, and a tear-down that stops the manager and clears every

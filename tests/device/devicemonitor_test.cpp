@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device monitor: the adapter list, the device connection and every way it
 // ends or fails.
 #include "core/devicemonitor.h"

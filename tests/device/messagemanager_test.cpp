@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message manager: sending requests by their text form, receiving and
 // publishing messages, start and stop, and the whole path through the
 // simulated modem.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Service files: opening, the read thread and its failures, sending, closing.
 #include "core/service.h"
 

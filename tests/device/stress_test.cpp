@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Many connections in a row, each with requests sent from several threads and
 // ended by unplugging the modem or by disconnecting: every connection ends with
 // exactly one notice, every answered request's response is published, and

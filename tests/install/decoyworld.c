@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A device world of the right name in the wrong place: the install stage puts
  * it first on a relative library search path, where a search for the default
  * world by its bare name would find it. The library must load the world beside

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The outside client in the build tree: the library's header and the library
 # alone, no device world chosen (the install stage of scripts/test.sh builds the
 # same program against an installed tree).

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A program as an outside user writes it: it includes only the library's
  * header, links only the library and chooses no device world, so it runs on the
  * library's default one. It lists the adapters, connects to the modem, starts a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The install stage of the test command, done as a packager and a new user would:
 #   - fault injection follows the tests: a test build reconfigured with
 #     -DZELV_TESTS=OFF is no longer refused at install;

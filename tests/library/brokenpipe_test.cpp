@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Readers that go away while a program using only the library runs: the
 // debugger output's (ZELV_DEBUG_OUTPUT naming a FIFO, or standard error piped
 // into a reader) and standard output's, where the device-file lines go. The

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A program that links only the library, for the tests whose readers go away:
  * its debugger output (ZELV_DEBUG_OUTPUT naming a FIFO or standard error) and
  * its standard output may lead to readers that end while it runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text forms the exports hand to the message manager, whole.
 #include <gtest/gtest.h>
 

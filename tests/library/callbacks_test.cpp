@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The callback's life: CmdApi_Unregister excludes running callbacks (and does
 // not deadlock when called from one), notices without a callback are dropped,
 // status notices never reach the client, and the start request's wait (which

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Runs another program (or this one again) and collects what it wrote.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SDUs whose TLVs are cut short, from the simulated modem through the library to
 // the callback's record: a TLV too short for its fields reaches the record as a
 // TLV never sent (0xFFFF codes, handle 0xFFFFFFFF, -1 dBm, 0xFF bytes), a radio

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The log stream: one debugger line per line of text, each with the prefix of
 // its statement, written as the line ends, at a flush, or when the stream goes.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device records as a caller sees them when things happen at once: a
 // connection asked for right after registering, a modem removed while it is
 // being connected, and a device monitor that cannot start.

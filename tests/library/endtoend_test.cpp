@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library driven through its exports against the simulated modem: device
 // events, the packet-data call, signal strength and its report, the serving
 // system, and the SIM's PINs.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The test client of the library: a callback that copies every record it is
 // given (with what the record points to) and lets a test wait for records.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's face: exactly the thirteen exports, the public record layout
 // the same in C and C++, and a load that fails without ending the program that
 // links it.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A plain C program that links the library (its header and the library alone)
  * and forks: the child checks that every function of the library refuses it
  * at once, then ends; the parent waits (bounded) for the child's end and goes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dispatcher and its handlers, fed with SDUs built here byte by byte and
 // sent by the simulated modem: the whole debugger lines each writes and the
 // record it passes on, for answers with fields missing and for messages that no

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # test_library: the library holds the core, so its tests link it alone, never
 # zelvcore beside it (one copy of the core per process). The request builders,
 # which need no core, are also compiled in for their own tests.

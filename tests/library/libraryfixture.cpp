@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/library/libraryfixture.h"
 
 #include <chrono>

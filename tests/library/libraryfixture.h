@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The end-to-end fixture: a device world of one simulated QMI modem, one USB
 // network adapter that is not a modem and one adapter that is not on USB; the
 // library registered with the recording callback; every debugger line and every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library loaded at run time by a plain C program, and left while its
 // threads are busy: unloaded with dlclose() (registered or not) and ended with
 // exit() while registered, also while other threads are inside exports; and a

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A plain C client that loads the library at run time, as a program would:
  * dlopen(), register, connect to the modem of the default device world, send
  * requests, and then leave while answers are still on their way.

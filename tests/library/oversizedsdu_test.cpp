@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SDUs larger than a service's 2048-byte read buffer, from the simulated modem
 // through the library to the callback: each is dropped (with a warning, which
 // the callback never sees), and every indication after them arrives.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Registration and unregistration from several threads at once: an Unregister
 // made inside the callback, with far more answers on their way than the notice
 // queue keeps, while another thread registers again as soon as it can.

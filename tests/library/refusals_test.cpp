@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Refused calls: each returns false (0 for the start request) after its one log
 // line, and sends nothing. Text arguments are measured without reading past
 // their limit, and a text that would not reach the modem as one intact value is

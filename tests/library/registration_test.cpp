@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Registration from several threads at once: CmdApi_Register and
 // CmdApi_Unregister racing each other start and stop the engine one at a time,
 // and leave it working.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A plain C program as an outside user writes it (the library's header and the
  * library alone, the default device world), with threads of its own: one
  * registration after another while answers are on their way, and starts made

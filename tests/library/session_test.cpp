@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole session through the exports, and every debugger line it writes,
 // compared line by line with the lines expected (their line numbers read from
 // the library's source).

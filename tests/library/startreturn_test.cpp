@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What CmdApi_StartConnectionReq returns and whom its wait holds up: 0 at once
 // when nothing was sent, the request's id whenever it was sent (also when the
 // dispatcher was too busy to see it go out in time), and no other export waits

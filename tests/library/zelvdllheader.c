@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The public header compiled as C: the record's layout as a C compiler sees it,
  * and the exports bound from C. */
 #include <stddef.h>

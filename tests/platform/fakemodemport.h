@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A ModemPort that records what the modem delivers, for the simulated modem's tests.
 #pragma once
 

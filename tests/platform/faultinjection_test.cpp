@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/fault/faultinjection.h"
 
 #include <gtest/gtest.h>

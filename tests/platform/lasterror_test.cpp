@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/base/errors.h"
 
 #include <gtest/gtest.h>

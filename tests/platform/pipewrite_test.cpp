@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes into a pipe whose reader has gone, with SIGPIPE's default handling in
 // place (which would end this process): the write fails with EPIPE, and the
 // thread's mask and pending signals are as before.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated QMI modem at byte level: requests in, exact SDUs out.
 #include <gtest/gtest.h>
 

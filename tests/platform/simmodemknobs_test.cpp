@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated modem's knobs: forced errors, delays, dropped and spoiled
 // answers, unknown TLVs, indications on demand, and its threads.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SIM PIN state machine of the simulated modem.
 #include <gtest/gtest.h>
 

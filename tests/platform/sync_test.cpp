@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/sync/sync.h"
 
 #include <gtest/gtest.h>

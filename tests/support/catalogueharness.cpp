@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/catalogueharness.h"
 
 Bytes Concat(std::initializer_list<Bytes> parts) {

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Helpers for the catalogue's tests: build a request from its text form through
 // the factory, unpack a response from bytes, print a message, as whole values.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A subscriber for tests: attached to the message manager for its lifetime, it
 // records every notice published, with the status texts and levels at hand.
 #pragma once

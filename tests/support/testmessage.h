@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Message classes that exist only in the tests: a request with plain attributes,
 // an IPv4 attribute and a two-attribute chain, a request with a preset first
 // attribute, and a response with TLV readers (one of which throws, one refuses).

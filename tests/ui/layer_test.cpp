@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window layer's semantics, through the headless backend and the program's
 // own dialog templates.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The resource compiler: a small script in, the data it stands for out; and a
 // clear error with file and line for what it does not understand.
 #include <gtest/gtest.h>

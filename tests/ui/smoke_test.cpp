@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the FLTK smoke program under a virtual X server and checks its
 // screenshots. Skipped when no X server can be started here.
 #include <gtest/gtest.h>

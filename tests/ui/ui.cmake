@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # test_ui: the window layer driven through the headless backend, with the
 # program's resource script compiled in; the resource compiler; and an FLTK
 # smoke test that runs a small program under Xvfb.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A program run on an X display of a test's own (xvfb.h), driven and watched
 // from outside: the shell commands that drive it, the one poll every wait
 // goes through, the program started with a settings folder of its own, a

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A virtual X server of a test's own: Xvfb on a display number it picks itself
 // (-displayfd), ended with the object. Started with -noreset unless told
 // otherwise, so that it keeps running between its clients.

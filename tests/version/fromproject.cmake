@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The version resources take the product's version from zelvversion.h: compiled
 # with a header that says another version, both scripts give that one.
 #   cmake -DZELVRC=<zelvrc> -DSOURCE=<source root> -DWORK=<folder> -P fromproject.cmake

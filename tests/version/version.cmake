@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # test_version: the version reader, on blocks embedded by zelv_add_resources in
 # the test program itself and in two small libraries: one linked (found among
 # the loaded libraries) and one only built beside the program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's main window in this process on the FLTK backend, against the
 // library and the simulated modem, on a virtual X server of its own, with no
 // window manager and under one (openbox, when installed): message boxes that

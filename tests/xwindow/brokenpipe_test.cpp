@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real window with the program's standard output and standard error (its
 // debugger output too) piped into a reader that ends early, as in
 // `Zelvane 2>&1 | head -c 100`: the program goes on after the reader has gone,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real window ended every way a person or the desktop session ends it:
 // what was typed on the Connection page is kept.
 #include "tests/xwindow/realwindow.h"

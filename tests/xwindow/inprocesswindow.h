@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The program's main window in the suite's own process, on the FLTK backend and
 // a virtual X server of the process's own (the toolkit opens its display once),
 // against the library and the simulated world. Skipped when Xvfb or a tool the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's input fields and the Return key in its real window, with no
 // window manager and under one (openbox, when installed): what a person types
 // into the IP address fields is what is saved, and Return outside a push

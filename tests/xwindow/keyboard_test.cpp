@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program at the keyboard, in its real window: the keys of the property
 // sheet and of its dialogs, the About box over the main window, the IP address
 // fields typed into. No window manager runs unless a test starts one: the

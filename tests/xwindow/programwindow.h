@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The built desktop program in a real window, for the suite's tests: Zelvane
 // with the FLTK backend on the default simulated device world, on a virtual X
 // server of its own (no window manager unless a test starts one), driven with

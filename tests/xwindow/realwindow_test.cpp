@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built desktop program in a real window: choosing the modem, connecting,
 // and the settings saved when the window is closed.
 #include "tests/xwindow/realwindow.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop session ends (SIGTERM, as a session manager asks its programs
 // to end) at the awkward moments: before the main window exists, while a box
 // is up that start-up or the window's own code opened, and while a save fails.

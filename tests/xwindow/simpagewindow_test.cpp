@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's SIM page in a real window: the main window in this process on
 // the FLTK backend, on a virtual X server of its own, against the library and
 // the simulated SIM. What the page draws is read from the toolkit's drawing; a

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # test_xwindow: the built desktop program in a real window on a virtual X
 # server, driven from outside. Tests that start an X server hold the xserver
 # lock, so that two never start at once.

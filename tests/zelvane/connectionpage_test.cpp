@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Connection page driven as a person would, against the real library and
 // the simulated modem.
 #include <cstring>

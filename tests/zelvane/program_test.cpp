@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's records, its main window and its start-up.
 #include <fcntl.h>
 #include <signal.h>

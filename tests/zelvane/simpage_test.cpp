@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SIM page against the simulated SIM.
 #include "tests/zelvane/zelvanefixture.h"
 

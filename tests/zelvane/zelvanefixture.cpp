@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/zelvane/zelvanefixture.h"
 
 #include <cstdlib>

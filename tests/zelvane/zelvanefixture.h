@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The desktop program's windows on the headless backend, against the real
 // library and a device world of one simulated QMI modem and one USB network
 // adapter that is not a modem. Each test has its own configuration folder, so

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // QMI result and error codes the simulated modem answers with.
 #pragma once
 

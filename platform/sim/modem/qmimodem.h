@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A simulated QMI modem behind the simulated driver's service files.
 //
 // It answers the WDS, DMS and NAS requests the command interface sends: starting,

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Reads one QMI SDU: checks the header and splits the TLV area into TLVs
 // without reading outside the bytes given. Layout as in sduwriter.h.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Writes one QMI SDU byte by byte: the 7-byte header (u8 control flags, u16
 // transaction id, u16 message id, u16 length of the TLV area), then TLVs of
 // u8 type, u16 length and value. Every multi-byte field is little-endian.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/sim/modem/simpin.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // One PIN of the simulated SIM (PIN1 or PIN2) as a small state machine:
 // protection on or off, verified or not, verify attempts left (0: blocked),
 // unblock attempts left (0: permanently blocked).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The resource compiler: turns a resource script into C++ program data.
 //   zelvrc <script.rc> -o <out.cpp> [-d <depfile>] [-I <folder>]...
 #include <cstdio>

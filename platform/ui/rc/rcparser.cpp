@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The statements of a resource script that the program's resources use:
 // LANGUAGE, STRINGTABLE, ICON, DIALOG/DIALOGEX with their controls, VERSIONINFO.
 #include <algorithm>

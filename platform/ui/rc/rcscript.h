@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What the resource compiler reads from a resource script: dialogs with their
 // controls, the string table, icons and the version information.
 #pragma once

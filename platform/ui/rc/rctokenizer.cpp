@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/ui/rc/rctokenizer.h"
 
 #include <sys/stat.h>

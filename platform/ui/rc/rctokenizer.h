@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Tokens of a resource script after the preprocessor subset: comments, #include
 // and #define (object-like, one line, backslash continuations), #pragma once
 // and code_page (both without effect); every other directive is an error. Names defined as macros are replaced by their

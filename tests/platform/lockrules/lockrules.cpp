@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lock rules broken on purpose, one case at a time (CASE=n): each must stop a
 // clang build with the clang builds' lock analysis (-Wthread-safety
 // -Wthread-safety-beta -Werror) with its own message; CASE=0 keeps every rule

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window layer's contract: what each control tells its dialog when a
 // person uses it, what enable and show states let a person do, what the window
 // system's iconify and restore do to the model, modal runs and message boxes.

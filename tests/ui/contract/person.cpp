@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/ui/contract/person.h"
 
 #include <FL/Fl.H>

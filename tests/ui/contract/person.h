@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A person at the screen, for the window layer's contract suite: what they do
 // (click, choose, type, and a window manager's iconify and restore) reaches a
 // backend the way it reaches it in use. With the headless backend that is the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opens the About box and a sheet with the Connection and SIM pages from the
 // resource script on the X display, takes a screenshot of the About box and of
 // each page, and prints the dialog base units and each window's client size:
