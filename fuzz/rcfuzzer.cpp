@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Arbitrary text as a resource script: it compiles to program source or ends
-// in a resource-compiler error, nothing else.
+// Arbitrary text as a resource script: it compiles to program source and a
+// dependency file or ends in a resource-compiler error, nothing else.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         const platform::ui::rc::RcScript script = platform::ui::rc::ReadScript(ScriptPath());
         platform::ui::rc::GenerateSource(script);
+        platform::ui::rc::GenerateDepfile(script, "fuzz.cpp");
     } catch (const platform::ui::rc::RcError&) {
     }
     return 0;

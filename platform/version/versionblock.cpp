@@ -21,7 +21,7 @@ public:
         U16(v >> 16);
     }
     bool Text(const std::string& s, std::string& error) {
-        if (s.size() > 0xFFFF) {
+        if (s.size() > VERSION_BLOCK_MAX) {
             error = "version text longer than 65535 bytes";
             return false;
         }
@@ -78,14 +78,14 @@ bool EncodeVersionBlock(const VersionData& data, std::vector<uint8_t>& block, st
     for (uint32_t v : {f.fileVersionMS, f.fileVersionLS, f.productVersionMS, f.productVersionLS, f.fileFlagsMask,
                        f.fileFlags, f.fileOS, f.fileType, f.fileSubtype})
         w.U32(v);
-    if (data.tables.size() > 0xFFFF || data.translations.size() > 0xFFFF) {
+    if (data.tables.size() > VERSION_BLOCK_MAX || data.translations.size() > VERSION_BLOCK_MAX) {
         error = "too many version tables or translations";
         return false;
     }
     w.U16(static_cast<uint32_t>(data.tables.size()));
     for (const VersionStringTable& t : data.tables) {
         if (!w.Text(t.block, error)) return false;
-        if (t.values.size() > 0xFFFF) {
+        if (t.values.size() > VERSION_BLOCK_MAX) {
             error = "too many values in version block " + t.block;
             return false;
         }

@@ -60,8 +60,10 @@ struct VersionData {
 inline constexpr char VERSION_BLOCK_MAGIC[8] = {'Z', 'V', 'E', 'R', 'I', 'N', 'F', 'O'};
 inline constexpr const char* VERSION_SECTION = ".zelv_version";
 
-// Fails (with the reason) when a text is longer than 65535 bytes or a list
-// longer than 65535 entries.
+// The longest text (in bytes) and list (in entries) that a block holds.
+inline constexpr size_t VERSION_BLOCK_MAX = 0xFFFF;
+
+// Fails (with the reason) when a text or a list is longer than that.
 bool EncodeVersionBlock(const VersionData& data, std::vector<uint8_t>& block, std::string& error);
 // Reads one block from the start of bytes; the bytes may go on past its end.
 bool DecodeVersionBlock(std::span<const uint8_t> bytes, VersionData& data, std::string& error);

@@ -18,7 +18,8 @@ add_dependencies(test_ui zelvui_smoke)
 target_compile_definitions(test_ui PRIVATE
   ZELV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
   ZELV_UI_SMOKE="$<TARGET_FILE:zelvui_smoke>"
-  ZELV_RC_TOOL="$<TARGET_FILE:zelvrc>")
+  ZELV_RC_TOOL="$<TARGET_FILE:zelvrc>"
+  ZELV_CXX="${CMAKE_CXX_COMPILER}")
 
 # The smoke tests start an X server: they hold the xserver lock (the suite's
 # tests are listed when ctest runs, so the property is set from a file ctest

@@ -16,16 +16,6 @@ int Usage() {
     return 2;
 }
 
-std::string DepEscape(const std::string& path) {
-    std::string out;
-    for (char c : path) {
-        if (c == ' ' || c == '#' || c == '\\') out += '\\';
-        if (c == '$') out += '$';
-        out += c;
-    }
-    return out;
-}
-
 // Writes the file only when its content changes, so a rebuild stays quiet.
 bool WriteIfChanged(const std::string& path, const std::string& text) {
     {
@@ -63,14 +53,13 @@ int main(int argc, char** argv) {
     try {
         platform::ui::rc::RcScript script = platform::ui::rc::ReadScript(input, includes);
         std::string source = platform::ui::rc::GenerateSource(script);
+        // Both made before either is written: an error leaves neither.
+        const std::string deps = depfile.empty() ? "" : platform::ui::rc::GenerateDepfile(script, output);
         if (!WriteIfChanged(output, source)) {
             std::cerr << output << ": error: cannot write the file\n";
             return 1;
         }
         if (!depfile.empty()) {
-            std::string deps = DepEscape(output) + ":";
-            for (const std::string& f : script.files) deps += " \\\n  " + DepEscape(f);
-            deps += "\n";
             if (!WriteIfChanged(depfile, deps)) {
                 std::cerr << depfile << ": error: cannot write the file\n";
                 return 1;

@@ -16,6 +16,8 @@ constexpr size_t MAX_ICON_FILE = 16u << 20;
 // The icons of one script together: each is read whole and kept.
 constexpr size_t MAX_ICON_BYTES = 32u << 20;
 constexpr int MAX_NESTING = 256;
+// The longest text (in bytes) and list (in entries) of a version block.
+const std::string VERSION_LIMIT = std::to_string(VERSION_BLOCK_MAX);
 
 using Kind = Token::Kind;
 
@@ -50,14 +52,15 @@ public:
 
     RcScript Run() {
         while (m_tok.Peek().kind != Kind::End) Statement();
-        std::set<std::string> files(m_script.files.begin(), m_script.files.end());
-        for (const std::string& f : m_tok.Files())
-            if (files.insert(f).second) m_script.files.push_back(f);
+        std::set<std::string> files;
+        for (const RcFile& f : m_script.files) files.insert(f.path);
+        for (const RcFile& f : m_tok.Files())
+            if (files.insert(f.path).second) m_script.files.push_back(f);
         return std::move(m_script);
     }
 
 private:
-    [[noreturn]] void Fail(const Token& at, const std::string& message) { throw RcError(at.file, at.line, message); }
+    [[noreturn]] void Fail(const Token& at, const std::string& message) { throw RcError(at.File(), at.line, message); }
 
     bool IsName(const Token& t, const char* name) const { return t.kind == Kind::Name && t.text == name; }
     bool IsPunct(const Token& t, const char* p) const { return t.kind == Kind::Punct && t.text == p; }
@@ -223,6 +226,7 @@ private:
     void Icon(int id, const Token& at) {
         std::string file = String("the icon's file name");
         std::replace(file.begin(), file.end(), '\\', '/');  // scripts write Windows paths
+        if (file.find('\0') != std::string::npos) Fail(at, "the icon's file name holds a NUL character");
         if (m_iconIds.count(id) != 0) Fail(at, "icon " + std::to_string(id) + " is defined twice");
         std::string folder = m_script.path.find('/') == std::string::npos
                                  ? std::string(".")
@@ -249,7 +253,7 @@ private:
         if (!ok) Fail(at, "\"" + file + "\" is not an icon file");
         m_script.icons.push_back({id, path, std::move(bytes)});
         m_iconIds.insert(id);
-        m_script.files.push_back(path);
+        m_script.files.push_back({path, at.File(), at.line});
     }
 
     void Dialog(int id, const Token& at) {
@@ -495,6 +499,7 @@ private:
         while (!AtEnd()) {
             Token t = m_tok.Next();
             if (!IsName(t, "BLOCK")) Fail(t, "expected BLOCK, found " + Describe(t));
+            if (v.tables.size() == VERSION_BLOCK_MAX) Fail(t, "more than " + VERSION_LIMIT + " string tables");
             VersionStringTable table;
             table.block = String("the language and code page");
             if (table.block.size() != 8 || table.block.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
@@ -509,7 +514,11 @@ private:
                 Expect(",");
                 s.value = String("the value");
                 while (!s.value.empty() && s.value.back() == '\0') s.value.pop_back();
+                if (s.name.size() > VERSION_BLOCK_MAX || s.value.size() > VERSION_BLOCK_MAX)
+                    Fail(vt, "a value or its name is longer than " + VERSION_LIMIT + " bytes");
                 if (!names.insert(s.name).second) Fail(vt, "value \"" + s.name + "\" given twice");
+                if (table.values.size() == VERSION_BLOCK_MAX)
+                    Fail(vt, "more than " + VERSION_LIMIT + " values in block \"" + table.block + "\"");
                 table.values.push_back(std::move(s));
             }
             End();
@@ -527,6 +536,8 @@ private:
             if (name != "Translation") Fail(t, "unknown VarFileInfo value \"" + name + "\"");
             do {
                 Expect(",");
+                if (v.translations.size() == VERSION_BLOCK_MAX)
+                    Fail(m_tok.Peek(), "more than " + VERSION_LIMIT + " translations");
                 VersionTranslation tr;
                 tr.language = static_cast<uint16_t>(Number("language", 0, 0xFFFF));
                 Expect(",");

@@ -62,6 +62,14 @@ struct RcIcon {
     std::vector<uint8_t> bytes;
 };
 
+// A file a script read, and the statement that named it: the file and line of
+// the #include or ICON (none for the script itself).
+struct RcFile {
+    std::string path;
+    std::string namedIn;
+    int line = 0;
+};
+
 struct RcScript {
     std::string path;
     std::vector<RcDialog> dialogs;
@@ -69,7 +77,7 @@ struct RcScript {
     std::vector<RcIcon> icons;
     std::optional<VersionData> version;
     // Every file read: the script, its includes, the icons.
-    std::vector<std::string> files;
+    std::vector<RcFile> files;
 
     bool HasUiResources() const { return !dialogs.empty() || !strings.empty() || !icons.empty(); }
 };
@@ -81,5 +89,10 @@ RcScript ReadScript(const std::string& path, const std::vector<std::string>& inc
 // The generated C++ source of a script: the resource module (registered at start)
 // and the version block in its own section.
 std::string GenerateSource(const RcScript& script);
+
+// The dependency file of a script compiled to output: a make rule that names
+// every file read. A name make cannot read back as that one file throws
+// RcError at the statement that named it.
+std::string GenerateDepfile(const RcScript& script, const std::string& output);
 
 }  // namespace platform::ui::rc

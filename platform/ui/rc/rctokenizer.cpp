@@ -16,6 +16,7 @@ namespace platform::ui::rc {
 
 struct RcTokenizer::Source {
     std::string path;
+    std::shared_ptr<const std::string> name;  // path, for the tokens
     std::string text;
     size_t pos = 0;
     int line = 1;
@@ -91,6 +92,10 @@ constexpr uint64_t MAX_NUMBER = 0xFFFFFFFF;
 // hours of expanding).
 constexpr size_t MAX_EXPANSION = 65536;
 constexpr size_t MAX_EXPANDED = 1048576;
+// And the bytes of the tokens' text that all uses give together: one string
+// of 64 KiB given ten thousand times would otherwise be 640 MiB, all of it
+// kept at once.
+constexpr size_t MAX_EXPANDED_BYTES = 32u << 20;
 // What a script may read through its includes, the script itself counted:
 // the files opened (a header may be included again and again) and their bytes.
 constexpr size_t MAX_OPENED_FILES = 1024;
@@ -107,6 +112,11 @@ std::string FolderOf(const std::string& path) {
 }
 
 }  // namespace
+
+const std::string& Token::File() const {
+    static const std::string none;
+    return file ? *file : none;
+}
 
 RcTokenizer::RcTokenizer(std::vector<std::string> includeDirs) : m_includeDirs(std::move(includeDirs)) {
     for (const Predefined& p : PREDEFINED) {
@@ -147,11 +157,14 @@ void RcTokenizer::Open(const std::string& path) {
     m_bytesRead += text.size();
     auto s = std::make_unique<Source>();
     s->path = path;
+    s->name = std::make_shared<const std::string>(path);
     s->text = std::move(text);
     // A UTF-8 byte order mark is not part of the text.
     if (s->text.compare(0, 3, "\xEF\xBB\xBF") == 0) s->pos = 3;
+    RcFile file{path, "", 0};
+    if (!m_sources.empty()) file = {path, m_sources.back()->path, m_sources.back()->line};
     m_sources.push_back(std::move(s));
-    m_files.push_back(path);
+    m_files.push_back(std::move(file));
 }
 
 std::string RcTokenizer::ResolveInclude(const std::string& name, const Source& from, bool angled) const {
@@ -167,7 +180,7 @@ std::string RcTokenizer::ResolveInclude(const std::string& name, const Source& f
 Token RcTokenizer::LexOne(Source& s) {
     const std::string& t = s.text;
     for (;;) {
-        if (s.pos >= t.size()) return Token{Token::Kind::End, "", 0, s.path, s.line};
+        if (s.pos >= t.size()) return Token{Token::Kind::End, "", 0, s.name, s.line};
         char c = t[s.pos];
         if (c == '\n') {
             ++s.line;
@@ -199,14 +212,14 @@ Token RcTokenizer::LexOne(Source& s) {
             size_t sources = m_sources.size();
             Directive(s);
             // An include was opened: its tokens come first.
-            if (m_sources.size() != sources) return Token{Token::Kind::End, "", 0, s.path, s.line};
+            if (m_sources.size() != sources) return Token{Token::Kind::End, "", 0, s.name, s.line};
             continue;
         }
         break;
     }
     s.lineStart = false;
     Token tok;
-    tok.file = s.path;
+    tok.file = s.name;
     tok.line = s.line;
     char c = t[s.pos];
     if (c == 'L' && s.pos + 1 < t.size() && t[s.pos + 1] == '"') {
@@ -324,6 +337,7 @@ void RcTokenizer::Directive(Source& s) {
     }
     Source sub;
     sub.path = s.path;
+    sub.name = s.name;
     sub.text = text;
     sub.line = line;
     sub.lineStart = false;
@@ -362,17 +376,23 @@ void RcTokenizer::Directive(Source& s) {
 }
 
 void RcTokenizer::Expand(const Token& name, const Token& use, std::vector<Token>& out, int depth) {
-    if (depth > 32) throw RcError(use.file, use.line, "macro expansion too deep at '" + name.text + "'");
+    if (depth > 32) throw RcError(use.File(), use.line, "macro expansion too deep at '" + name.text + "'");
     // Every step counts, a macro used as well as a token given: macros that
     // give nothing are work too.
     if (++m_expanded > MAX_EXPANDED)
-        throw RcError(use.file, use.line,
+        throw RcError(use.File(), use.line,
                       "macro expansions exceed " + std::to_string(MAX_EXPANDED) + " tokens and macro uses in all");
     const auto it = name.kind == Token::Kind::Name ? m_macros.find(name.text) : m_macros.end();
     if (it == m_macros.end()) {
         if (out.size() >= MAX_EXPANSION)
-            throw RcError(use.file, use.line,
+            throw RcError(use.File(), use.line,
                           "macro '" + use.text + "' expands to more than " + std::to_string(MAX_EXPANSION) + " tokens");
+        // Counted before the copy is made.
+        if (name.text.size() > MAX_EXPANDED_BYTES - m_expandedBytes)
+            throw RcError(use.File(), use.line,
+                          "macro '" + use.text + "' takes macro expansions past " +
+                              files::SizeText(MAX_EXPANDED_BYTES) + " of text in all");
+        m_expandedBytes += name.text.size();
         // What a macro gives is where the script used it.
         out.push_back(name);
         out.back().file = use.file;
@@ -402,9 +422,9 @@ Token RcTokenizer::Next() {
         Token t = Raw();
         if (t.kind == Token::Kind::End) return Token{Token::Kind::End, "", 0, m_last.file, m_last.line};
         if (t.kind != Token::Kind::Name || m_macros.count(t.text) == 0) return m_last = t;
-        std::vector<Token> expanded;
-        Expand(t, t, expanded, 0);
-        m_pending.assign(expanded.rbegin(), expanded.rend());
+        // Expanded in place: no second copy of what a use gives.
+        Expand(t, t, m_pending, 0);
+        std::reverse(m_pending.begin(), m_pending.end());
     }
     Token t = m_pending.back();
     m_pending.pop_back();
