@@ -127,6 +127,17 @@ std::string VersionValues(int count) {
     return values;
 }
 
+// What a shell command writes, and its wait status.
+std::string Shell(const std::string& command, int& status) {
+    std::string text;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (p == nullptr) return "no shell";
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p) != nullptr) text += buf;
+    status = ::pclose(p);
+    return text;
+}
+
 std::string IconBytes() {
     std::ifstream ico(FIXTURES + "/tiny.ico", std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(ico)), {});
@@ -301,12 +312,8 @@ TEST(ResourceCompiler, TheToolReportsErrorsAndWritesNothing) {
         std::string command =
             std::string(c.memoryBound ? "ulimit -v " + std::to_string(MEMORY_LIMIT >> 10) + "; " : "") + ZELV_RC_TOOL +
             " '" + path + "' -o '" + out + "' -d '" + dep + "' 2>&1";
-        FILE* p = ::popen(command.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        std::string text;
-        char buf[256];
-        while (std::fgets(buf, sizeof buf, p) != nullptr) text += buf;
-        int status = ::pclose(p);
+        int status = 0;
+        const std::string text = Shell(command, status);
         EXPECT_TRUE(WIFEXITED(status)) << c.error;
         EXPECT_EQ(WEXITSTATUS(status), 1) << c.error;
         EXPECT_EQ(text, path + c.error);
@@ -337,12 +344,8 @@ TEST(ResourceCompiler, FileNamesAreEscapedInTheSourceAndTheDependencyFile) {
     const std::string deps = GenerateDepfile(ReadScript(Write("deps.rc", "1 ICON \"" + name + "\"\n")), "deps.cpp");
     Write("deps.d", deps);
     std::remove((Folder() + "/" + name).c_str());
-    FILE* make = ::popen(("cd '" + Folder() + "' && make -f deps.d deps.cpp 2>&1").c_str(), "r");
-    ASSERT_NE(make, nullptr);
-    std::string said;
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, make) != nullptr) said += buf;
-    ::pclose(make);
+    int status = 0;
+    const std::string said = Shell("cd '" + Folder() + "' && make -f deps.d deps.cpp 2>&1", status);
     EXPECT_NE(said.find("No rule to make target '" + Folder() + "/" + name + "', needed by 'deps.cpp'"),
               std::string::npos)
         << deps << said;
