@@ -22,9 +22,10 @@ using platform::registry::Root;
 
 namespace {
 
-// Small, so that inputs of a few KiB reach it: the deep key of the seeds
-// (512 levels of one-letter names) is written back in a little more.
-constexpr uint64_t MAX_WRITTEN = 256 << 10;
+// Small, so that short inputs reach it and each run stays quick: the seeds'
+// deep key (512 levels of one-letter names, 1 KiB) is written back in 267
+// KiB, and 117 of its levels come to the bound.
+constexpr uint64_t MAX_WRITTEN = 16 << 10;
 
 }  // namespace
 
