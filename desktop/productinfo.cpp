@@ -5,6 +5,7 @@
 
 #include "platform/ini/inifile.h"
 #include "platform/module/modulepath.h"
+#include "platform/profile/regfile.h"
 #include "platform/version/versioninfo.h"
 
 namespace {
@@ -42,8 +43,23 @@ std::string ProductInfo::GetProductName() const {
 }
 
 std::string ProductInfo::GetCompanyName() const {
-    std::string name = IniValue("CompanyName", "Manufacturer");
+    std::string name = IniValue("CompanyName", DEFAULT_COMPANY_NAME);
     return name.empty() ? GetVersionString("CompanyName") : name;
+}
+
+std::string ProductInfo::GetSettingsCompanyName(const std::string& programName, std::string& problem) const {
+    problem.clear();
+    const std::string company = GetCompanyName();
+    // The sections: one plain name each below the program's key.
+    const std::string key = "Software\\" + company + "\\" + programName + "\\";
+    std::string why;
+    if (platform::profile::KeepableKeyPath(key + "Section", why)) return company;
+    constexpr size_t SHOWN = 120;  // a name of 1000 characters is not read in a box
+    const std::string shown = key.size() <= SHOWN ? key + "..." : key.substr(0, SHOWN) + "...";
+    problem = "The company name in " + m_iniPath + " cannot form the key the settings are kept under: the key \"" +
+              shown + "\" " + why + ".\n\nThe settings are kept under Software\\" + DEFAULT_COMPANY_NAME + "\\" +
+              programName + " instead.";
+    return DEFAULT_COMPANY_NAME;
 }
 
 std::string ProductInfo::GetProductDescription() const {

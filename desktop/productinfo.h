@@ -14,6 +14,9 @@
 // or a file without version information.
 bool ReadVersionBlock(const std::string& fileName, std::vector<uint8_t>& buffer);
 
+// The company name when the INI file gives none.
+inline constexpr const char* DEFAULT_COMPANY_NAME = "Manufacturer";
+
 class ProductInfo {
 public:
     // The one instance, for the running program; made at first use.
@@ -28,6 +31,15 @@ public:
     std::string GetLegalCopyright() const;
     std::string GetProductVersion() const;
     std::string GetVersionString(const std::string& key) const;
+
+    // The company name the settings of the program of that name are kept
+    // under, in the key Software\<company>\<program>\<section>:
+    // GetCompanyName, unless with it the key could not be made or kept in the
+    // settings file (an empty name between backslashes, a name longer than 255
+    // characters, a line break, more levels than the file keeps). Then
+    // DEFAULT_COMPANY_NAME, and problem says why, for the person; otherwise
+    // problem is empty.
+    std::string GetSettingsCompanyName(const std::string& programName, std::string& problem) const;
 
     const std::string& ProgramPath() const { return m_programPath; }
     const std::string& IniPath() const { return m_iniPath; }

@@ -69,7 +69,9 @@ bool Zelvane::InitInstance() {
     });
     SetProfileStore(store);
 
-    SetRegistryKey(ProductInfo::Instance().GetCompanyName());
+    std::string companyProblem;
+    SetRegistryKey(ProductInfo::Instance().GetSettingsCompanyName(m_appName, companyProblem));
+    if (!companyProblem.empty()) ReportSettingsProblem(companyProblem);
     ZelvaneDlg dlg(ProductInfo::Instance().GetProductName());
     m_pMainWnd = &dlg;
     dlg.DoModal();

@@ -18,8 +18,8 @@ public:
 
     // Tells the person of a problem with the settings (a settings file set
     // aside or refused, settings not saved, a stored password that cannot be
-    // read): a message box titled with the product name, over the main window
-    // when there is one. The same text is told once per run.
+    // read, a company name that cannot form the settings key): a message box titled with the product name, over the
+    // main window when there is one. The same text is told once per run.
     void ReportSettingsProblem(const std::string& text);
 
 private:

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Arbitrary text as the settings file: what reads as a profile must write
-// back and read again to the same keys and values, and write to the same text.
+// Arbitrary text as the settings file, loaded as a start loads it: what loads
+// must write back within the bound the load held it to, in the size counted
+// for it, to a text that reads again as the same tree, key for key; what is
+// refused says why and leaves the tree empty.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,23 +12,38 @@
 #include "platform/profile/regfile.h"
 
 using platform::profile::FormatRegFile;
+using platform::profile::LoadRegFile;
 using platform::profile::ParseRegFile;
 using platform::profile::RegFileError;
+using platform::profile::RegFileSize;
+using platform::registry::ExportTree;
 using platform::registry::KeyRecord;
+using platform::registry::Root;
+
+namespace {
+
+// Small, so that short inputs reach it and each run stays quick: the seeds'
+// deep key (512 levels of one-letter names, 1 KiB) is written back in 267
+// KiB, and 117 of its levels come to the bound.
+constexpr uint64_t MAX_WRITTEN = 16 << 10;
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    std::vector<KeyRecord> keys;
     RegFileError error;
-    if (!ParseRegFile(text, keys, error)) {
-        if (error.message.empty() || !keys.empty()) std::abort();
+    if (!LoadRegFile(text, Root::CurrentUser, MAX_WRITTEN, error)) {
+        if (error.message.empty() || ExportTree(Root::CurrentUser) != std::vector<KeyRecord>{{"", {}}}) std::abort();
         return 0;
     }
+    const std::vector<KeyRecord> tree = ExportTree(Root::CurrentUser);
     std::string written, reason;
-    if (!FormatRegFile(keys, written, reason)) std::abort();  // read, so it must be writable
-    std::vector<KeyRecord> again;
-    if (!ParseRegFile(written, again, error) || again != keys) std::abort();
-    std::string rewritten;
-    if (!FormatRegFile(again, rewritten, reason) || rewritten != written) std::abort();
+    if (!FormatRegFile(tree, written, reason)) std::abort();  // loaded, so it must be writable
+    if (written.size() != RegFileSize(Root::CurrentUser) || written.size() > MAX_WRITTEN) std::abort();
+    if (!LoadRegFile(written, Root::CurrentUser, MAX_WRITTEN, error) || ExportTree(Root::CurrentUser) != tree)
+        std::abort();
+    // The text written holds each key once, whole, in the tree's order.
+    std::vector<KeyRecord> records;
+    if (!ParseRegFile(written, records, error) || records != tree) std::abort();
     return 0;
 }

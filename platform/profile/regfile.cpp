@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+
+#include "platform/files/regularfile.h"
 
 namespace platform::profile {
 namespace {
@@ -211,48 +214,105 @@ bool ParseKeyLine(std::string_view line, std::string& path, std::string& error) 
         error = "the key \"" + Shown(inner) + "\" has a carriage return in its name";
         return false;
     }
-    if (!path.empty()) {
-        size_t start = 0;
-        size_t depth = 0;
-        for (;;) {
-            if (++depth > MAX_KEY_DEPTH) {
-                error = "the key \"" + Shown(inner) + "\" is nested deeper than " + std::to_string(MAX_KEY_DEPTH) +
-                        " levels";
-                return false;
-            }
-            const size_t slash = path.find('\\', start);
-            const size_t len = (slash == std::string::npos ? path.size() : slash) - start;
-            if (len == 0 || len > registry::MAX_KEY_NAME) {
-                error = "the key \"" + Shown(inner) + "\" has an empty or over-long name";
-                return false;
-            }
-            if (slash == std::string::npos) break;
-            start = slash + 1;
-        }
+    std::string why;
+    if (!path.empty() && !KeepableKeyPath(path, why)) {
+        error = "the key \"" + Shown(inner) + "\" " + why;
+        return false;
     }
     return true;
 }
 
+// The bytes FormatRegFile gives a key beside its values: its line and the
+// blank line after it.
+uint64_t KeyTextSize(size_t pathLength) {
+    const size_t root = std::char_traits<char>::length(REG_FILE_ROOT);
+    return 1 + root + (pathLength == 0 ? 0 : 1 + pathLength) + 2 + 1;
+}
+
+class SizeCounter final : public registry::TreeVisitor {
+public:
+    void OnKey(size_t, std::string_view, size_t pathLength) override { m_size += KeyTextSize(pathLength); }
+    void OnValue(const ValueRecord& value) override {
+        m_value.clear();
+        AppendValue(m_value, value);
+        m_size += m_value.size();
+    }
+    uint64_t Size() const { return m_size; }
+
+private:
+    uint64_t m_size = std::char_traits<char>::length(REG_FILE_HEADER) + 2;
+    std::string m_value;
+};
+
 }  // namespace
+
+bool KeepableKeyPath(std::string_view path, std::string& why) {
+    size_t depth = 0;
+    for (size_t start = 0;; ++depth) {
+        if (depth == MAX_KEY_DEPTH) {
+            why = "is nested deeper than " + std::to_string(MAX_KEY_DEPTH) + " levels";
+            return false;
+        }
+        const size_t slash = std::min(path.find('\\', start), path.size());
+        const std::string_view name = path.substr(start, slash - start);
+        if (name.empty()) {
+            why = "has an empty name";
+            return false;
+        }
+        if (name.size() > registry::MAX_KEY_NAME) {
+            why = "has a name longer than " + std::to_string(registry::MAX_KEY_NAME) + " characters";
+            return false;
+        }
+        if (HasLineBreak(name)) {
+            why = "has a line break in its name";
+            return false;
+        }
+        if (slash == path.size()) return true;
+        start = slash + 1;
+    }
+}
+
+uint64_t RegFileSize(registry::Root root) {
+    SizeCounter counter;
+    registry::VisitTree(root, counter);
+    return counter.Size();
+}
+
+bool LoadRegFile(std::string_view text, registry::Root root, uint64_t maxWritten, RegFileError& error) {
+    registry::ClearTree(root);
+    auto fail = [&](std::string message) {
+        registry::ClearTree(root);
+        error.line = 0;
+        error.message = std::move(message);
+        return false;
+    };
+    std::vector<KeyRecord> keys;
+    if (!ParseRegFile(text, keys, error)) return false;
+    if (const uint32_t status = registry::ImportTree(root, keys); status != ERROR_SUCCESS)
+        return fail("the registry refused its contents (error " + std::to_string(status) + ")");
+    if (const uint64_t written = RegFileSize(root); written > maxWritten)
+        return fail("it would be written back as " + std::to_string(written) +
+                    " bytes (each key on a line of its own, with its whole path), more than " +
+                    files::SizeText(maxWritten));
+    return true;
+}
 
 bool FormatRegFile(const std::vector<KeyRecord>& keys, std::string& text, std::string& error) {
     std::string out = REG_FILE_HEADER;
     out += "\n\n";
+    std::string why;
     for (const KeyRecord& key : keys) {
-        if (HasLineBreak(key.path)) {
-            error = "the key \"" + key.path + "\" has a line break in its name";
-            return false;
-        }
         // Never a file that reading refuses.
-        if (!key.path.empty() &&
-            static_cast<size_t>(std::count(key.path.begin(), key.path.end(), '\\')) >= MAX_KEY_DEPTH) {
-            error = "the key \"" + Shown(key.path) + "\" is nested deeper than " + std::to_string(MAX_KEY_DEPTH) +
-                    " levels";
+        if (!key.path.empty() && !KeepableKeyPath(key.path, why)) {
+            error = "the key \"" + Shown(key.path) + "\" " + why;
             return false;
         }
         out += '[';
         out += REG_FILE_ROOT;
-        if (!key.path.empty()) out += "\\" + key.path;
+        if (!key.path.empty()) {
+            out += '\\';
+            out += key.path;
+        }
         out += "]\n";
         for (const ValueRecord& v : key.values) {
             if (HasLineBreak(v.name)) {

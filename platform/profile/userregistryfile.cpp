@@ -120,18 +120,11 @@ UserRegistryFile::LoadResult UserRegistryFile::Load() {
     const bool tooLarge = read == files::FileRead::TooLarge;
 
     RegFileError parseError;
-    std::vector<registry::KeyRecord> keys;
     if (tooLarge) {
         parseError.message = "the file is " + reason;
-    } else if (ParseRegFile(text, keys, parseError)) {
-        const uint32_t status = registry::ImportTree(Root::CurrentUser, keys);
-        if (status == ERROR_SUCCESS) {
-            result.status = LoadStatus::Loaded;
-            return result;
-        }
-        registry::ClearTree(Root::CurrentUser);
-        parseError.line = 0;
-        parseError.message = "the registry refused its contents (error " + std::to_string(status) + ")";
+    } else if (LoadRegFile(text, Root::CurrentUser, MAX_PROFILE_FILE, parseError)) {
+        result.status = LoadStatus::Loaded;
+        return result;
     }
     const std::string where =
         m_path + ": " + (parseError.line != 0 ? "line " + std::to_string(parseError.line) + ": " : std::string());
@@ -155,14 +148,18 @@ bool UserRegistryFile::Save(std::string* error) {
     if (!m_blocked.empty()) return fail(m_blocked);
     if (m_path.empty()) return fail("the profile file has no path (no home folder)");
 
+    // Never a file that the next start would refuse as too large. Counted
+    // first, so that a tree whose text would be far larger is never written
+    // out; the text is measured again, since the tree may change meanwhile.
+    auto tooLarge = [&] {
+        return fail(m_path + ": cannot be written: the settings would be larger than " +
+                    files::SizeText(MAX_PROFILE_FILE) + ", which cannot be read back");
+    };
+    if (RegFileSize(Root::CurrentUser) > MAX_PROFILE_FILE) return tooLarge();
     std::string text;
     if (!FormatRegFile(registry::ExportTree(Root::CurrentUser), text, reason))
         return fail(m_path + ": cannot be written: " + reason);
-
-    // Never a file that the next start would refuse as too large.
-    if (text.size() > MAX_PROFILE_FILE)
-        return fail(m_path + ": cannot be written: the settings would be larger than " +
-                    files::SizeText(MAX_PROFILE_FILE) + ", which cannot be read back");
+    if (text.size() > MAX_PROFILE_FILE) return tooLarge();
 
     const std::string folder = FolderOf(m_path);
     if (!MakeFolders(folder, 0700, reason)) return fail(m_path + ": cannot be written: " + reason);

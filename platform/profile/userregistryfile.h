@@ -20,9 +20,24 @@
 //
 // Save writes the whole tree to a temporary file in the same folder, flushes
 // it to the disk, renames it over the file and flushes the folder, so that a
-// crash at any point leaves either the old or the new file in place. A save
-// never writes a file larger than Load accepts. Load and Save remove the
-// temporary files that killed saves left behind.
+// crash at any point leaves either the old or the new file in place. Load and
+// Save remove the temporary files that killed saves left behind.
+//
+// The bounds of the two agree, so that whatever loads saves back, and what a
+// save writes loads again:
+//   - Load reads at most MAX_PROFILE_FILE bytes; Save writes at most as many.
+//   - Both take keys of at most MAX_KEY_DEPTH levels of names of 1 to 255
+//     characters (KeepableKeyPath); values have no bound of their own.
+//   - The text a save writes is not bounded by the file that was read: it
+//     writes each key with its whole path, the keys that a deeper key's line
+//     makes included (one line of 512 names of 255 characters, 128 KiB, is 512
+//     lines of 32 MiB in all), and values in its own form. So Load takes a
+//     file only when the text a save would make of the tree it gives, counted
+//     from the tree in time linear in the file (RegFileSize), is at most
+//     MAX_PROFILE_FILE bytes; a file over it is damaged for this program and
+//     set aside. Hence: Load took the file => the next save of that tree is
+//     at most MAX_PROFILE_FILE bytes, and its text is the file read when the
+//     file was written by a save.
 #pragma once
 
 #include <atomic>

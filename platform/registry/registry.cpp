@@ -165,26 +165,45 @@ uint32_t Resolve(std::shared_ptr<Node> from, std::string_view path, bool create,
     return ERROR_SUCCESS;
 }
 
-std::string Join(const std::string& parent, const std::string& name) {
-    return parent.empty() ? name : parent + "\\" + name;
-}
-
 // Walks the tree with a stack of its own, not by recursion, so the depth of
 // the tree never bears on the thread's stack. Keys come in the same order as
 // a walk by recursion would give: a key, then its subkeys in name order.
-void ExportNode(const Node& top, const std::string& topPath, std::vector<KeyRecord>& out) REQUIRES(TreeLock()) {
-    std::vector<std::pair<const Node*, std::string>> pending{{&top, topPath}};
+void VisitNode(const Node& top, TreeVisitor& visitor) REQUIRES(TreeLock()) {
+    struct Pending {
+        const Node* node;
+        size_t depth;
+        size_t pathLength;
+    };
+    std::vector<Pending> pending{{&top, 0, 0}};
     while (!pending.empty()) {
-        auto [node, path] = std::move(pending.back());
+        const Pending key = pending.back();
         pending.pop_back();
-        KeyRecord record;
-        record.path = path;
-        for (auto& [name, value] : node->values) record.values.push_back(value);
-        out.push_back(std::move(record));
-        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
-            pending.emplace_back(it->second.get(), Join(path, it->second->name));
+        visitor.OnKey(key.depth, key.node->name, key.pathLength);
+        for (const auto& [name, value] : key.node->values) visitor.OnValue(value);
+        const size_t prefix = key.depth == 0 ? 0 : key.pathLength + 1;  // the path and a backslash
+        for (auto it = key.node->children.rbegin(); it != key.node->children.rend(); ++it)
+            pending.push_back({it->second.get(), key.depth + 1, prefix + it->second->name.size()});
     }
 }
+
+// The records of a walk, each key with its whole path.
+class Exporter final : public TreeVisitor {
+public:
+    void OnKey(size_t depth, std::string_view name, size_t pathLength) override {
+        // The path so far runs through the parent (the key before, or one of
+        // its subkeys): keep the parent's path and add this name.
+        m_path.resize(pathLength - name.size() - (depth > 1 ? 1 : 0));
+        if (depth > 1) m_path += '\\';
+        m_path += name;
+        m_out.push_back(KeyRecord{m_path, {}});
+    }
+    void OnValue(const ValueRecord& value) override { m_out.back().values.push_back(value); }
+    std::vector<KeyRecord> Take() { return std::move(m_out); }
+
+private:
+    std::string m_path;
+    std::vector<KeyRecord> m_out;
+};
 
 }  // namespace
 
@@ -441,10 +460,14 @@ uint32_t Key::NotifyChange(bool watchSubtree, uint32_t filter, const Event& even
 }
 
 std::vector<KeyRecord> ExportTree(Root root) {
-    std::vector<KeyRecord> out;
+    Exporter exporter;
+    VisitTree(root, exporter);
+    return exporter.Take();
+}
+
+void VisitTree(Root root, TreeVisitor& visitor) {
     LockGuard g(TreeLock());
-    ExportNode(*RootNode(root), std::string(), out);
-    return out;
+    VisitNode(*RootNode(root), visitor);
 }
 
 uint32_t ImportTree(Root root, const std::vector<KeyRecord>& keys) {

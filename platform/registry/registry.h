@@ -141,6 +141,22 @@ struct KeyRecord {
 };
 
 std::vector<KeyRecord> ExportTree(Root root);
+
+// A walk over a root's tree in the order of ExportTree: each key (the root
+// itself at depth 0, with the empty name) with the length of its whole path,
+// then its values in name order. No path is made and nothing copied, so a walk
+// costs what the tree holds however deep its keys nest (their paths add up to
+// far more). The walk holds the registry's lock: the visitor must not call the
+// registry.
+class TreeVisitor {
+public:
+    virtual void OnKey(size_t depth, std::string_view name, size_t pathLength) = 0;
+    virtual void OnValue(const ValueRecord& value) = 0;
+
+protected:
+    ~TreeVisitor() = default;
+};
+void VisitTree(Root root, TreeVisitor& visitor);
 // Creates the keys and sets the values of the records (on top of what exists).
 uint32_t ImportTree(Root root, const std::vector<KeyRecord>& keys);
 // Deletes everything under a root (for tests and before an import).

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "platform/module/modulepath.h"
+#include "platform/profile/registryprofilestore.h"
+#include "platform/registry/registry.h"
 #include "platform/ui/winapp.h"
 #include "tempfolder.h"
 
@@ -73,6 +77,75 @@ TEST_F(ProductInfoTest, TheIniFileComesFirst) {
     EXPECT_EQ(info.GetProductName(), "First");
     WriteIni("[Zelv]\nProductName=Second\n");
     EXPECT_EQ(info.GetProductName(), "Second");
+}
+
+// The company name the INI file gives is the settings key's when a key can be
+// made of it and kept in the settings file; otherwise the settings go under
+// the default company, and the person is told why.
+TEST_F(ProductInfoTest, ACompanyNameThatCannotFormTheSettingsKeyGivesWayToTheDefault) {
+    // Levels of the company's own: with Software, the program and a section
+    // 509 make the 512 that a settings file keeps.
+    auto levels = [](int n) {
+        std::string company = "a";
+        for (int i = 1; i < n; ++i) company += "\\a";
+        return company;
+    };
+    struct Case {
+        std::string company;
+        std::string fault;  // how the key fails; empty when it is made
+    };
+    const Case cases[] = {
+        {"Acme", ""},
+        {"Maker\\Division", ""},
+        {std::string(255, 'c'), ""},
+        {levels(509), ""},
+        {"Maker\\\\Division", "has an empty name"},
+        {"\\Acme", "has an empty name"},
+        {"Acme\\", "has an empty name"},
+        {std::string(256, 'c'), "has a name longer than 255 characters"},
+        {"Acme\\" + std::string(300, 'c'), "has a name longer than 255 characters"},
+        {levels(510), "is nested deeper than 512 levels"},
+    };
+    const std::string told = ".\n\nThe settings are kept under Software\\Manufacturer\\prog instead.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.company);
+        WriteIni("[Zelv]\nCompanyName=" + c.company + "\n");
+        std::string problem = "left";
+        const std::string company = ProductInfo(program).GetSettingsCompanyName("prog", problem);
+        if (c.fault.empty()) {
+            EXPECT_EQ(company, c.company);
+            EXPECT_EQ(problem, "");
+        } else {
+            EXPECT_EQ(company, "Manufacturer");
+            EXPECT_EQ(problem.rfind("The company name in " + folder.Path() +
+                                        "/prog.ini cannot form the key the "
+                                        "settings are kept under: the key \"Software\\",
+                                    0),
+                      0u)
+                << problem;
+            EXPECT_EQ(problem.substr(problem.size() - std::min(problem.size(), c.fault.size() + told.size())),
+                      c.fault + told);
+        }
+
+        // The program's settings are written under the key chosen and read back.
+        platform::registry::ClearTree(platform::registry::Root::CurrentUser);
+        platform::ui::CWinApp::SetProfileStore(std::make_shared<platform::profile::RegistryProfileStore>());
+        platform::ui::CWinApp app("prog");
+        app.SetRegistryKey(company);
+        EXPECT_TRUE(app.WriteProfileString("Settings", "apnNameEdit", "kept.apn"));
+        EXPECT_EQ(app.GetProfileString("Settings", "apnNameEdit"), "kept.apn");
+        platform::ui::CWinApp::SetProfileStore(nullptr);
+    }
+    platform::registry::ClearTree(platform::registry::Root::CurrentUser);
+
+    // The text whole, for a short name.
+    WriteIni("[Zelv]\nCompanyName=Maker\\\\Division\n");
+    std::string problem;
+    ProductInfo(program).GetSettingsCompanyName("prog", problem);
+    EXPECT_EQ(problem, "The company name in " + folder.Path() +
+                           "/prog.ini cannot form the key the settings are kept under: the key "
+                           "\"Software\\Maker\\\\Division\\prog\\...\" has an empty name" +
+                           told);
 }
 
 TEST_F(ProductInfoTest, AProgramWithoutVersionInformation) {

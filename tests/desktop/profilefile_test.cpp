@@ -241,6 +241,12 @@ TEST_F(ProfileFileTest, ADamagedOrForeignFileIsReportedAndSetAsideNeverOverwritt
         // any walk of such a tree.
         {h + "[HKEY_CURRENT_USER" + Repeat("\\k", 40000) + "]\n",
          "line 3: the key \"HKEY_CURRENT_USER" + Repeat("\\k", 151) + "\\...\" is nested deeper than 512 levels"},
+        // One key 512 levels deep of 255-character names (128 KiB), which a
+        // save writes as 512 keys with their whole paths: 38 bytes of head,
+        // 21 of the root and 256 d + 21 for the key at depth d.
+        {h + "[HKEY_CURRENT_USER" + Repeat("\\" + std::string(255, 'k'), 512) + "]\n",
+         "it would be written back as 33630779 bytes (each key on a line of its own, with its whole path), more "
+         "than 16 MiB"},
     };
     std::vector<std::string> setAside;
     for (const DamagedFile& c : cases) {
@@ -496,6 +502,59 @@ TEST_F(ProfileFileTest, KeysAsDeepAsTheLimitLoadSaveAndLoadAgain) {
     const ValueRecord* deep = FindValue(tree, path, "deep");
     ASSERT_NE(deep, nullptr);
     EXPECT_EQ(deep->data, (std::vector<uint8_t>{7, 0, 0, 0}));
+}
+
+// A key MAX_KEY_DEPTH levels deep of 120-character names and, in it, a value
+// that makes the text a save writes of it exactly `size` bytes: that text
+// (every key on its way, with its whole path), and the same tree in short
+// (the deepest key alone).
+struct DeepProfile {
+    std::string written;
+    std::string compact;
+};
+DeepProfile DeepProfileOfSize(size_t size) {
+    const std::string h = "Windows Registry Editor Version 5.00\n\n";
+    std::string path, keys = "[HKEY_CURRENT_USER]\n\n";
+    for (size_t depth = 1; depth <= MAX_KEY_DEPTH; ++depth) {
+        path += (depth == 1 ? "" : "\\") + std::string(120, 'n');
+        if (depth < MAX_KEY_DEPTH) keys += "[HKEY_CURRENT_USER\\" + path + "]\n\n";
+    }
+    const std::string deepest = "[HKEY_CURRENT_USER\\" + path + "]\n\"pad\"=\"";
+    const size_t padding = size - h.size() - keys.size() - deepest.size() - 3;
+    const std::string value = std::string(padding, 'p') + "\"\n\n";
+    return {h + keys + deepest + value, h + deepest + value};
+}
+
+// The text a save would write of a file is what a load measures, not the
+// file: a file whose save is MAX_PROFILE_FILE bytes loads and saves back (in
+// the form a save writes, byte for byte); one whose save would be a byte more
+// is set aside at the load, however small the file.
+TEST_F(ProfileFileTest, AFileLoadsOnlyWhenItsSaveFitsTheBound) {
+    const DeepProfile fits = DeepProfileOfSize(MAX_PROFILE_FILE);
+    const DeepProfile over = DeepProfileOfSize(MAX_PROFILE_FILE + 1);
+    ASSERT_EQ(fits.written.size(), MAX_PROFILE_FILE);
+    ASSERT_LT(over.compact.size(), MAX_PROFILE_FILE / 8);
+    for (const std::string* text : {&fits.written, &fits.compact}) {
+        SCOPED_TRACE(text == &fits.written ? "as a save writes it" : "the deepest key alone");
+        TempFolder::Write(FilePath(), *text);
+        UserRegistryFile file(FilePath());
+        ASSERT_EQ(file.Load().status, UserRegistryFile::LoadStatus::Loaded);
+        std::string error;
+        ASSERT_TRUE(file.Save(&error)) << error;
+        EXPECT_TRUE(TempFolder::Read(FilePath()) == fits.written) << "saved back otherwise";
+    }
+    TempFolder::Write(FilePath(), over.compact);
+    UserRegistryFile file(FilePath());
+    ::testing::internal::CaptureStderr();
+    const UserRegistryFile::LoadResult result = file.Load();
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(result.status, UserRegistryFile::LoadStatus::SetAside);
+    EXPECT_EQ(result.message, FilePath() +
+                                  ": it would be written back as 16777217 bytes (each key on a line of its "
+                                  "own, with its whole path), more than 16 MiB; set aside as " +
+                                  result.setAsidePath);
+    EXPECT_TRUE(TempFolder::Read(result.setAsidePath) == over.compact);
+    EXPECT_EQ(registry::ExportTree(Root::CurrentUser), (std::vector<KeyRecord>{{"", {}}}));
 }
 
 TEST_F(ProfileFileTest, ASaveLargerThanALoadAcceptsIsRefusedAndTheFileKept) {

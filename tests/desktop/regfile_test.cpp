@@ -112,6 +112,33 @@ TEST(RegFileFormat, RefusesNamesWithLineBreaks) {
     EXPECT_EQ(text, "unchanged");
 }
 
+// The size counted from the tree is the size of the text written of it, for
+// every value form and for keys that branch at many depths.
+TEST(RegFileSize, IsTheSizeOfTheTextWrittenOfTheTree) {
+    using platform::registry::Root;
+    const std::vector<KeyRecord> branching = [] {
+        std::vector<KeyRecord> keys;
+        std::string path = "Software";
+        for (int depth = 0; depth < 60; ++depth) {
+            path += "\\" + std::string(static_cast<size_t>(depth % 7 + 1), static_cast<char>('a' + depth % 26));
+            keys.push_back({path + "\\side" + std::to_string(depth), {{"v", ValueType::Dword, {1, 2, 3, 4}}}});
+            if (depth % 5 == 0) keys.push_back({path, {{"s", ValueType::String, Str(std::string(depth, 'x'))}}});
+        }
+        return keys;
+    }();
+    const std::vector<KeyRecord> sample = SampleTree();
+    for (const std::vector<KeyRecord>* tree : {&sample, &branching}) {
+        platform::registry::ClearTree(Root::CurrentUser);
+        ASSERT_EQ(platform::registry::ImportTree(Root::CurrentUser, *tree), platform::ERROR_SUCCESS);
+        std::string text, error;
+        ASSERT_TRUE(FormatRegFile(platform::registry::ExportTree(Root::CurrentUser), text, error)) << error;
+        EXPECT_EQ(RegFileSize(Root::CurrentUser), text.size());
+    }
+    // An empty tree: the head and the root's key.
+    platform::registry::ClearTree(Root::CurrentUser);
+    EXPECT_EQ(RegFileSize(Root::CurrentUser), std::string(SAMPLE_TEXT).find("[HKEY_CURRENT_USER\\Software]"));
+}
+
 struct BadText {
     std::string text;
     size_t line;
@@ -129,10 +156,10 @@ TEST(RegFileFormat, ReportsTheLineAndTheFaultOfADamagedOrForeignText) {
         {h + "[HKEY_CURRENT_USERS\\A]\n", 3, "the key \"HKEY_CURRENT_USERS\\A\" is not under HKEY_CURRENT_USER"},
         {h + "[-HKEY_CURRENT_USER\\A]\n", 3, "key deletions are not kept in this file"},
         {h + "[HKEY_CURRENT_USER\\A\n", 3, "a key line must end in ']'"},
-        {h + "[HKEY_CURRENT_USER\\A\\\\B]\n", 3,
-         "the key \"HKEY_CURRENT_USER\\A\\\\B\" has an empty or over-long name"},
+        {h + "[HKEY_CURRENT_USER\\A\\\\B]\n", 3, "the key \"HKEY_CURRENT_USER\\A\\\\B\" has an empty name"},
+        {h + "[HKEY_CURRENT_USER\\A\\]\n", 3, "the key \"HKEY_CURRENT_USER\\A\\\" has an empty name"},
         {h + "[HKEY_CURRENT_USER\\" + std::string(256, 'k') + "]\n", 3,
-         "the key \"HKEY_CURRENT_USER\\" + std::string(256, 'k') + "\" has an empty or over-long name"},
+         "the key \"HKEY_CURRENT_USER\\" + std::string(256, 'k') + "\" has a name longer than 255 characters"},
         // Names that could not be written back (found by fuzzing).
         {h + "[HKEY_CURRENT_USER\\A\rB]\n", 3, "the key \"HKEY_CURRENT_USER\\A\rB\" has a carriage return in its name"},
         {h + "[HKEY_CURRENT_USER\\A]\n\"a\rb\"=\"x\"\n", 4, "a value's name holds a carriage return"},

@@ -7,6 +7,7 @@
 // under openbox (when installed).
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -52,10 +53,25 @@ protected:
     std::string KeyFile() const { return Settings() + "/protect.key"; }
 
     // Starts the program with its standard error in program.err.
-    void Start() {
+    void Start(const std::string& program = ZELVANE_PROGRAM) {
         std::ofstream(m_log, std::ios::trunc).close();
-        m_program = StartZelvane(
-            {ZELVANE_PROGRAM, m_display, m_folder, m_log, m_folder + "/program.out", m_folder + "/program.err"});
+        m_program =
+            StartZelvane({program, m_display, m_folder, m_log, m_folder + "/program.out", m_folder + "/program.err"});
+    }
+
+    // The program installed with an INI file of its own beside it: a copy in
+    // the test's folder that finds the build's libraries through its ../lib.
+    std::string ProgramWithIni(const std::string& ini) {
+        namespace fs = std::filesystem;
+        const fs::path root = fs::path(m_folder) / "installed", program = root / "bin" / "Zelvane";
+        if (!fs::exists(program)) {
+            fs::create_directories(root / "bin");
+            fs::copy_file(ZELVANE_PROGRAM, program);
+            fs::create_directory_symlink(fs::canonical(fs::path(ZELVANE_PROGRAM).parent_path() / ".." / "lib"),
+                                         root / "lib");
+        }
+        std::ofstream(program.string() + ".ini", std::ios::trunc) << ini;
+        return program.string();
     }
 
     // Whether the program catches SIGTERM: its watch of the session's end is in place.
@@ -108,8 +124,9 @@ protected:
 };
 
 // A start-up box up (the settings file damaged or refused, a stored password
-// whose key file is loose), then the session's end: the box ends as by its OK,
-// the main window takes its ordinary end and saves once, the program exits 0.
+// whose key file is loose, a company name in the INI file that cannot form the
+// settings key), then the session's end: the box ends as by its OK, the main
+// window takes its ordinary end and saves once, the program exits 0.
 TEST_P(SessionEndTest, DuringAStartUpBoxTheBoxAndTheProgramEnd) {
     // A sealed value the key cannot open (the key is refused anyway).
     const std::string sealedPassword =
@@ -117,8 +134,9 @@ TEST_P(SessionEndTest, DuringAStartUpBoxTheBoxAndTheProgramEnd) {
         "18,19,1a,1b,1c,1d,1e,1f,20,21,22,23,24,25,26,27,28,29,2a\n";
     const struct {
         const char* what;
-        std::string profile;
+        std::string profile;  // none when empty
         mode_t mode;
+        std::string ini = "";  // the INI file beside the program; none when empty
     } cases[] = {
         {"a damaged settings file", "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Soft", 0600},
         {"a settings file others may write",
@@ -127,12 +145,17 @@ TEST_P(SessionEndTest, DuringAStartUpBoxTheBoxAndTheProgramEnd) {
          std::string(PROFILE_HEADER) + OVERRIDE_KEY +
              "\"apnNameCheck\"=dword:00000001\n\"apnNameEdit\"=\"kept.apn\"\n" + sealedPassword,
          0600},
+        // An empty name between its backslashes: the settings go under the
+        // default company.
+        {"a company name that cannot form the settings key", "", 0600, "[Zelv]\nCompanyName=Maker\\\\Zelv\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_NO_FATAL_FAILURE(Write(Profile(), c.profile, c.mode));
+        if (!c.profile.empty()) {
+            ASSERT_NO_FATAL_FAILURE(Write(Profile(), c.profile, c.mode));
+        }
         ASSERT_NO_FATAL_FAILURE(Write(KeyFile(), std::string(32, 'k'), 0644));
-        Start();
+        Start(c.ini.empty() ? ZELVANE_PROGRAM : ProgramWithIni(c.ini));
         ASSERT_TRUE(WaitUntil([&] { return BoxesUp() == 1; })) << "no start-up box: " << Output();
         ASSERT_NO_FATAL_FAILURE(EndTheSession());
         const std::string profile = ReadFile(Profile());
@@ -140,7 +163,10 @@ TEST_P(SessionEndTest, DuringAStartUpBoxTheBoxAndTheProgramEnd) {
             // Refused at the start: neither read nor saved.
             EXPECT_EQ(profile, c.profile);
         } else {
-            EXPECT_NE(profile.find("\"autoconnectCheck\"=dword:00000000"), std::string::npos) << profile;
+            EXPECT_NE(profile.find("[HKEY_CURRENT_USER\\Software\\Manufacturer\\Zelvane\\Settings]\n"
+                                   "\"autoconnectCheck\"=dword:00000000"),
+                      std::string::npos)
+                << profile;
         }
         if (std::string(c.what).find("password") != std::string::npos) {
             EXPECT_NE(profile.find("\"apnNameEdit\"=\"kept.apn\""), std::string::npos) << profile;
