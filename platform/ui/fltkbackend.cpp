@@ -25,8 +25,8 @@
 #include <set>
 
 #include "platform/ui/controls.h"
+#include "platform/ui/messageloop.h"
 #include "platform/ui/propertysheet.h"
-#include "platform/ui/sessionend.h"
 #include "platform/ui/windowstate.h"
 
 namespace platform::ui::detail {
@@ -161,6 +161,8 @@ void PopupSystemMenu(WindowHandle top, int x, int y) {
         items.push_back(m);
     }
     items.push_back(Fl_Menu_Item{});
+    const ToolkitLoop menuLoop;
+    if (!menuLoop.MayRun()) return;
     const Fl_Menu_Item* chosen = items.front().popup(x, y);
     if (chosen != nullptr && chosen->text != nullptr)
         SendMessage(top, WM_SYSCOMMAND, reinterpret_cast<uintptr_t>(chosen->user_data_), 0);
@@ -224,10 +226,29 @@ bool DialogKeyOf(int key, headless::Key& out) {
 
 // Opens a drop-down list from the keyboard, as a click opens it.
 void OpenList(Fl_Choice& c) {
+    const ToolkitLoop menuLoop;
+    if (!menuLoop.MayRun()) return;
     const Fl_Menu_Item* v =
         c.menu() != nullptr ? c.menu()->pulldown(c.x(), c.y(), c.w(), c.h(), c.mvalue(), &c) : nullptr;
     if (v != nullptr && v->submenu() == 0) c.picked(v);
 }
+
+// A drop-down list: the toolkit drops its menu down in a loop of its own on a
+// click, a key or a shortcut.
+class DropDownList : public Fl_Choice {
+public:
+    using Fl_Choice::Fl_Choice;
+    int handle(int event) override {
+        if (event != FL_PUSH && event != FL_KEYBOARD && event != FL_SHORTCUT) return Fl_Choice::handle(event);
+        const ToolkitLoop menuLoop;
+        if (!menuLoop.MayRun()) return 1;
+        return Fl_Choice::handle(event);
+    }
+};
+
+// The toolkit's wake for a session's end, run on the window thread inside
+// whichever of its waits runs then (a menu's too).
+void SessionEndWoken(void*) { LoopWoken(WakeReason::SessionEnd); }
 
 // Gives the window the keyboard once it is on the screen (when it is first
 // drawn): a window the program opens takes the keyboard, with or without a
@@ -681,7 +702,7 @@ public:
                 break;
             }
             case WindowKind::ComboBox: {
-                auto* c = new Fl_Choice(x, y, w, PixelsY(12) + 2);
+                auto* c = new DropDownList(x, y, w, PixelsY(12) + 2);
                 // Every choice a person makes is told, the one already selected
                 // too, as a drop-down list does when its selection ends.
                 c->when(FL_WHEN_RELEASE_ALWAYS);
@@ -870,7 +891,26 @@ public:
     }
 
     void Wait(MessageQueue&) override { Fl::wait(1.0); }
-    void Wake(MessageQueue&) override { Fl::awake(); }
+    void Wake(MessageQueue&, WakeReason reason) override {
+        // A session's end is handed to the window thread as a callback, which
+        // the toolkit runs in its wait: a menu's own loop sees it too. (Its
+        // ring of callbacks full, the wake alone is still sent.)
+        if (reason == WakeReason::SessionEnd && Fl::awake(SessionEndWoken, nullptr) == 0) return;
+        Fl::awake();
+    }
+
+    void CloseToolkitLoop() override {
+        // A menu's loop runs while its window holds the grab. It ends on the
+        // keys and clicks the menu takes (neither hiding its window nor
+        // releasing the grab ends it), so it is handed the Escape key a person
+        // would press: the menu closes choosing nothing.
+        Fl_Window* menu = Fl::grab();
+        if (menu == nullptr || menu->menu_window() == 0) return;
+        const int key = Fl::e_keysym;
+        Fl::e_keysym = FL_Escape;
+        Fl::handle(FL_KEYBOARD, menu);
+        Fl::e_keysym = key;
+    }
 
     int MessageBox(WindowHandle owner, const headless::MessageBoxRecord& box) override {
         fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
@@ -901,8 +941,7 @@ public:
         ok->take_focus();
         if (ownerWindow != nullptr) XSetTransientForHint(fl_display, fl_xid(win.get()), fl_xid(ownerWindow));
         // The session's end ends the box as its OK button does.
-        while (!answered && win->shown() && !SessionEnding())
-            if (!PumpOne()) Fl::wait(1.0);
+        RunMessageLoop([&] { return answered || !win->shown(); }, OnSessionEnd::End);
         m_boxTexts.pop_back();
         m_boxWindows.pop_back();
         if (g_keyboardWindow == win.get()) g_keyboardWindow = nullptr;
