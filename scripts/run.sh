@@ -6,7 +6,8 @@
 #
 # Without a display the program runs on a virtual one (Xvfb); once its window
 # shows the modem a screenshot is written and its path printed. The script ends
-# when the window closes or on Ctrl-C. On the virtual display the library's
+# when the window closes or on Ctrl-C, which the program takes as a session's
+# end (it saves what was typed, then the virtual display stops). On the virtual display the library's
 # debugger output goes to build/run/zelvane-debug.log unless ZELV_DEBUG_OUTPUT
 # names a file already: the script reads it to know when the modem is listed.
 #   scripts/run.sh [program arguments, e.g. -iconic]
@@ -22,14 +23,23 @@ program="$build/bin/Zelvane"
 
 xvfb_pid=""
 program_pid=""
+# The program still running (Ctrl-C, or the script asked to end) ends as at a
+# session's end: it saves what was typed and ends by itself. Ctrl-C at the
+# terminal reaches it too (it takes SIGINT as SIGTERM; a second Ctrl-C ends it
+# at once). The virtual display is stopped only once the program has ended:
+# with its X connection gone before the save, what was typed would be lost.
 cleanup() {
-  trap - INT TERM EXIT
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
+  trap '' INT TERM
+  trap - EXIT
+  if [ -n "$program_pid" ]; then
+    kill -TERM "$program_pid" 2>/dev/null || true
+    wait "$program_pid" 2>/dev/null || true
+  fi
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
 }
 trap cleanup EXIT
-trap 'echo; echo "run: stopped"; exit 130' INT TERM
+trap 'echo; echo "run: stopped; the program saves and ends"; exit 130' INT TERM
 
 if [ -z "${DISPLAY:-}" ]; then
   echo "run: no display (DISPLAY is not set); starting the program on a virtual display (Xvfb)"
@@ -39,8 +49,9 @@ if [ -z "${DISPLAY:-}" ]; then
   done
   [ -n "$display" ] || { echo "run: no free display number" >&2; exit 1; }
   # -noreset: the server keeps running when its last client goes, so a client
-  # that connects again finds it.
-  Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+  # that connects again finds it. In a session of its own: Ctrl-C at the
+  # terminal does not reach it (the script stops it once the program has ended).
+  setsid Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   xvfb_pid=$!
   export DISPLAY="$display"
   for _ in $(seq 1 100); do

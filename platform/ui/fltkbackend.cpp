@@ -21,12 +21,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
 #include "platform/ui/controls.h"
+#include "platform/ui/messageloop.h"
 #include "platform/ui/propertysheet.h"
-#include "platform/ui/sessionend.h"
 #include "platform/ui/windowstate.h"
 
 namespace platform::ui::detail {
@@ -161,9 +162,43 @@ void PopupSystemMenu(WindowHandle top, int x, int y) {
         items.push_back(m);
     }
     items.push_back(Fl_Menu_Item{});
+    const ToolkitLoop menuLoop;
+    if (!menuLoop.MayRun()) return;
     const Fl_Menu_Item* chosen = items.front().popup(x, y);
     if (chosen != nullptr && chosen->text != nullptr)
         SendMessage(top, WM_SYSCOMMAND, reinterpret_cast<uintptr_t>(chosen->user_data_), 0);
+}
+
+// A message box's room beside its text: the margins left and right of it, and
+// what a window manager's frame may take of the screen's width.
+constexpr int BOX_MARGINS = 40;
+constexpr int FRAME_ALLOWANCE = 16;
+
+// The text with a line break put into every word wider than `room` pixels in
+// the current font, so that the toolkit's word wrap (which never breaks a
+// word) keeps every line within it. A break falls between characters, never
+// inside one; a character wider than the room has a line of its own.
+std::string BreakLongWords(const std::string& text, int room) {
+    std::string out;
+    double width = 0;  // of the word so far on its line
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] == ' ' || text[i] == '\n') {
+            out += text[i++];
+            width = 0;
+            continue;
+        }
+        size_t next = i + 1;
+        while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+        const double w = fl_width(text.data() + i, static_cast<int>(next - i));
+        if (width > 0 && width + w > room) {
+            out += '\n';
+            width = 0;
+        }
+        out.append(text, i, next - i);
+        width += w;
+        i = next;
+    }
+    return out;
 }
 
 // Whether a window manager runs on the screen: it owns the WM_Sn selection.
@@ -224,10 +259,29 @@ bool DialogKeyOf(int key, headless::Key& out) {
 
 // Opens a drop-down list from the keyboard, as a click opens it.
 void OpenList(Fl_Choice& c) {
+    const ToolkitLoop menuLoop;
+    if (!menuLoop.MayRun()) return;
     const Fl_Menu_Item* v =
         c.menu() != nullptr ? c.menu()->pulldown(c.x(), c.y(), c.w(), c.h(), c.mvalue(), &c) : nullptr;
     if (v != nullptr && v->submenu() == 0) c.picked(v);
 }
+
+// A drop-down list: the toolkit drops its menu down in a loop of its own on a
+// click, a key or a shortcut.
+class DropDownList : public Fl_Choice {
+public:
+    using Fl_Choice::Fl_Choice;
+    int handle(int event) override {
+        if (event != FL_PUSH && event != FL_KEYBOARD && event != FL_SHORTCUT) return Fl_Choice::handle(event);
+        const ToolkitLoop menuLoop;
+        if (!menuLoop.MayRun()) return 1;
+        return Fl_Choice::handle(event);
+    }
+};
+
+// The toolkit's wake for a session's end, run on the window thread inside
+// whichever of its waits runs then (a menu's too).
+void SessionEndWoken(void*) { LoopWoken(WakeReason::SessionEnd); }
 
 // Gives the window the keyboard once it is on the screen (when it is first
 // drawn): a window the program opens takes the keyboard, with or without a
@@ -681,7 +735,7 @@ public:
                 break;
             }
             case WindowKind::ComboBox: {
-                auto* c = new Fl_Choice(x, y, w, PixelsY(12) + 2);
+                auto* c = new DropDownList(x, y, w, PixelsY(12) + 2);
                 // Every choice a person makes is told, the one already selected
                 // too, as a drop-down list does when its selection ends.
                 c->when(FL_WHEN_RELEASE_ALWAYS);
@@ -870,19 +924,44 @@ public:
     }
 
     void Wait(MessageQueue&) override { Fl::wait(1.0); }
-    void Wake(MessageQueue&) override { Fl::awake(); }
+    void Wake(MessageQueue&, WakeReason reason) override {
+        // A session's end is handed to the window thread as a callback, which
+        // the toolkit runs in its wait: a menu's own loop sees it too. (Its
+        // ring of callbacks full, the wake alone is still sent.)
+        if (reason == WakeReason::SessionEnd && Fl::awake(SessionEndWoken, nullptr) == 0) return;
+        Fl::awake();
+    }
+
+    void CloseToolkitLoop() override {
+        // A menu's loop runs while its window holds the grab. It ends on the
+        // keys and clicks the menu takes (neither hiding its window nor
+        // releasing the grab ends it), so it is handed the Escape key a person
+        // would press: the menu closes choosing nothing.
+        Fl_Window* menu = Fl::grab();
+        if (menu == nullptr || menu->menu_window() == 0) return;
+        const int key = Fl::e_keysym;
+        Fl::e_keysym = FL_Escape;
+        Fl::handle(FL_KEYBOARD, menu);
+        Fl::e_keysym = key;
+    }
 
     int MessageBox(WindowHandle owner, const headless::MessageBoxRecord& box) override {
         fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
-        int tw = 320, th = 0;
-        fl_measure(box.text.c_str(), tw, th, 0);
+        // The text wraps at its words, at 320 pixels; a longer word widens the
+        // box, up to the width of the screen (less the box's margins and a
+        // window manager's frame), and one longer still is broken there.
+        const WorkArea screen = WorkAreaOf(owner);
+        const int room = std::max(screen.w - BOX_MARGINS - FRAME_ALLOWANCE, 1);
+        const std::string shown = BreakLongWords(box.text, room);
+        int tw = std::min(320, room), th = 0;
+        fl_measure(shown.c_str(), tw, th, 0);
         if (tw < 200) tw = 200;
-        auto win = std::make_unique<BoxWindow>(tw + 40, th + 70);
+        auto win = std::make_unique<BoxWindow>(tw + BOX_MARGINS, th + 70);
         win->copy_label(box.caption.c_str());
-        auto* text = new Fl_Box(20, 15, tw, th);
-        text->copy_label(box.text.c_str());
+        auto* text = new Fl_Box(BOX_MARGINS / 2, 15, tw, th);
+        text->copy_label(shown.c_str());
         text->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT | FL_ALIGN_WRAP);
-        auto* ok = new Fl_Return_Button((tw + 40) / 2 - 40, th + 30, 80, 26, "OK");
+        auto* ok = new Fl_Return_Button((tw + BOX_MARGINS) / 2 - 40, th + 30, 80, 26, "OK");
         bool answered = false;
         ok->callback([](Fl_Widget*, void* flag) { *static_cast<bool*>(flag) = true; }, &answered);
         win->callback([](Fl_Widget*, void* flag) { *static_cast<bool*>(flag) = true; }, &answered);
@@ -901,8 +980,7 @@ public:
         ok->take_focus();
         if (ownerWindow != nullptr) XSetTransientForHint(fl_display, fl_xid(win.get()), fl_xid(ownerWindow));
         // The session's end ends the box as its OK button does.
-        while (!answered && win->shown() && !SessionEnding())
-            if (!PumpOne()) Fl::wait(1.0);
+        RunMessageLoop([&] { return answered || !win->shown(); }, OnSessionEnd::End);
         m_boxTexts.pop_back();
         m_boxWindows.pop_back();
         if (g_keyboardWindow == win.get()) g_keyboardWindow = nullptr;
@@ -980,17 +1058,45 @@ private:
 
     // Places a window that is not yet shown centred over its owner's shown
     // top-level window, as a window of it (the toolkit makes a new dialog
-    // transient for its first window); that window, or null when none.
+    // transient for its first window), and kept
+    // within the screen's work area; that window, or null when none.
     TopWindow* PlaceOver(Fl_Window& win, WindowHandle owner) {
         TopWindow* o = TopWindowOf(owner);
         if (o == nullptr || !o->shown()) return nullptr;
-        // Where the owner is on the screen, as the server has it.
-        int ox = o->x(), oy = o->y();
-        Window child;
-        XTranslateCoordinates(fl_display, fl_xid(o), RootWindow(fl_display, fl_screen), 0, 0, &ox, &oy, &child);
-        win.position(ox + (o->w() - win.w()) / 2, oy + (o->h() - win.h()) / 2);
+        const WorkArea screen = WorkAreaOf(owner);
+        int x = 0, y = 0;
+        ScreenPosition(*o, x, y);
+        x = std::max(screen.x, std::min(x + (o->w() - win.w()) / 2, screen.x + screen.w - win.w()));
+        y = std::max(screen.y, std::min(y + (o->h() - win.h()) / 2, screen.y + screen.h - win.h()));
+        win.position(x, y);
         Fl::first_window(o);
         return o;
+    }
+
+    // Where a shown window is on the screen, as the server has it.
+    static void ScreenPosition(Fl_Window& w, int& x, int& y) {
+        x = w.x();
+        y = w.y();
+        Window child;
+        XTranslateCoordinates(fl_display, fl_xid(&w), RootWindow(fl_display, fl_screen), 0, 0, &x, &y, &child);
+    }
+
+    // The work area of the screen that holds the middle of the owner's shown
+    // top-level window (of the screen under the mouse without one).
+    struct WorkArea {
+        int x = 0, y = 0, w = 0, h = 0;
+    };
+    WorkArea WorkAreaOf(WindowHandle owner) {
+        WorkArea a;
+        TopWindow* o = TopWindowOf(owner);
+        if (o == nullptr || !o->shown()) {
+            Fl::screen_work_area(a.x, a.y, a.w, a.h);
+            return a;
+        }
+        int x = 0, y = 0;
+        ScreenPosition(*o, x, y);
+        Fl::screen_work_area(a.x, a.y, a.w, a.h, x + o->w() / 2, y + o->h() / 2);
+        return a;
     }
 
     // The keyboard goes back to the window that had it (when it is still on

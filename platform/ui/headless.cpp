@@ -7,7 +7,6 @@
 #include "platform/base/threadsafety.h"
 #include "platform/sync/lock.h"
 #include "platform/ui/propertysheet.h"
-#include "platform/ui/sessionend.h"
 #include "platform/ui/windowstate.h"
 #include "platform/ui/wnd.h"
 
@@ -38,7 +37,8 @@ public:
         while (queue.messages.empty())
             if (queue.posted.wait_until(lock, until) == std::cv_status::timeout) break;
     }
-    void Wake(detail::MessageQueue& queue) override { queue.posted.notify_all(); }
+    // No toolkit loop runs here: every reason only wakes the layer's loop.
+    void Wake(detail::MessageQueue& queue, detail::WakeReason) override { queue.posted.notify_all(); }
     int MessageBox(WindowHandle, const headless::MessageBoxRecord& box) override {
         std::function<int(const headless::MessageBoxRecord&)> handler;
         {
@@ -47,9 +47,8 @@ public:
         }
         const int answer = handler ? handler(box) : IDOK;
         if (answer != headless::NOT_ANSWERED) return answer;
-        auto q = detail::ThreadQueue();
-        while (!SessionEnding())
-            if (!detail::PumpOne()) Wait(*q);
+        // Up until the session ends.
+        detail::RunMessageLoop([] { return false; }, detail::OnSessionEnd::End);
         return IDOK;
     }
 };

@@ -38,13 +38,13 @@ void Watch(int fd, std::shared_ptr<detail::MessageQueue> queue) {
         const ssize_t n = ::read(fd, &number, 1);
         if (n < 0 && errno == EINTR) continue;
         if (n != 1 || number == 0) return;
-        OutputDebugLine(std::string("Session end: ") + (number == SIGTERM ? "SIGTERM" : "SIGHUP") +
-                        "; the windows end\n");
+        const char* name = number == SIGTERM ? "SIGTERM" : number == SIGHUP ? "SIGHUP" : "SIGINT";
+        OutputDebugLine(std::string("Session end: ") + name + "; the windows end\n");
         g_ending.store(true);
         // A loop of the watched thread that waits (for a box, a modal run, or
         // before any window exists) looks again.
         queue->posted.notify_all();
-        detail::CurrentBackend().Wake(*queue);
+        detail::WakeLoop(*queue, detail::WakeReason::SessionEnd);
     }
 }
 

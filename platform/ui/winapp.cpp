@@ -143,9 +143,7 @@ int AppMain(int argc, char** argv) {
     detail::SessionEndWatch sessionEnd;
     if (app->InitInstance()) {
         // Windows made by InitInstance and left open run until they are closed.
-        auto q = detail::ThreadQueue();
-        while (detail::WindowCount() > 0)
-            if (!detail::PumpOne()) detail::CurrentBackend().Wait(*q);
+        detail::RunMessageLoop([] { return detail::WindowCount() == 0; }, detail::OnSessionEnd::GoOn);
     }
     return app->ExitInstance();
 }

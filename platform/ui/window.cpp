@@ -28,8 +28,6 @@ Table& TheTable() {
     return *table;
 }
 
-thread_local std::vector<WindowHandle> t_modalStack;
-thread_local int t_modalDepth = 0;
 // The windows whose messages are being handled on this thread, innermost last,
 // and the destructions left until their code has returned.
 thread_local std::vector<WindowHandle> t_running;
@@ -322,22 +320,22 @@ int RunModal(WindowHandle window, WindowHandle owner) {
         Changed(*o);
         reenable = true;
     }
-    t_modalStack.push_back(window);
-    ++t_modalDepth;
-    auto q = ThreadQueue();
+    LoopState& loops = ThisThreadLoops();
+    loops.modalRuns.push_back(window);
+    ++loops.modalDepth;
     int result = -1;
-    for (;;) {
-        s = Find(window);
-        if (s == nullptr) break;
-        if (s->endRequested) {
-            result = s->result;
-            s->endRequested = false;
-            break;
-        }
-        if (!PumpOne()) CurrentBackend().Wait(*q);
-    }
-    --t_modalDepth;
-    t_modalStack.pop_back();
+    RunMessageLoop(
+        [&] {
+            WindowState* run = Find(window);
+            if (run == nullptr) return true;
+            if (!run->endRequested) return false;
+            result = run->result;
+            run->endRequested = false;
+            return true;
+        },
+        OnSessionEnd::GoOn);
+    --loops.modalDepth;
+    loops.modalRuns.pop_back();
     if (reenable) {
         if (WindowState* o = Find(owner)) {
             o->enabled = true;
@@ -352,17 +350,18 @@ void EndModal(WindowHandle window, int result) {
         s->endRequested = true;
         s->result = result;
         // Wakes a loop that waits in the toolkit.
-        CurrentBackend().Wake(*s->queue);
+        WakeLoop(*s->queue, WakeReason::Message);
     }
 }
 
 WindowHandle ActiveModal() {
-    for (auto it = t_modalStack.rbegin(); it != t_modalStack.rend(); ++it)
+    const std::vector<WindowHandle>& runs = ThisThreadLoops().modalRuns;
+    for (auto it = runs.rbegin(); it != runs.rend(); ++it)
         if (Find(*it) != nullptr) return *it;
     return NO_WINDOW;
 }
 
-int ModalDepthOfThread() { return t_modalDepth; }
+int ModalDepthOfThread() { return ThisThreadLoops().modalDepth; }
 
 namespace {
 Lock g_boxLock;
@@ -398,7 +397,8 @@ int ShowMessageBox(WindowHandle owner, const std::string& text, const std::strin
         OutputDebugLine("MessageBox: not shown, the session ends: " + told);
         return IDOK;
     }
-    headless::MessageBoxRecord box{caption, text, type, owner, t_modalDepth};
+    LoopState& loops = ThisThreadLoops();
+    headless::MessageBoxRecord box{caption, text, type, owner, loops.modalDepth};
     {
         LockGuard guard(g_boxLock);
         g_boxes.push_back(box);
@@ -409,11 +409,11 @@ int ShowMessageBox(WindowHandle owner, const std::string& text, const std::strin
         Changed(*o);
         reenable = true;
     }
-    ++t_modalDepth;
+    ++loops.modalDepth;
     t_boxesUp.push_back(box);
     int answer = CurrentBackend().MessageBox(owner, box);
     t_boxesUp.pop_back();
-    --t_modalDepth;
+    --loops.modalDepth;
     if (reenable) {
         if (WindowState* o = Find(owner)) {
             o->enabled = true;
@@ -502,7 +502,8 @@ LResult DefaultProc(WindowHandle h, uint32_t message, WParam wParam, LParam lPar
             // own code below on the stack has returned).
             if (s->parent == NO_WINDOW) s->sessionEndTold = true;
             if (wParam != 0 && s->parent == NO_WINDOW) {
-                if (std::find(t_modalStack.begin(), t_modalStack.end(), h) != t_modalStack.end())
+                if (const std::vector<WindowHandle>& runs = ThisThreadLoops().modalRuns;
+                    std::find(runs.begin(), runs.end(), h) != runs.end())
                     EndModal(h, IDCANCEL);
                 else
                     Destroy(h);
@@ -586,7 +587,7 @@ bool PostMessage(WindowHandle window, uint32_t message, WParam wParam, LParam lP
         q->messages.push_back({window, message, wParam, lParam});
     }
     q->posted.notify_all();
-    detail::CurrentBackend().Wake(*q);
+    detail::WakeLoop(*q, detail::WakeReason::Message);
     return true;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/ui/headless.h"
 #include "platform/ui/icon.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/messageloop.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/uidefs.h"
 
@@ -157,8 +158,8 @@ CWnd* ObjectOf(WindowState& state);
 // until the last of that code has returned.
 void Destroy(WindowHandle handle);
 
-// Runs a modal loop until EndModal for this window (or until it is gone); the
-// owner, when given, is disabled for the time of the run.
+// Runs a modal loop (RunMessageLoop) until EndModal for this window (or until
+// it is gone); the owner, when given, is disabled for the time of the run.
 int RunModal(WindowHandle window, WindowHandle owner);
 void EndModal(WindowHandle window, int result);
 // The innermost window in a modal run on this thread; NO_WINDOW when none.
@@ -192,8 +193,13 @@ public:
     virtual void Destroyed(WindowState&) {}
     // Blocks until a message may be queued or the toolkit has had events.
     virtual void Wait(MessageQueue& queue) = 0;
-    // Any thread: a message was posted to the queue.
-    virtual void Wake(MessageQueue& queue) = 0;
+    // Any thread: wakes the queue's thread for the reason. A backend whose
+    // toolkit runs loops of its own hands the reason to LoopWoken on that
+    // thread, from inside the toolkit's wait.
+    virtual void Wake(MessageQueue& queue, WakeReason reason) = 0;
+    // On the window thread: ends the toolkit loop running below (a menu) as a
+    // person's Escape would; nothing when none runs.
+    virtual void CloseToolkitLoop() {}
     // Shows a message box and returns the answer.
     virtual int MessageBox(WindowHandle owner, const headless::MessageBoxRecord& box) = 0;
     virtual void CursorChanged(Cursor) {}

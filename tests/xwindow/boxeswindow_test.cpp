@@ -275,6 +275,76 @@ TEST_P(BoxesWindowTest, AModemNamedWithAnAtIsShownAsNamed) {
     EXPECT_EQ(box.text.rfind("The device, " + name + ", has been", 0), 0u) << box.text;
 }
 
+// A box up, read from the toolkit's timer inside its loop: what it draws, and
+// where it is on the screen; then answered with Return.
+struct BoxOnScreen {
+    Window main = 0;
+    std::vector<headless::DrawnText> runs;
+    int x = 0, y = 0, width = 0, height = 0;
+    int ticks = 0;
+    bool seen = false;
+    static void Tick(void* data) {
+        auto* b = static_cast<BoxOnScreen*>(data);
+        const Window focus = KeyboardWindow();
+        if (!headless::MessageBoxTexts().empty() && focus != 0 && focus != b->main) {
+            XWindowAttributes a;
+            Window child = 0;
+            if (XGetWindowAttributes(fl_display, focus, &a) != 0 &&
+                XTranslateCoordinates(fl_display, focus, DefaultRootWindow(fl_display), 0, 0, &b->x, &b->y, &child) !=
+                    0) {
+                b->width = a.width;
+                b->height = a.height;
+                b->runs = headless::MessageBoxTexts();
+                b->seen = true;
+            }
+            PressReturn();
+            return;
+        }
+        if (++b->ticks < 400) Fl::repeat_timeout(0.05, Tick, data);
+    }
+};
+
+std::string WithoutBlanks(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (c != ' ' && c != '\n') out += c;
+    return out;
+}
+
+// The box that tells a settings file was set aside names it twice; a file
+// deep in folders makes a line wider than the screen. The box stays within the
+// screen and draws the whole text within itself, the long names broken.
+TEST_P(BoxesWindowTest, ALineWiderThanTheScreenIsBrokenWithinIt) {
+    ASSERT_NO_FATAL_FAILURE(OpenWithTheKeyboard(MODEM));
+    const int screenWidth = DisplayWidth(fl_display, fl_screen), screenHeight = DisplayHeight(fl_display, fl_screen);
+    // Just over a screen's width, and several screens wide.
+    for (const size_t length : {180u, 700u}) {
+        std::string folder = "/home/person/.config";
+        while (folder.size() < length) folder += "/folder-" + std::to_string(folder.size());
+        const std::string path = folder + "/zelv/user.reg";
+        SCOPED_TRACE(path);
+        const std::string text = "The settings file could not be read and was set aside; the settings start anew.\n\n" +
+                                 path + ": line 3: a value without a name; set aside as " + path +
+                                 ".corrupt-20261217-101500";
+        BoxOnScreen box;
+        box.main = m_main;
+        Fl::add_timeout(0.05, BoxOnScreen::Tick, &box);
+        m_dlg->MessageBox(text, "Zelvane", MB_OK);
+        Fl::remove_timeout(BoxOnScreen::Tick, &box);
+        ASSERT_TRUE(box.seen) << "the box was not seen";
+        EXPECT_GE(box.x, 0);
+        EXPECT_GE(box.y, 0);
+        EXPECT_LE(box.x + box.width, screenWidth) << "the box is " << box.width << " wide at " << box.x;
+        EXPECT_LE(box.y + box.height, screenHeight);
+        EXPECT_EQ(WithoutBlanks(Joined(box.runs)), WithoutBlanks(text));
+        // Each run within the box (placed from the text's left edge, inside the box).
+        for (const headless::DrawnText& run : box.runs) {
+            EXPECT_GE(run.left, 0) << run.text;
+            EXPECT_LE(run.right, box.width) << run.text;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Screen, BoxesWindowTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& screen) {
                              return screen.param ? "UnderOpenbox" : "NoWindowManager";

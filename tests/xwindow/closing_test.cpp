@@ -24,6 +24,7 @@ TEST_F(RealWindowTest, EveryWayTheWindowEndsKeepsWhatWasTyped) {
         {"Alt+F4", [&] { X("xdotool key alt+F4"); }},
         {"the title bar", [&] { EXPECT_TRUE(CloseFromTitleBar()); }},
         {"the session ending", [&] { EXPECT_EQ(::kill(m_program, SIGTERM), 0); }},
+        {"Ctrl-C at the terminal", [&] { EXPECT_EQ(::kill(m_program, SIGINT), 0); }},
     };
     int run = 0;
     for (const auto& w : ways) {

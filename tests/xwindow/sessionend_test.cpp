@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The desktop session ends (SIGTERM, as a session manager asks its programs
 // to end) at the awkward moments: before the main window exists, while a box
-// is up that start-up or the window's own code opened, and while a save fails.
+// is up that start-up or the window's own code opened, while one of the
+// toolkit's own menus is open, and while a save fails.
 // Each time the program ends by itself, with exit status 0, keeps what was
 // typed, and leaves no box waiting for a person. Run with no window manager and
 // under openbox (when installed).
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -26,6 +29,9 @@ constexpr int APN_EDIT_X = 280, APN_EDIT_Y = 221;
 constexpr int PASSWORD_CHECK_X = 50, PASSWORD_CHECK_Y = 325;
 constexpr int PASSWORD_EDIT_X = 280, PASSWORD_EDIT_Y = 326;
 constexpr int CLOSE_X = 354, CLOSE_Y = 457;
+// "Authentication Preference:" at 14,128 and its list at 120,127 (116 wide).
+constexpr int AUTH_CHECK_X = 50, AUTH_CHECK_Y = 273;
+constexpr int AUTH_LIST_X = 280, AUTH_LIST_Y = 273;
 
 constexpr const char* PROFILE_HEADER = "Windows Registry Editor Version 5.00\n\n";
 constexpr const char* OVERRIDE_KEY = "[HKEY_CURRENT_USER\\Software\\Manufacturer\\Zelvane\\Override]\n";
@@ -106,6 +112,26 @@ protected:
         }
         XCloseDisplay(d);
         return boxes;
+    }
+
+    // The menus on the screen: a menu is a shown window that no window manager
+    // manages (override-redirect), on the screen (openbox keeps one of its own
+    // off it).
+    int MenusUp() {
+        XConnection x(m_display);
+        if (x.get() == nullptr) return 0;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(x.get(), DefaultRootWindow(x.get()), &root, &parent, &children, &count) == 0) return 0;
+        int menus = 0;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(x.get(), children[i], &a) != 0 && a.map_state == IsViewable &&
+                a.override_redirect && a.x + a.width > 0 && a.y + a.height > 0)
+                ++menus;
+        }
+        if (children != nullptr) XFree(children);
+        return menus;
     }
 
     std::string Said() const { return ReadFile(m_folder + "/program.err"); }
@@ -196,6 +222,50 @@ TEST_P(SessionEndTest, WhileTheSettingsFileLoadsTheEndIsRemembered) {
     EXPECT_NE(saved.find("\"apnNameEdit\"=\"kept.apn\""), std::string::npos) << saved.substr(saved.size() / 2);
     EXPECT_NE(saved.find("\"autoconnectCheck\"=dword:00000000"), std::string::npos);
     EXPECT_NE(saved.find("[HKEY_CURRENT_USER\\Software\\Other\\Key19999]"), std::string::npos);
+}
+
+// One of the toolkit's own menus open (a list dropped down, the system menu)
+// with an APN typed, then the session's end, by either of its signals: the
+// menu closes, the program saves and ends with status 0.
+TEST_P(SessionEndTest, WhileAToolkitMenuIsOpenTheMenuClosesAndTheProgramEnds) {
+    const struct {
+        const char* menu;
+        std::function<void()> open;
+    } menus[] = {
+        {"the device list dropped down", [&] { Click(DEVICE_LIST_X, DEVICE_LIST_Y); }},
+        {"the Authentication Preference list dropped down",
+         [&] {
+             Click(AUTH_CHECK_X, AUTH_CHECK_Y);
+             Click(AUTH_LIST_X, AUTH_LIST_Y);
+         }},
+        // A right click on the tab row (Alt+Space is openbox's own).
+        {"the system menu", [&] { X("xdotool mousemove --window " + m_window + " 300 20 click 3"); }},
+    };
+    const struct {
+        const char* name;
+        int number;
+    } signals[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+    int run = 0;
+    for (const auto& m : menus) {
+        for (const auto& sig : signals) {
+            SCOPED_TRACE(std::string(m.menu) + ", " + sig.name);
+            const std::string apn = "menu" + std::to_string(++run) + ".apn";
+            std::remove(Profile().c_str());
+            ASSERT_NO_FATAL_FAILURE(StartAndEstablish());
+            Click(APN_CHECK_X, APN_CHECK_Y);
+            Click(APN_EDIT_X, APN_EDIT_Y);
+            X("xdotool type " + apn);
+            m.open();
+            // The keys reach the program before the click that opens the menu.
+            ASSERT_TRUE(WaitUntil([&] { return MenusUp() > 0; })) << "the menu did not open";
+            ASSERT_EQ(::kill(m_program, sig.number), 0);
+            ASSERT_EQ(WaitForEnd(), 0) << ReadFile(m_log);
+            const std::string profile = ReadFile(Profile());
+            EXPECT_NE(profile.find("\"apnNameCheck\"=dword:00000001"), std::string::npos) << profile;
+            EXPECT_NE(profile.find("\"apnNameEdit\"=\"" + apn + "\""), std::string::npos) << profile;
+            EXPECT_EQ(MenusUp(), 0);
+        }
+    }
 }
 
 // A new password typed while the key file cannot be used: at the close the box
