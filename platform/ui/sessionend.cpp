@@ -67,8 +67,13 @@ SessionEndWatch::SessionEndWatch() {
     ::sigemptyset(&action.sa_mask);
     // After the first signal the default handling is back: a second one ends the process.
     action.sa_flags = SA_RESTART | SA_RESETHAND;
-    for (size_t i = 0; i < std::size(SIGNALS); ++i)
+    for (size_t i = 0; i < std::size(SIGNALS); ++i) {
+        // A signal ignored when the program started stays ignored (nohup
+        // ignores SIGHUP, a shell SIGINT for a job in the background).
+        struct sigaction current {};
+        if (::sigaction(SIGNALS[i], nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
         m_installed[i] = ::sigaction(SIGNALS[i], &action, &m_previous[i]) == 0;
+    }
 }
 
 SessionEndWatch::~SessionEndWatch() {

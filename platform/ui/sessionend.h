@@ -13,7 +13,8 @@
 //   shown any more: what it would say goes to standard error and the debugger
 //   output, and it returns as if OK was pressed.
 // A second signal of the same kind ends the process at once, as it would
-// without the watch.
+// without the watch. A signal that was ignored when the watch began (as nohup
+// ignores SIGHUP) stays ignored.
 #pragma once
 
 #include <signal.h>

@@ -21,6 +21,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 // Included after the test framework where there is one: Xlib's macros (None,
 // Bool) clash with its names.
@@ -94,6 +95,7 @@ struct ProgramStart {
     std::string output;
     std::string errors = "";
     int outputFd = -1;
+    std::vector<int> ignored = {};  // signals the program starts with ignored (nohup: SIGHUP)
 };
 
 // Starts the program on the FLTK backend; its process id, or -1.
@@ -107,6 +109,16 @@ inline pid_t StartZelvane(const ProgramStart& start) {
         if (!start.debugLog.empty()) ::setenv("ZELV_DEBUG_OUTPUT", start.debugLog.c_str(), 1);
         // The toolkit and the X libraries are not built with the sanitizers.
         ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        // The session's signals as a desktop session starts its programs with
+        // them (whatever the test runner's shell left), but those named ignored.
+        sigset_t signals;
+        sigemptyset(&signals);
+        for (const int number : {SIGTERM, SIGHUP, SIGINT}) {
+            sigaddset(&signals, number);
+            ::signal(number, SIG_DFL);
+        }
+        ::sigprocmask(SIG_UNBLOCK, &signals, nullptr);
+        for (const int number : start.ignored) ::signal(number, SIG_IGN);
         if (!start.output.empty() && std::freopen(start.output.c_str(), "w", stdout) == nullptr) ::_exit(126);
         if (!start.errors.empty() && std::freopen(start.errors.c_str(), "w", stderr) == nullptr) ::_exit(126);
         if (start.outputFd >= 0 &&

@@ -59,10 +59,10 @@ protected:
     std::string KeyFile() const { return Settings() + "/protect.key"; }
 
     // Starts the program with its standard error in program.err.
-    void Start(const std::string& program = ZELVANE_PROGRAM) {
+    void Start(const std::string& program = ZELVANE_PROGRAM, const std::vector<int>& ignored = {}) {
         std::ofstream(m_log, std::ios::trunc).close();
-        m_program =
-            StartZelvane({program, m_display, m_folder, m_log, m_folder + "/program.out", m_folder + "/program.err"});
+        m_program = StartZelvane(
+            {program, m_display, m_folder, m_log, m_folder + "/program.out", m_folder + "/program.err", -1, ignored});
     }
 
     // The program installed with an INI file of its own beside it: a copy in
@@ -81,13 +81,16 @@ protected:
     }
 
     // Whether the program catches SIGTERM: its watch of the session's end is in place.
-    bool Watching() const {
+    bool Watching() const { return SignalIn("SigCgt:", SIGTERM); }
+
+    // Whether a signal is in one of the program's sets (SigCgt:, SigIgn:).
+    bool SignalIn(const std::string& set, int number) const {
         std::ifstream status("/proc/" + std::to_string(m_program) + "/status");
         std::string line;
         while (std::getline(status, line)) {
-            if (line.rfind("SigCgt:", 0) != 0) continue;
-            const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
-            return (caught >> (SIGTERM - 1) & 1) != 0;
+            if (line.rfind(set, 0) != 0) continue;
+            const unsigned long long bits = std::stoull(line.substr(set.size()), nullptr, 16);
+            return (bits >> (number - 1) & 1) != 0;
         }
         return false;
     }
@@ -201,6 +204,22 @@ TEST_P(SessionEndTest, DuringAStartUpBoxTheBoxAndTheProgramEnd) {
         }
         std::system(("rm -rf " + Quote(Settings()) + "/*").c_str());
     }
+}
+
+// Started as nohup starts a program, with SIGHUP ignored: the terminal's
+// hang-up does not end it, the session's SIGTERM still does, and saves.
+TEST_P(SessionEndTest, StartedWithTheHangUpIgnoredItStaysIgnored) {
+    ASSERT_NO_FATAL_FAILURE(
+        Write(Profile(), std::string(PROFILE_HEADER) + OVERRIDE_KEY + "\"apnNameEdit\"=\"kept.apn\"\n", 0600));
+    Start(ZELVANE_PROGRAM, {SIGHUP});
+    ASSERT_TRUE(WaitUntil([&] { return Watching(); }, 30s)) << "the program did not watch for the session's end";
+    EXPECT_TRUE(SignalIn("SigIgn:", SIGHUP));
+    EXPECT_FALSE(SignalIn("SigCgt:", SIGHUP));
+    ASSERT_EQ(::kill(m_program, SIGHUP), 0);
+    ASSERT_NO_FATAL_FAILURE(EndTheSession());
+    EXPECT_EQ(ReadFile(m_log).find("Session end: SIGHUP"), std::string::npos) << Output();
+    EXPECT_NE(ReadFile(m_log).find("Session end: SIGTERM"), std::string::npos) << Output();
+    EXPECT_NE(ReadFile(Profile()).find("\"apnNameEdit\"=\"kept.apn\""), std::string::npos);
 }
 
 // The session ends while a large settings file is still being read: the end
