@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -22,6 +23,16 @@ std::vector<std::string> Environment() {
     std::vector<std::string> out;
     for (char** e = environ; *e != nullptr; ++e) out.emplace_back(*e);
     return out;
+}
+
+std::vector<std::string> EnvironmentWithoutLeakCheck() {
+    std::vector<std::string> environment;
+    for (const std::string& e : Environment()) {
+        if (e.rfind("ASAN_OPTIONS=", 0) != 0) environment.push_back(e);
+    }
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
+    return environment;
 }
 
 namespace {

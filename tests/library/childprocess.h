@@ -13,6 +13,10 @@ struct Child {
 
 // The environment of this process, one "NAME=value" entry each.
 std::vector<std::string> Environment();
+// The same, with the sanitizer's leak check at exit turned off: for a run whose
+// end the check cannot look at (threads of the program's own still on their
+// way out, a forked child that counts what the parent's threads held).
+std::vector<std::string> EnvironmentWithoutLeakCheck();
 
 // Runs the program with the arguments (the first is the program's path) and
 // the environment, and waits for its end: for good, or, with a time given, that

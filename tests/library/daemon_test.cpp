@@ -37,9 +37,13 @@ TEST(LibraryInADaemon, TheSignalsItBlocksReachItsSignalfd) {
 }
 
 // exit() while the callback waits for a lock the exiting thread holds: the
-// process ends (with the status given), the callback left waiting.
+// process ends (with the status given), the callback left waiting. The leak
+// check at exit runs before the static destructors of the libraries a program
+// links, so it meets the library's threads running, and the sanitizer runtime
+// of the clang builds cannot read the thread-local storage they hold of the
+// default world (a library loaded with dlopen).
 TEST(LibraryInADaemon, ExitWhileTheCallbackWaitsForTheExitingThreadEnds) {
-    ExpectEndedWith0(RunChild({DAEMON_CLIENT, "exitheld"}, Environment(), CHILD_LIMIT_SECONDS));
+    ExpectEndedWith0(RunChild({DAEMON_CLIENT, "exitheld"}, EnvironmentWithoutLeakCheck(), CHILD_LIMIT_SECONDS));
 }
 
 }  // namespace
