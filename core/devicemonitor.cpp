@@ -13,7 +13,7 @@
 #include "platform/debug/debugoutput.h"
 #include "platform/devenum/devenum.h"
 #include "platform/registry/registry.h"
-#include "platform/threads/forkedchild.h"
+#include "platform/threads/processend.h"
 
 using namespace devicenotice;
 

@@ -11,7 +11,7 @@
 #include "core/parsingandlogic/messagefactory.h"
 #include "core/qmitypes.h"
 #include "platform/module/defaultworld.h"
-#include "platform/threads/forkedchild.h"
+#include "platform/threads/processend.h"
 
 using namespace devicenotice;
 

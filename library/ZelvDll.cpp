@@ -13,6 +13,7 @@
 #include <cstring>
 #include <iomanip>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -40,7 +41,7 @@
 #include "library/requestbuilders.h"
 #include "library/textarguments.h"
 #include "platform/base/errors.h"
-#include "platform/threads/forkedchild.h"
+#include "platform/threads/processend.h"
 
 // One logging statement: the stream lives until the end of the statement. With
 // nobody listening to the debugger output the statement formats nothing.
@@ -78,6 +79,8 @@ constexpr uint32_t START_WAIT_MS = 2000;
 // microseconds, sooner than a sleeping thread is woken again.
 constexpr auto START_SPIN = std::chrono::microseconds(50);
 constexpr long NOTICE_SEMAPHORE_MAXIMUM = 0x7FFFFFFF;
+// How long the end of the process waits for a callback that is running.
+constexpr uint32_t CALLBACK_AT_EXIT_WAIT_MS = 1000;
 
 // ---- Records ----
 
@@ -574,10 +577,18 @@ bool InitCmdApi() {
     return true;
 }
 
+// At the first registration of each load, long after the load (and, in a
+// program linked with the library, once main has begun): exit() then tells
+// the teardown that the process is ending before it runs (ExitCmdApi).
+void WatchProcessEndOnce() {
+    static std::once_flag once;
+    std::call_once(once, platform::WatchProcessEnd);
+}
+
 bool ExitCmdApi() {
     // The child of a fork has only the thread that forked: the library's
     // threads, and the calls other threads were making, are not there to end.
-    // Its objects are left as they are (platform/threads/forkedchild.h).
+    // Its objects are left as they are (platform/threads/processend.h).
     if (platform::InForkedChild()) return true;
     CmdApiContext& context = TheCmdApiContext();
     // No export starts from now on; those inside complete first. A start's
@@ -592,8 +603,14 @@ bool ExitCmdApi() {
     context.noticeSemaphore.Close();
     context.startEvent.Close();
     // The dispatcher sees its wait fail and ends; no thread runs its code after
-    // this (unless the unload happens on the dispatcher itself, inside a callback).
-    if (!t_onDispatcher && context.dispatcherThread) context.dispatcherThread.Join(platform::INFINITE);
+    // this (unless the unload happens on the dispatcher itself, inside a
+    // callback). At the end of the process a callback still running may wait
+    // for the very thread that is ending it: after a while it is left running,
+    // with everything it may still touch, and the process's end takes it.
+    if (!t_onDispatcher && context.dispatcherThread) {
+        const uint32_t wait = platform::ProcessEnding() ? CALLBACK_AT_EXIT_WAIT_MS : platform::INFINITE;
+        if (context.dispatcherThread.Join(wait) != platform::WaitStatus::Signalled) platform::LeaveStaticObjects();
+    }
     return MessageManager::Instance().Stop();
 }
 
@@ -677,6 +694,7 @@ bool CmdApi_Register(CmdApiCallback callback) {
         return false;
     }
     if (callback == nullptr) return false;
+    WatchProcessEndOnce();
     CmdApiContext& context = TheCmdApiContext();
     uint64_t running;
     {

@@ -18,15 +18,36 @@
  * CmdApi_Unregister called at once from several threads take effect one after
  * the other, and the last one decides whether the library is registered.
  *
+ * Signals: every thread the library makes (the dispatcher, made when the
+ * library is loaded, before main in a program linked with it; those that
+ * CmdApi_Register, the device connection and the requests start, the device
+ * world's included) blocks every signal but those a thread raises by its own
+ * fault (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT). A signal
+ * sent to the process (SIGTERM, SIGHUP, SIGINT, SIGCHLD, a timer's, ...) is
+ * therefore taken by a thread of the program's own: a program that blocks
+ * signals in its threads to take them with sigwait() or a signalfd gets them
+ * all, also when it blocks them only in main, after the library was loaded.
+ * A function that makes a thread blocks them in the calling thread only while
+ * it does, and gives that thread its own mask back.
+ *
  * Ending the process (exit(), or returning from main) while other threads are
  * inside these functions is safe: each call already inside completes (a start
  * waiting for its request to be seen stops waiting and returns its id), and
  * every call made once the library's teardown has begun is refused at once
  * (false, or 0 for the start), writes no log line and does nothing else.
+ * A callback that is running when the process ends (on another thread than
+ * the one ending it) is waited for at most one second; after that the end goes
+ * on without it, and the callback is left running until the process is gone,
+ * with its record and everything it may still use of the library in place. So
+ * a callback that waits for a lock held by the thread calling exit() does not
+ * keep the process from ending, and one that takes long makes the end take at
+ * most that second longer. A callback running then must not count on
+ * returning, nor on what the program's own exit handlers and static
+ * destructors tear down; the functions it calls refuse it (false, or 0).
  * Unloading the library (dlclose) frees everything it holds; no thread may then
  * be inside one of its functions or call one afterwards, since the code itself
- * goes away. Nor may the callback unload it: dlclose from inside the callback
- * is not allowed.
+ * goes away, and the unload waits for a callback that runs to return. Nor may
+ * the callback unload it: dlclose from inside the callback is not allowed.
  *
  * After fork(), the child has only the thread that forked, not the library's:
  * in the child every function refuses at once (false, or 0 for the start) and
@@ -66,10 +87,10 @@
  *   link in its place is not followed, and the lines then go nowhere). The
  *   variable is read once, at the first line.
  * None of these writes raises SIGPIPE, and the library changes no signal
- * disposition or mask of the program: when the reader of standard output, of
- * standard error or of a ZELV_DEBUG_OUTPUT FIFO goes away, the line is lost and
- * the work goes on; a debugger sink whose reader has gone is given up, which is
- * said once on standard error.
+ * disposition, nor the mask of any thread of the program: when the reader of
+ * standard output, of standard error or of a ZELV_DEBUG_OUTPUT FIFO goes away,
+ * the line is lost and the work goes on; a debugger sink whose reader has gone
+ * is given up, which is said once on standard error.
  *
  * ZELV_DEVICE_WORLD, when set, names a world file that replaces the default
  * world: a text file of at most 1 MiB, one adapter per line,

@@ -12,7 +12,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/threads/forkedchild.h"
+#include "platform/threads/processend.h"
 
 class ExportGate {
 public:

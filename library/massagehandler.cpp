@@ -6,7 +6,7 @@
 #include "core/qmitypes.h"
 #include "library/cmdapicontext.h"
 #include "platform/debug/debugoutput.h"
-#include "platform/threads/forkedchild.h"
+#include "platform/threads/processend.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "platform/base/threadsafety.h"
 #include "platform/sync/lock.h"
+#include "platform/threads/thread.h"
 
 namespace platform::sim {
 namespace {
@@ -40,7 +41,7 @@ void Scheduler::After(uint32_t milliseconds, std::function<void()> job) {
     s.jobs.emplace(Clock::now() + std::chrono::milliseconds(milliseconds), std::move(job));
     if (!s.started) {
         s.started = true;
-        std::thread([this] { Run(); }).detach();
+        StartThread([this] { Run(); }).detach();
     }
     s.wake.notify_one();
 }

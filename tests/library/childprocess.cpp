@@ -3,11 +3,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -19,7 +25,37 @@ std::vector<std::string> Environment() {
     return out;
 }
 
-Child RunChild(std::vector<std::string> arguments, std::vector<std::string> environment) {
+std::vector<std::string> EnvironmentWithoutLeakCheck() {
+    std::vector<std::string> environment;
+    for (const std::string& e : Environment()) {
+        if (e.rfind("ASAN_OPTIONS=", 0) != 0) environment.push_back(e);
+    }
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
+    return environment;
+}
+
+namespace {
+
+// Waits up to the time for the process to end (it stays to be reaped); false
+// when it has not.
+bool AwaitEnd(pid_t pid, int timeoutSeconds) {
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) {
+        ADD_FAILURE() << "pidfd_open: " << std::strerror(errno);
+        return false;
+    }
+    pollfd p{fd, POLLIN, 0};
+    int ready;
+    while ((ready = ::poll(&p, 1, timeoutSeconds * 1000)) < 0 && errno == EINTR) {
+    }
+    ::close(fd);
+    return ready == 1;
+}
+
+}  // namespace
+
+Child RunChild(std::vector<std::string> arguments, std::vector<std::string> environment, int timeoutSeconds) {
     // One file per run: ctest runs the tests of a program side by side.
     static int runs = 0;
     const std::string out =
@@ -38,6 +74,10 @@ Child RunChild(std::vector<std::string> arguments, std::vector<std::string> envi
     Child child;
     EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
+    if (timeoutSeconds > 0 && !AwaitEnd(pid, timeoutSeconds)) {
+        child.timedOut = true;
+        ::kill(pid, SIGKILL);
+    }
     EXPECT_EQ(waitpid(pid, &child.status, 0), pid);
     std::ifstream in(out);
     std::ostringstream text;

@@ -58,3 +58,14 @@ target_link_libraries(brokenpipeclient PRIVATE ZelvDll pthread)
 set_target_properties(brokenpipeclient PROPERTIES LINKER_LANGUAGE CXX)
 add_dependencies(test_library brokenpipeclient zelvsim)
 target_compile_definitions(test_library PRIVATE BROKENPIPE_CLIENT="$<TARGET_FILE:brokenpipeclient>")
+# A plain C program written as a daemon is, linking the library alone: it takes
+# the signals it blocks from a signalfd, and it exits while its callback waits
+# for the exiting thread (daemon_test).
+add_executable(daemonclient ${CMAKE_CURRENT_SOURCE_DIR}/library/daemonclient.c)
+zelv_warnings(daemonclient)
+target_include_directories(daemonclient PRIVATE ${PROJECT_SOURCE_DIR}/library)
+target_link_libraries(daemonclient PRIVATE $<TARGET_LINKER_FILE:ZelvDll> Threads::Threads)
+set_target_properties(daemonclient PROPERTIES BUILD_RPATH "$ORIGIN" LINKER_LANGUAGE CXX)
+add_dependencies(daemonclient ZelvDll zelvsim)
+add_dependencies(test_library daemonclient)
+target_compile_definitions(test_library PRIVATE DAEMON_CLIENT="$<TARGET_FILE:daemonclient>")

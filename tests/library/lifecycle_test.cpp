@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -27,34 +26,21 @@ void ExpectClean(const Child& run) {
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
 }
 
-// The leak check at exit stops every thread, and it fails on its own now and
-// then when it meets one of the joined threads still on its way out; what the
-// tests of an ending process look for is reported without it.
-std::vector<std::string> WithoutLeakCheck() {
-    std::vector<std::string> environment;
-    for (const std::string& e : Environment()) {
-        if (e.rfind("ASAN_OPTIONS=", 0) != 0) environment.push_back(e);
-    }
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
-    return environment;
-}
-
 TEST(LibraryLifecycle, SessionsWithTrafficEndedByDlcloseInALoop) { ExpectClean(RunClient({"cycles", "4"})); }
 
 TEST(LibraryLifecycle, ExitWhileRegisteredWithTrafficInFlight) {
-    const std::vector<std::string> environment = WithoutLeakCheck();
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        ExpectClean(RunClient({"exit"}, environment));
+        ExpectClean(RunClient({"exit"}));
     }
 }
 
 TEST(LibraryLifecycle, ProcessEndsWhileOtherThreadsAreInsideExports) {
     // Threads loop over requests and one waits inside a start while main
     // calls exit() or returns: each export they are in completes, the later
-    // ones are refused, and none touches what the teardown destroyed.
-    const std::vector<std::string> environment = WithoutLeakCheck();
+    // ones are refused, and none touches what the teardown destroyed. The
+    // client's own threads are still on their way out when the process ends.
+    const std::vector<std::string> environment = EnvironmentWithoutLeakCheck();
     for (const char* how : {"exit", "return"}) {
         for (int i = 0; i < 3; ++i) {
             SCOPED_TRACE(std::string(how) + " " + std::to_string(i));
@@ -132,7 +118,7 @@ TEST(LibraryLifecycle, ARegisterWhoseEngineDidNotStartIsRefusedAndMayBeTriedAgai
 // goes on using the library.
 TEST(LibraryLifecycle, AForkedChildIsRefusedAndEndsAtOnce) {
     // The child's leak check would count what the parent's threads held.
-    const std::vector<std::string> environment = WithoutLeakCheck();
+    const std::vector<std::string> environment = EnvironmentWithoutLeakCheck();
     for (const char* when : {"unregistered", "registered", "busy"}) {
         for (const char* how : {"exit", "return"}) {
             SCOPED_TRACE(std::string(when) + " " + how);

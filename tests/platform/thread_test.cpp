@@ -2,9 +2,17 @@
 #include "platform/threads/thread.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <csignal>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/base/errors.h"
@@ -111,4 +119,81 @@ TEST(Thread, InvalidUses) {
     EXPECT_EQ(LastError(), ERROR_INVALID_HANDLE);
     EXPECT_EQ(code, 5u);
     EXPECT_EQ(Thread().Join(0), WaitStatus::Failed);
+}
+
+namespace {
+
+// The thread's state letter in /proc ('S' while it sleeps); 0 if unreadable.
+char ThreadState(pid_t tid) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() ? 0 : text[close + 2];
+}
+
+bool ThreadExists(pid_t tid) {
+    struct stat info;
+    return ::stat(("/proc/self/task/" + std::to_string(tid)).c_str(), &info) == 0;
+}
+
+struct Ending {
+    pid_t joiner = 0;
+    std::atomic<bool> joinReturned{false};
+};
+
+}  // namespace
+
+// What the system runs after the body (here a destructor of thread-specific
+// data, which waits until the joiner sleeps or has returned) is over when
+// Join returns: the thread is gone from the process.
+TEST(Thread, AJoinedThreadIsGoneFromTheSystem) {
+    static pthread_key_t key;
+    ASSERT_EQ(pthread_key_create(&key,
+                                 [](void* data) {
+                                     const Ending& ending = *static_cast<Ending*>(data);
+                                     for (uint32_t waited = 0; !ending.joinReturned.load() &&
+                                                               ThreadState(ending.joiner) != 'S' && waited < kHang;
+                                          ++waited) {
+                                         Sleep(1);
+                                     }
+                                 }),
+              0);
+    Ending ending;
+    ending.joiner = ::gettid();
+    std::atomic<pid_t> tid{0};
+    Thread t = Thread::Create([&] {
+        tid.store(::gettid());
+        pthread_setspecific(key, &ending);
+        return 0u;
+    });
+    ASSERT_EQ(t.Join(kHang), WaitStatus::Signalled);
+    const bool gone = !ThreadExists(tid.load());
+    ending.joinReturned.store(true);
+    EXPECT_TRUE(gone) << "thread " << tid.load() << " still runs after its join";
+    EXPECT_EQ(t.Join(0), WaitStatus::Signalled);
+    pthread_key_delete(key);
+}
+
+// Both ways of making a thread: it starts with every signal blocked but those
+// a thread raises by its own fault, and the caller's mask stays its own.
+TEST(Thread, StartsWithTheAsynchronousSignalsBlockedAndLeavesTheCallersMaskAlone) {
+    const int blocked[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGCHLD, SIGPIPE, SIGALRM, SIGRTMIN};
+    const int open[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT};
+    sigset_t callers;
+    sigemptyset(&callers);
+    sigaddset(&callers, SIGUSR2);
+    sigset_t before;
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &callers, &before), 0);
+    sigset_t seen[2];
+    Thread t = Thread::Create([&] { return static_cast<uint32_t>(pthread_sigmask(SIG_BLOCK, nullptr, &seen[0])); });
+    StartThread([&] { pthread_sigmask(SIG_BLOCK, nullptr, &seen[1]); }).join();
+    ASSERT_EQ(t.Join(kHang), WaitStatus::Signalled);
+    sigset_t after;
+    ASSERT_EQ(pthread_sigmask(SIG_SETMASK, &before, &after), 0);
+    for (int s = 1; s < SIGRTMIN; ++s)
+        EXPECT_EQ(sigismember(&after, s), s == SIGUSR2 ? 1 : sigismember(&before, s)) << s;
+    for (const sigset_t& mask : seen) {
+        for (const int s : blocked) EXPECT_EQ(sigismember(&mask, s), 1) << "signal " << s << " not blocked";
+        for (const int s : open) EXPECT_EQ(sigismember(&mask, s), 0) << "signal " << s << " blocked";
+    }
 }

@@ -17,6 +17,7 @@
 #include "platform/sim/modem/sdureader.h"
 #include "platform/sim/modem/sduwriter.h"
 #include "platform/sync/lock.h"
+#include "platform/threads/thread.h"
 
 namespace platform::sim {
 
@@ -711,7 +712,7 @@ void QmiModem::Attached(ModemPort& port) {
     }
     if (!m.worker.joinable()) {
         m.workerRunning = true;
-        m.worker = std::thread([&m] { m.Worker(); });
+        m.worker = StartThread([&m] { m.Worker(); });
     }
 }
 
