@@ -25,35 +25,73 @@ constexpr const char* PASSWORD_UNREAD_TEXT =
 
 enum class FieldKind { Text, AuthList, Password };
 
-// A check box and the field it governs, with their profile values.
+// A check box and the field it governs, with their profile values and the
+// start request's text the field gives (START_TEXT_COUNT for none).
 struct OverridePair {
     int check;
     int field;
     const char* checkEntry;
     const char* valueEntry;
     FieldKind kind;
+    size_t startText;
 };
 
 constexpr OverridePair OVERRIDES[] = {
-    {IDC_PRIMARY_DNS_CHECK, IDC_PRIMARY_DNS, "primaryDnsCheck", "primaryDnsIpAddr", FieldKind::Text},
-    {IDC_SECONDARY_DNS_CHECK, IDC_SECONDARY_DNS, "secondaryDnsCheck", "secondaryDnsIpAddr", FieldKind::Text},
-    {IDC_PRIMARY_NBNS_CHECK, IDC_PRIMARY_NBNS, "primaryNbnsCheck", "primaryNbnsIpAddr", FieldKind::Text},
-    {IDC_SECONDARY_NBNS_CHECK, IDC_SECONDARY_NBNS, "secondaryNbnsCheck", "secondaryNbnsIpAddr", FieldKind::Text},
-    {IDC_APN_NAME_CHECK, IDC_APN_NAME_EDIT, "apnNameCheck", "apnNameEdit", FieldKind::Text},
-    {IDC_IP_ADDRESS_CHECK, IDC_IP_ADDRESS, "ipAddressCheck", "ipAddressIpAddr", FieldKind::Text},
-    {IDC_AUTH_PREF_CHECK, IDC_AUTH_PREF_COMBO, "authPrefCheck", "authPrefCombo", FieldKind::AuthList},
-    {IDC_USERNAME_CHECK, IDC_USERNAME_EDIT, "usernameCheck", "usernameEdit", FieldKind::Text},
-    {IDC_PASSWORD_CHECK, IDC_PASSWORD_EDIT, "passwordCheck", "passwordEdit", FieldKind::Password},
+    {IDC_PRIMARY_DNS_CHECK, IDC_PRIMARY_DNS, "primaryDnsCheck", "primaryDnsIpAddr", FieldKind::Text, START_PRIMARY_DNS},
+    {IDC_SECONDARY_DNS_CHECK, IDC_SECONDARY_DNS, "secondaryDnsCheck", "secondaryDnsIpAddr", FieldKind::Text,
+     START_SECONDARY_DNS},
+    {IDC_PRIMARY_NBNS_CHECK, IDC_PRIMARY_NBNS, "primaryNbnsCheck", "primaryNbnsIpAddr", FieldKind::Text,
+     START_PRIMARY_NBNS},
+    {IDC_SECONDARY_NBNS_CHECK, IDC_SECONDARY_NBNS, "secondaryNbnsCheck", "secondaryNbnsIpAddr", FieldKind::Text,
+     START_SECONDARY_NBNS},
+    {IDC_APN_NAME_CHECK, IDC_APN_NAME_EDIT, "apnNameCheck", "apnNameEdit", FieldKind::Text, START_APN_NAME},
+    {IDC_IP_ADDRESS_CHECK, IDC_IP_ADDRESS, "ipAddressCheck", "ipAddressIpAddr", FieldKind::Text, START_IPV4_ADDRESS},
+    {IDC_AUTH_PREF_CHECK, IDC_AUTH_PREF_COMBO, "authPrefCheck", "authPrefCombo", FieldKind::AuthList, START_TEXT_COUNT},
+    {IDC_USERNAME_CHECK, IDC_USERNAME_EDIT, "usernameCheck", "usernameEdit", FieldKind::Text, START_USER_NAME},
+    {IDC_PASSWORD_CHECK, IDC_PASSWORD_EDIT, "passwordCheck", "passwordEdit", FieldKind::Password, START_PASSWORD},
 };
 constexpr size_t PAIR_COUNT = std::size(OVERRIDES);
 // The device name is saved after the fourth pair.
 constexpr size_t DEVICE_NAME_AFTER = 4;
+
+// The texts of StartConnectionParams in the order of the start request's
+// arguments (StartText).
+constexpr std::string StartConnectionParams::*START_TEXTS[START_TEXT_COUNT] = {
+    &StartConnectionParams::primaryDns,    &StartConnectionParams::secondaryDns, &StartConnectionParams::primaryNbns,
+    &StartConnectionParams::secondaryNbns, &StartConnectionParams::apnName,      &StartConnectionParams::ipv4Address,
+    &StartConnectionParams::userName,      &StartConnectionParams::password,
+};
 
 constexpr int8_t SIGNAL_THRESHOLDS[] = {-106, -100, -93, -86, -80};
 
 const char* AUTH_PREFERENCES[] = {"PAP", "CHAP", "PAP and CHAP"};
 
 const char* OrNull(const std::string& s) { return s.empty() ? nullptr : s.c_str(); }
+
+constexpr const char* START_NOT_SENT_TEXT =
+    "The connection was not started: the start request could not be sent to the device.\n\n"
+    "Press Connect to try again.";
+
+// Why a field's text is not sent, as the end of a sentence.
+std::string UnsendableReason(TextFault fault) {
+    switch (fault) {
+        case TextFault::TooLong:
+            return "it must be shorter than " + std::to_string(TEXT_ARGUMENT_LIMIT) + " characters";
+        case TextFault::ControlCharacter:
+            return "it may not hold a control character, such as a tab";
+        case TextFault::Brace:
+            return "it may not hold a brace ({ or })";
+        case TextFault::EmptyValueWord:
+            return "it may not be the word NULL";
+        case TextFault::SpaceInside:
+            return "it may not hold a blank inside it";
+        case TextFault::NothingButSpace:
+            return "it holds nothing but blanks";
+        case TextFault::None:
+            break;
+    }
+    return "it cannot be sent";
+}
 
 std::string PasswordNotSealedText(const std::string& error) {
     const std::string key = platform::protect::DataProtection::DefaultKeyPath();
@@ -63,6 +101,18 @@ std::string PasswordNotSealedText(const std::string& error) {
 }
 
 }  // namespace
+
+size_t StartConnectionParams::FindUnsendable(TextFault& fault) const {
+    for (size_t i = 0; i < START_TEXT_COUNT; ++i) {
+        const std::string& text = this->*START_TEXTS[i];
+        // An empty text is no override: it is not sent at all.
+        if (text.empty()) continue;
+        fault = FindTextFault(text, START_TEXT_FORMS[i]);
+        if (fault != TextFault::None) return i;
+    }
+    fault = TextFault::None;
+    return START_TEXT_COUNT;
+}
 
 int32_t StartConnectionParams::SendRequest() const {
     return CmdApi_StartConnectionReq(OrNull(primaryDns), OrNull(secondaryDns), OrNull(primaryNbns),
@@ -236,8 +286,16 @@ void ConnectionPage::OnBnClickedConnect() {
     const std::string text = GetDlgItem(IDC_CONNECT)->GetWindowText();
     if (text == "Connect") {
         StartConnectionParams params = GetStartConnectionParams();
+        // A start the library refuses is never begun: the person learns which
+        // field to mend and the page stays as it is.
+        if (TellUnsendableField(params)) return;
         SetConnecting();
         m_startTransactionId = params.SendRequest();
+        if (m_startTransactionId == 0) {
+            // Nothing is on its way, so nothing could end the connecting state.
+            SetDisconnected();
+            AppMessageBox(START_NOT_SENT_TEXT);
+        }
     } else if (text == "Abort") {
         CmdApi_AbortConnectionReq(static_cast<uint32_t>(m_startTransactionId));
     } else if (text == "Disconnect") {
@@ -249,24 +307,29 @@ void ConnectionPage::OnBnClickedConnect() {
 
 StartConnectionParams ConnectionPage::GetStartConnectionParams() {
     StartConnectionParams params;
-    std::string* targets[PAIR_COUNT] = {&params.primaryDns,
-                                        &params.secondaryDns,
-                                        &params.primaryNbns,
-                                        &params.secondaryNbns,
-                                        &params.apnName,
-                                        &params.ipv4Address,
-                                        nullptr,
-                                        &params.userName,
-                                        &params.password};
-    for (size_t i = 0; i < PAIR_COUNT; ++i) {
-        const OverridePair& p = OVERRIDES[i];
+    for (const OverridePair& p : OVERRIDES) {
         if (Button(p.check)->GetCheck() != BST_CHECKED) continue;
         if (p.kind == FieldKind::AuthList)
             params.authPreference = Combo(p.field)->GetCurSel() + 1;
         else
-            *targets[i] = GetDlgItem(p.field)->GetWindowText();
+            params.*START_TEXTS[p.startText] = GetDlgItem(p.field)->GetWindowText();
     }
     return params;
+}
+
+// Names the field (by its box's label, never with its text) and says why.
+bool ConnectionPage::TellUnsendableField(const StartConnectionParams& params) {
+    TextFault fault = TextFault::None;
+    const size_t text = params.FindUnsendable(fault);
+    if (text == START_TEXT_COUNT) return false;
+    std::string label;
+    for (const OverridePair& p : OVERRIDES)
+        if (p.startText == text) label = GetDlgItem(p.check)->GetWindowText();
+    std::string name = label;
+    if (!name.empty() && name.back() == ':') name.pop_back();
+    AppMessageBox("The connection was not started: the " + name + " cannot be sent, as " + UnsendableReason(fault) +
+                  ".\n\nCorrect it, or untick \"" + label + "\", and press Connect again.");
+    return true;
 }
 
 void ConnectionPage::SetConnecting() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/sendabletext.h"
 #include "desktop/cmessage.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/propertysheet.h"
@@ -26,6 +27,9 @@ struct StartConnectionParams {
     std::string password;
     int authPreference = 0;  // 0: none given; 1 PAP, 2 CHAP, 3 PAP and CHAP
 
+    // The first text the library would not send (START_TEXT_COUNT when it
+    // would send them all), and why.
+    size_t FindUnsendable(TextFault& fault) const;
     // Sends the start request; its transaction id, 0 when nothing went out.
     int32_t SendRequest() const;
 };
@@ -96,6 +100,7 @@ private:
     void ShowSignal(int dBm, uint8_t radioIf);
     void ShowServingSystem(const ServingSystemFields& system);
     void SetDeviceIcon(int iconId);
+    bool TellUnsendableField(const StartConnectionParams& params);
 
     ZelvaneDlg* m_owner = nullptr;
     bool m_connecting = false;

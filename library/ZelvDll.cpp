@@ -530,11 +530,12 @@ bool WaitUntilStartSeen(uint16_t transactionId) {
     }
 }
 
-// A text argument: present or not, shorter than the limit, one intact token.
+// A text argument: absent, or shorter than the limit and a value the request
+// can carry.
 bool TextArgumentFits(const char* text, TokenForm form) {
     bool tooLong = false;
     const std::string_view value = MeasureTextArgument(text, tooLong);
-    return !tooLong && (text == nullptr || (!HasControlCharacter(value) && IsOneToken(value, form)));
+    return !tooLong && (text == nullptr || FindTextFault(value, form) == TextFault::None);
 }
 
 bool PinArgumentsFit(int32_t pinId, const char* pinValue) {
@@ -775,17 +776,10 @@ int32_t CmdApi_StartConnectionReq(const char* primaryDns, const char* secondaryD
         CMDAPI_LOG << "CmdApi: CmdApi_StartConnection()" << std::endl;
         if (!context.callback.IsStored()) return 0;
         if (authPreference > 3) return 0;
-        struct Text {
-            const char* value;
-            TokenForm form;
-        };
-        const Text texts[] = {
-            {primaryDns, TokenForm::AsGiven},    {secondaryDns, TokenForm::AsGiven}, {primaryNbns, TokenForm::AsGiven},
-            {secondaryNbns, TokenForm::AsGiven}, {apnName, TokenForm::Trimmed},      {ipv4Address, TokenForm::AsGiven},
-            {userName, TokenForm::Trimmed},      {password, TokenForm::Trimmed},
-        };
-        for (const Text& text : texts) {
-            if (!TextArgumentFits(text.value, text.form)) return 0;
+        const char* const texts[START_TEXT_COUNT] = {primaryDns, secondaryDns, primaryNbns, secondaryNbns,
+                                                     apnName,    ipv4Address,  userName,    password};
+        for (size_t i = 0; i < START_TEXT_COUNT; ++i) {
+            if (!TextArgumentFits(texts[i], START_TEXT_FORMS[i])) return 0;
         }
 
         if (waits) {

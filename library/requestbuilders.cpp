@@ -4,6 +4,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "core/sendabletext.h"
+
 namespace {
 
 // Collects the attribute lines of one request in one string: the name line,
@@ -49,7 +51,7 @@ private:
 // Trimmed, or "NULL" when nothing is left.
 std::string TrimmedOrNull(const char* text) {
     std::string value = TrimRequestText(text);
-    return value.empty() ? "NULL" : value;
+    return value.empty() ? std::string(EMPTY_VALUE_WORD) : value;
 }
 
 std::string PinText(const char* pinValue) {

@@ -25,6 +25,5 @@ std::string Build_DMSUimGetPinStatusReq();
 std::string Build_DMSUimSetPinProtectionReq(int32_t pinId, uint8_t enable, const char* pinValue);
 std::string Build_DMSUimVerifyPinReq(int32_t pinId, const char* pinValue);
 
-// What the start builder removes from both ends of ApnName, Username and Password.
-inline constexpr const char* REQUEST_TRIM_SET = " \t\r\n\b\v";
+// Removes REQUEST_TRIM_SET (core/sendabletext.h) from both ends.
 std::string TrimRequestText(const std::string& text);

@@ -5,8 +5,8 @@
 # include folders; this names each crossing with its file and line):
 #   core/       core/ and platform/
 #   library/    library/, core/ and platform/
-#   desktop/    desktop/, the library's public header, the shared text tables
-#               of core/ (core/qmitables.h) and platform/
+#   desktop/    desktop/, the library's public header, what core/ shares with
+#               it (core/qmitables.h, core/sendabletext.h) and platform/
 #   platform/   platform/; only platform/ui/ includes platform/ui/
 #   platform/sim/ is included only by tests, benchmarks and the program's
 #   composition root (desktop/zelvanemain.cpp).
@@ -46,7 +46,7 @@ while IFS= read -r -d '' file; do
         core/*) check "$file" core/ platform/ -- platform/sim/ platform/ui/ ;;
         library/*) check "$file" library/ core/ platform/ -- platform/sim/ platform/ui/ ;;
         desktop/zelvanemain.cpp) check "$file" desktop/ platform/ ;;
-        desktop/*) check "$file" desktop/ library/ZelvDll.h core/qmitables.h platform/ -- platform/sim/ ;;
+        desktop/*) check "$file" desktop/ library/ZelvDll.h core/qmitables.h core/sendabletext.h platform/ -- platform/sim/ ;;
         platform/ui/*) check "$file" platform/ -- platform/sim/ ;;
         platform/sim/*) check "$file" platform/ -- platform/ui/ ;;
         platform/*) check "$file" platform/ -- platform/sim/ platform/ui/ ;;

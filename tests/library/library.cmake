@@ -5,8 +5,10 @@
 zelv_test_suite(test_library ${CMAKE_CURRENT_SOURCE_DIR}/library ZelvDll zelvsim)
 target_sources(test_library PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/library/zelvdllheader.c
   ${PROJECT_SOURCE_DIR}/library/requestbuilders.cpp)
-# The library's own headers of the builders and the log stream.
+# The library's own headers of the builders and the log stream; the builders
+# take their trimming from the shared rule of which texts can be sent.
 zelv_publish(test_library PRIVATE library/requestbuilders.h library/debuglogstream.h)
+target_link_libraries(test_library PRIVATE zelvtables)
 target_compile_definitions(test_library PRIVATE ZELVDLL_FILE="$<TARGET_FILE:ZelvDll>"
   ZELV_SOURCE_ROOT="${PROJECT_SOURCE_DIR}")
 # A plain C program that loads the library with dlopen(), run by the lifecycle tests.

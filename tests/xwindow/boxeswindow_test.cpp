@@ -2,10 +2,9 @@
 // The program's main window in this process on the FLTK backend, against the
 // library and the simulated modem, on a virtual X server of its own, with no
 // window manager and under one (openbox, when installed): message boxes that
-// come while another is up, and texts with '@' in the device list and in a
-// box. Keys come from xdotool, as a person's; what the boxes draw and where the
-// keyboard is are read while they are up, from the toolkit's timers, which run
-// in the boxes' own loops.
+// come while another is up, texts with '@' in the device list and in a box,
+// and the box of a start the library does not send. Keys come from xdotool, as a person's; what the boxes draw and
+// where the keyboard is are read while they are up, from the toolkit's timers, which run in the boxes' own loops.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -343,6 +342,57 @@ TEST_P(BoxesWindowTest, ALineWiderThanTheScreenIsBrokenWithinIt) {
             EXPECT_LE(run.right, box.width) << run.text;
         }
     }
+}
+
+// A password the library does not send ("my secret", a blank inside), typed
+// and Connect pressed as a person does: a box names the field, without its
+// text; after OK the page is ready to connect again; the password mended, Connect
+// starts the call.
+TEST_P(BoxesWindowTest, APasswordTheLibraryDoesNotSendIsToldAndOnceMendedConnectStartsTheCall) {
+    ASSERT_NO_FATAL_FAILURE(OpenWithTheKeyboard(MODEM));
+    Establish();
+    ConnectionPage& page = Connection();
+    const WindowHandle password = Item(page, IDC_PASSWORD_EDIT), connect = Item(page, IDC_CONNECT);
+    ClickInto(Item(page, IDC_PASSWORD_CHECK));
+    ASSERT_TRUE(ShownUntil([&] { return headless::IsUsable(password); })) << "the box was not ticked";
+    ClickInto(password);
+    ASSERT_TRUE(ShownUntil([&] { return headless::FocusedControl(m_dlg->GetSafeHwnd()) == password; }));
+    Shell("xdotool type --delay 40 'my secret'");
+    ASSERT_TRUE(ShownUntil([&] { return page.GetDlgItem(IDC_PASSWORD_EDIT)->GetWindowText() == "my secret"; }));
+
+    SeenBox box;
+    box.main = m_main;
+    Fl::add_timeout(0.05, SeenBox::Tick, &box);
+    ClickInto(connect);
+    const bool answered = ShownUntil([&] { return !box.text.empty() && headless::ModalDepth() == 0; });
+    Fl::remove_timeout(SeenBox::Tick, &box);
+    ASSERT_TRUE(answered) << "no box; the button reads \"" << Text(page, IDC_CONNECT) << "\"";
+    ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+    EXPECT_EQ(headless::MessageBoxes()[0].text,
+              "The connection was not started: the Password cannot be sent, as it may not hold a blank inside "
+              "it.\n\nCorrect it, or untick \"Password:\", and press Connect again.");
+    EXPECT_NE(box.text.find("Password"), std::string::npos) << box.text;
+    EXPECT_EQ(box.text.find("my secret"), std::string::npos) << box.text;
+
+    // Back at once: ready to connect, nothing waited for.
+    EXPECT_EQ(Text(page, IDC_CONNECT), "Connect");
+    EXPECT_TRUE(headless::IsUsable(connect));
+    EXPECT_TRUE(headless::IsUsable(Item(page, IDC_DEVICE_COMBO)));
+    EXPECT_TRUE(headless::IsUsable(password));
+    EXPECT_EQ(headless::PointerOver(Item(page, IDC_SELECT_DEVICE_LABEL)), platform::ui::Cursor::Arrow);
+    EXPECT_EQ(m_modem->RequestCount(platform::sim::QmiModem::SERVICE_WDS, 0x0020), 0u);
+
+    ASSERT_TRUE(ShownUntil([&] { return KeyboardWindow() == m_main; })) << "the keyboard did not come back";
+    ClickInto(password);
+    ASSERT_TRUE(ShownUntil([&] { return headless::FocusedControl(m_dlg->GetSafeHwnd()) == password; }));
+    Shell("xdotool key ctrl+a type --delay 40 mysecret");
+    ASSERT_TRUE(ShownUntil([&] { return page.GetDlgItem(IDC_PASSWORD_EDIT)->GetWindowText() == "mysecret"; }))
+        << "the password was not mended";
+    ClickInto(connect);
+    EXPECT_TRUE(ShownUntil([&] { return Text(page, IDC_CONNECT) == "Disconnect" && m_modem->IsConnected(); }))
+        << "the button reads \"" << Text(page, IDC_CONNECT) << "\"";
+    EXPECT_EQ(m_modem->RequestCount(platform::sim::QmiModem::SERVICE_WDS, 0x0020), 1u);
+    EXPECT_EQ(headless::MessageBoxes().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screen, BoxesWindowTest, ::testing::Values(false, true),

@@ -31,7 +31,8 @@ gtest_discover_tests(test_xsimpage DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
   PROPERTIES LABELS test_xwindow TIMEOUT 300 RESOURCE_LOCK xserver)
 
 # test_xboxes: the main window in the suite's own process on the FLTK backend,
-# with no window manager and under openbox: boxes over boxes, and texts with '@'.
+# with no window manager and under openbox: boxes over boxes, texts with '@' and
+# the box of a start the library does not send.
 add_executable(test_xboxes ${CMAKE_CURRENT_LIST_DIR}/boxeswindow_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/zelvane/zelvanefixture.cpp)
 zelv_warnings(test_xboxes)

@@ -3,6 +3,8 @@
 // the simulated modem.
 #include <cstring>
 
+#include "platform/devicefile/devicefile.h"
+#include "platform/fault/faultinjection.h"
 #include "tests/zelvane/zelvanefixture.h"
 
 using namespace platform::ui;
@@ -136,6 +138,112 @@ TEST_F(ConnectionPageTest, ErrorsOfResponsesAreShownByNameOrNumber) {
     m_dlg->DispatchResponse(*CMessage::FromRecord(ok));
     EXPECT_TRUE(BoxTexts().empty());
     EXPECT_EQ(headless::Describe(m_dlg->GetSafeHwnd()), before);
+}
+
+namespace {
+
+// The box that names a field the library does not send.
+std::string Unsendable(const std::string& field, const std::string& why) {
+    return "The connection was not started: the " + field + " cannot be sent, as " + why +
+           ".\n\nCorrect it, or untick \"" + field + ":\", and press Connect again.";
+}
+
+}  // namespace
+
+// A ticked field whose text the library would not send: nothing is begun, a
+// box names the field and says why, the page stays ready; mended or unticked,
+// Connect sends the start. Texts it sends (blanks at the ends, nothing but
+// blanks, the longest) go out without a word.
+TEST_F(ConnectionPageTest, AFieldTheLibraryDoesNotSendIsToldAndThePageStaysReadyToConnect) {
+    Open();
+    Establish();
+    ConnectionPage& p = Connection();
+    const PageState disconnected{"Connect", true, true, true, IDI_DEVICE_ESTABLISHED};
+    const struct {
+        int check, field;
+        std::string typed;
+        std::string told;    // empty: sent as it is
+        std::string mended;  // empty: unticked instead
+    } cases[] = {
+        {IDC_PASSWORD_CHECK, IDC_PASSWORD_EDIT, "my secret",
+         Unsendable("Password", "it may not hold a blank inside it"), "mysecret"},
+        {IDC_USERNAME_CHECK, IDC_USERNAME_EDIT, "some{one", Unsendable("Username", "it may not hold a brace ({ or })"),
+         ""},
+        {IDC_APN_NAME_CHECK, IDC_APN_NAME_EDIT, "internet zelv",
+         Unsendable("APN Name", "it may not hold a blank inside it"), "internet.zelv"},
+        {IDC_APN_NAME_CHECK, IDC_APN_NAME_EDIT, std::string(255, 'a'),
+         Unsendable("APN Name", "it must be shorter than 255 characters"), std::string(254, 'a')},
+        {IDC_USERNAME_CHECK, IDC_USERNAME_EDIT, " NULL ", Unsendable("Username", "it may not be the word NULL"),
+         "nulluser"},
+        {IDC_PASSWORD_CHECK, IDC_PASSWORD_EDIT, "pass\tword",
+         Unsendable("Password", "it may not hold a control character, such as a tab"), ""},
+        {IDC_PASSWORD_CHECK, IDC_PASSWORD_EDIT, "  Pw9xQz  ", "", ""},
+        {IDC_APN_NAME_CHECK, IDC_APN_NAME_EDIT, "   ", "", ""},
+        {IDC_USERNAME_CHECK, IDC_USERNAME_EDIT, std::string(254, 'u'), "", ""},
+    };
+    uint32_t starts = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.substr(0, 20));
+        headless::ClearMessageBoxes();
+        ASSERT_EQ(State(), disconnected);
+        ASSERT_TRUE(headless::Click(Item(p, c.check)));
+        ASSERT_TRUE(headless::TypeText(Item(p, c.field), c.typed));
+        ASSERT_TRUE(headless::Click(Item(p, IDC_CONNECT)));
+        if (!c.told.empty()) {
+            EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.told});
+            EXPECT_EQ(State(), disconnected);
+            EXPECT_FALSE(p.IsConnecting());
+            EXPECT_TRUE(Usable(p, c.field));
+            EXPECT_EQ(headless::PointerOver(Item(p, IDC_SELECT_DEVICE_LABEL)), Cursor::Arrow);
+            // Unticked, or mended.
+            ASSERT_TRUE(c.mended.empty() ? headless::Click(Item(p, c.check))
+                                         : headless::TypeText(Item(p, c.field), c.mended));
+            ASSERT_TRUE(headless::Click(Item(p, IDC_CONNECT)));
+        }
+        ASSERT_TRUE(WaitForButton("Disconnect")) << State();
+        EXPECT_EQ(m_modem->RequestCount(platform::sim::QmiModem::SERVICE_WDS, 0x0020), ++starts);
+        EXPECT_EQ(BoxTexts().size(), c.told.empty() ? 0u : 1u);
+        ASSERT_TRUE(headless::Click(Item(p, IDC_CONNECT)));
+        ASSERT_TRUE(WaitForButton("Connect"));
+        if (static_cast<CButton*>(p.GetDlgItem(c.check))->GetCheck() == BST_CHECKED) {
+            ASSERT_TRUE(headless::Click(Item(p, c.check)));
+        }
+    }
+}
+
+// A start that sends nothing for another reason: the page is back at once and
+// says so; the next Connect that can be sent starts the call.
+TEST_F(ConnectionPageTest, AStartThatSendsNothingReturnsThePageAndSaysSo) {
+    Open();
+    Establish();
+    ConnectionPage& p = Connection();
+    const PageState disconnected{"Connect", true, true, true, IDI_DEVICE_ESTABLISHED};
+    const platform::fault::Scope faults;
+    const std::string notSent =
+        "The connection was not started: the start request could not be sent to the device.\n\n"
+        "Press Connect to try again.";
+    // The modem's WDS file takes no request, once.
+    platform::fault::FailOnce(platform::DeviceFaultPoint(
+        platform::FAULT_DEVICEFILE_WRITE, platform::sim::World::Instance().ServiceFileName(m_modemId, 1)));
+    ASSERT_TRUE(headless::Click(Item(p, IDC_CONNECT)));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{notSent});
+    EXPECT_EQ(State(), disconnected);
+    EXPECT_FALSE(p.IsConnecting());
+    EXPECT_EQ(headless::PointerOver(Item(p, IDC_SELECT_DEVICE_LABEL)), Cursor::Arrow);
+    ASSERT_TRUE(headless::Click(Item(p, IDC_CONNECT)));
+    ASSERT_TRUE(WaitForButton("Disconnect")) << State();
+    ASSERT_TRUE(headless::Click(Item(p, IDC_CONNECT)));
+    ASSERT_TRUE(WaitForButton("Connect"));
+
+    // The device connection gone before the page has heard of it.
+    headless::ClearMessageBoxes();
+    ASSERT_TRUE(CmdApi_TerminateDevice());
+    ASSERT_TRUE(headless::Click(Item(p, IDC_CONNECT)));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{notSent});
+    EXPECT_EQ(State(), disconnected);
+    const PageState noDevice{"Connect", false, true, false, IDI_NO_DEVICE};
+    ASSERT_TRUE(WaitUntil([&] { return State() == noDevice; })) << State();
+    EXPECT_EQ(BoxTexts().size(), 1u);
 }
 
 TEST_F(ConnectionPageTest, AutoConnectStartsTheCallOnceTheDeviceIsEstablished) {
