@@ -6,10 +6,10 @@
 
 #include <atomic>
 #include <climits>
-#include <cstdio>
 #include <string>
 
 #include "platform/debug/debugoutput.h"
+#include "platform/files/pipewrite.h"
 #include "platform/sync/lock.h"
 
 namespace platform::deviceworld {
@@ -41,7 +41,7 @@ std::string PlatformFolder() {
 // Says on standard error and in the debugger output why the default world is
 // not there (once: the world is tried once).
 void TellNoWorld(const std::string& why) {
-    std::fprintf(stderr, "zelv: no device world: %s\n", why.c_str());
+    files::WriteErrorLine("zelv: no device world: " + why);
     OutputDebugLine("Unable to load the device world: " + why);
 }
 

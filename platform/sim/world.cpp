@@ -12,6 +12,7 @@
 #include "platform/base/threadsafety.h"
 #include "platform/devenum/devenum.h"
 #include "platform/devicefile/devicedriver.h"
+#include "platform/files/pipewrite.h"
 #include "platform/files/regularfile.h"
 #include "platform/registry/registry.h"
 #include "platform/sim/modem/qmimodem.h"
@@ -241,7 +242,7 @@ void World::EnsureBuilt() {
         std::string error;
         if (!LoadWorld(path, error)) {
             m_impl->buildError = error;
-            std::fprintf(stderr, "zelv: bad device world file (%s): %s\n", WORLD_FILE_VARIABLE, error.c_str());
+            files::WriteErrorLine(std::string("zelv: bad device world file (") + WORLD_FILE_VARIABLE + "): " + error);
         }
     } else {
         LoadWorld(std::string(), m_impl->buildError);
