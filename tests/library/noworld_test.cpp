@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A program using only the library whose device world cannot be had: a world
-// file that is missing, or the default world missing beside the platform
-// library. The library says why on standard error, also when that goes to a
+// file that is missing, one of more adapters than a world holds, one with a
+// hardware id too long to be listed, or the default world missing beside the
+// platform library. The library says why on standard error, also when that goes to a
 // reader that has gone (never SIGPIPE, and a SIGPIPE pending for the process
 // before stays the one pending); a default world that could not be loaded for
 // want of a file descriptor is loaded at the next CmdApi_Register
@@ -75,6 +76,15 @@ protected:
 
 TEST_F(NoDeviceWorld, ToldOnAStandardErrorWhoseReaderHasGoneWithoutSigpipe) {
     const std::string missing = m_folder + "/missing.world";
+    const std::string tooMany = m_folder + "/toomany.world", longId = m_folder + "/longid.world";
+    {
+        std::ofstream many(tooMany);
+        // 65 modems: one thread each, were they all made.
+        for (int i = 0; i < 65; ++i)
+            many << "qmi-modem | Zelv QMI Modem " << i << " | Zelv QMI Network Adapter | USB\\VID_F5E1&PID_0001\n";
+        std::ofstream(longId) << "qmi-modem | Zelv QMI Modem | Zelv QMI Network Adapter | USB\\"
+                              << std::string(300, 'I') << "\n";
+    }
     const std::string copy = CopyWithoutTheDefaultWorld();
     const struct {
         const char* what;
@@ -82,6 +92,11 @@ TEST_F(NoDeviceWorld, ToldOnAStandardErrorWhoseReaderHasGoneWithoutSigpipe) {
     } cases[] = {
         {"a world file that is missing", WORLD_CLIENT, missing,
          "zelv: bad device world file (ZELV_DEVICE_WORLD): " + missing + ": cannot be read\n"},
+        {"a world file of more adapters than a world holds", WORLD_CLIENT, tooMany,
+         "zelv: bad device world file (ZELV_DEVICE_WORLD): " + tooMany + ": line 65: more than 64 adapters\n"},
+        {"a hardware id too long to be listed", WORLD_CLIENT, longId,
+         "zelv: bad device world file (ZELV_DEVICE_WORLD): " + longId +
+             ": line 1: the hardware id is too long: device enumeration lists it in 306 bytes, more than 256\n"},
         {"no default world beside the platform library", copy, "",
          "zelv: no device world: " + m_folder +
              "/nodefault/zelv/libzelvsim.so: cannot open shared object file: No such file or directory\n"},
