@@ -70,4 +70,4 @@ set_target_properties(worldclient PROPERTIES BUILD_RPATH "$ORIGIN" LINKER_LANGUA
 add_dependencies(worldclient ZelvDll zelvsim)
 add_dependencies(test_library worldclient)
 target_compile_definitions(test_library PRIVATE WORLD_CLIENT="$<TARGET_FILE:worldclient>"
-  ZELVPLATFORM_FILE="$<TARGET_FILE:zelvplatform>")
+  ZELVPLATFORM_FILE="$<TARGET_FILE:zelvplatform>" ZELVSIM_FILE="$<TARGET_FILE:zelvsim>")

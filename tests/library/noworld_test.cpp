@@ -59,7 +59,10 @@ protected:
                    const sigset_t* mask = nullptr) {
         std::vector<std::string> environment = Without(Environment(), {"ZELV_DEVICE_WORLD", "ZELV_DEBUG_OUTPUT"});
         if (!world.empty()) environment.push_back("ZELV_DEVICE_WORLD=" + world);
-        const pid_t pid = StartChild(arguments, environment, {-1, -1, err, mask});
+        // Its device-file lines on standard output are no matter here.
+        const int out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        const pid_t pid = StartChild(arguments, environment, {-1, out, err, mask});
+        ::close(out);
         int status = -1;
         if (pid <= 0 || ::waitpid(pid, &status, 0) != pid) return -1;
         return status;
@@ -135,17 +138,31 @@ TEST_F(NoDeviceWorld, ToldOnAStandardErrorWhoseReaderHasGoneWithoutSigpipe) {
 
 // With no file descriptor free at the first CmdApi_Register the default world
 // cannot be loaded (said once); the next CmdApi_Register loads it, and the
-// modem is listed.
-TEST_F(NoDeviceWorld, ADefaultWorldNotLoadedForWantOfADescriptorIsLoadedAtTheNextRegister) {
+// modem is listed. (Under AddressSanitizer the sanitizers' own checks need
+// free descriptors, a pipe each, while the client holds them all: there the
+// default world is missing at the first CmdApi_Register instead, and put in
+// place before the next.)
+TEST_F(NoDeviceWorld, ADefaultWorldNotLoadedAtOneRegisterIsLoadedAtTheNext) {
+    std::vector<std::string> arguments{WORLD_CLIENT, "retry"};
+    std::string reason = "Too many open files";
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    const std::string client = CopyWithoutTheDefaultWorld();
+    const std::string world = m_folder + "/nodefault/zelv/libzelvsim.so";
+    std::filesystem::copy_file(ZELVSIM_FILE, world + ".later");
+    arguments = {client, "retry", world + ".later", world};
+    reason = "No such file or directory";
+#endif
+#endif
     const std::string errors = m_folder + "/stderr";
     const int file = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(file, 0);
-    const int status = Run({WORLD_CLIENT, "retry"}, "", file);
+    const int status = Run(arguments, "", file);
     ::close(file);
     const std::string told = ReadFile(errors);
     ExpectExitZero(status, told);
     EXPECT_EQ(told.rfind("zelv: no device world: ", 0), 0u) << told;
-    EXPECT_NE(told.find("Too many open files"), std::string::npos) << told;
+    EXPECT_NE(told.find(reason), std::string::npos) << told;
     EXPECT_EQ(told.find('\n'), told.size() - 1) << told;
 }
 

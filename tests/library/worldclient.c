@@ -8,10 +8,12 @@
  *       DT_CONNECT_FAIL; then unregisters. With "pending" it is started with
  *       SIGPIPE blocked (in every thread: the library's too) and first raises
  *       one for the process, which must be the one pending at the end.
- *   worldclient retry
+ *   worldclient retry [<from> <to>]
  *       registers with no file descriptor free, so the default world cannot
  *       be loaded; frees them, unregisters and registers again: the modem is
- *       then listed.
+ *       then listed. With <from> and <to>, the first registration has its
+ *       descriptors but finds no default world, which is then renamed from
+ *       <from> to <to> (where the library looks for it).
  *
  * It writes nothing itself but a failure, on standard error. Exit status 0
  * when every step was heard and SIGPIPE is handled as at the start (its
@@ -106,25 +108,28 @@ static void Unlisted(int pending) {
     }
 }
 
-static void Retry(void) {
-    /* Every descriptor taken (within a bound, to hold them). */
-    struct rlimit limit;
-    getrlimit(RLIMIT_NOFILE, &limit);
-    if (limit.rlim_cur > MAX_HELD) {
-        limit.rlim_cur = MAX_HELD;
-        setrlimit(RLIMIT_NOFILE, &limit);
-    }
+static void Retry(const char* from, const char* to) {
     static int held[MAX_HELD];
     int count = 0;
-    while (count < MAX_HELD) {
-        const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (fd < 0) break;
-        held[count++] = fd;
+    if (from == NULL) {
+        /* Every descriptor taken (within a bound, to hold them). */
+        struct rlimit limit;
+        getrlimit(RLIMIT_NOFILE, &limit);
+        if (limit.rlim_cur > MAX_HELD) {
+            limit.rlim_cur = MAX_HELD;
+            setrlimit(RLIMIT_NOFILE, &limit);
+        }
+        while (count < MAX_HELD) {
+            const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (fd < 0) break;
+            held[count++] = fd;
+        }
+        if (count == MAX_HELD || errno != EMFILE) Fail(4, "the descriptors could not all be taken");
     }
-    if (count == MAX_HELD || errno != EMFILE) Fail(4, "the descriptors could not all be taken");
     const int registered = CmdApi_Register(Callback);
     while (count > 0) close(held[--count]);
-    if (!registered) Fail(2, "CmdApi_Register refused with no descriptor free");
+    if (!registered) Fail(2, "the first CmdApi_Register refused");
+    if (from != NULL && rename(from, to) != 0) Fail(4, "the default world could not be put in place");
     CmdApi_Unregister();
     if (!CmdApi_Register(Callback)) Fail(2, "CmdApi_Register refused");
     WaitFor(&g_listed, 1, "the modem was not listed after the second CmdApi_Register");
@@ -138,10 +143,10 @@ int main(int argc, char** argv) {
 
     if (argc >= 2 && strcmp(argv[1], "unlisted") == 0) {
         Unlisted(argc >= 3 && strcmp(argv[2], "pending") == 0);
-    } else if (argc == 2 && strcmp(argv[1], "retry") == 0) {
-        Retry();
+    } else if ((argc == 2 || argc == 4) && strcmp(argv[1], "retry") == 0) {
+        Retry(argc == 4 ? argv[2] : NULL, argc == 4 ? argv[3] : NULL);
     } else {
-        Fail(4, "usage: worldclient unlisted [pending] | retry");
+        Fail(4, "usage: worldclient unlisted [pending] | retry [<from> <to>]");
     }
 
     struct sigaction after;
