@@ -155,7 +155,7 @@ std::shared_ptr<platform::sim::QmiModem> g_modem;
 class CountedModem : public platform::sim::ModemBehaviour {
 public:
     explicit CountedModem(std::shared_ptr<platform::sim::QmiModem> modem) : m_modem(std::move(modem)) {}
-    void Attached(platform::sim::ModemPort& port) override { m_modem->Attached(port); }
+    bool Attached(platform::sim::ModemPort& port) override { return m_modem->Attached(port); }
     void Detached() override { m_modem->Detached(); }
     void OnRequest(uint8_t serviceType, const platform::sim::Sdu& sdu) override {
         t_inModem = true;

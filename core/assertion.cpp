@@ -2,8 +2,10 @@
 #include "core/assertion.h"
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include "platform/files/pipewrite.h"
 
 namespace {
 std::atomic<AssertionHandler> g_handler{nullptr};
@@ -13,6 +15,7 @@ AssertionHandler SetAssertionHandler(AssertionHandler handler) { return g_handle
 
 void AssertionFailed(const char* expression, const char* file, int line) {
     if (AssertionHandler handler = g_handler.load()) handler(expression, file, line);
-    std::fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", expression, file, line);
+    platform::files::WriteErrorLine(std::string("Assertion failed: ") + expression + ", file " + file + ", line " +
+                                    std::to_string(line));
     std::abort();
 }

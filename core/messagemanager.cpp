@@ -107,7 +107,8 @@ bool MessageManager::Start() {
     // The device world is settled here, on the caller's thread, before the
     // monitor's first use of it: loading the default world from the monitor
     // thread could wait forever on a library unload that waits for that thread.
-    platform::deviceworld::EnsureChosen();
+    // A default world that an earlier start could not load is tried again.
+    platform::deviceworld::EnsureChosenTryingAgain();
     m_receiveThread = platform::Thread::Create([this] { return ReceivedMessageThreadProc(this); });
     if (!m_receiveThread) {
         m_receiveThread = platform::Thread();

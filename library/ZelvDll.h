@@ -76,29 +76,39 @@
  *   "ERROR opening service <...>: ..." or "write error, error 31".
  * - Standard error, once each: a device world that cannot be had
  *   ("zelv: bad device world file (ZELV_DEVICE_WORLD): ...",
- *   "zelv: no device world: ..."; the library then lists no adapters), and a
- *   ZELV_DEBUG_OUTPUT file that cannot be written. A broken internal
- *   assertion is reported there too before the process aborts.
+ *   "zelv: no device world: ..."; the library then lists no adapters; a
+ *   default world that could not be loaded, for want of a free file
+ *   descriptor say, is tried again at the next CmdApi_Register, and told
+ *   again only for another reason), a ZELV_DEBUG_OUTPUT file that is refused
+ *   or cannot be opened, and a debugger sink given up (its reader has gone,
+ *   or a write failed: a full disk). A broken internal assertion is reported
+ *   there too before the process aborts.
  * - The debugger output: the library's diagnostics, one line each (such as
  *   "ZelvDll.cpp(<line>) : INF: CmdApi: CmdApi_Register(<address>)" for each
  *   call, and the warnings of the messaging core). It goes nowhere unless the
  *   environment variable ZELV_DEBUG_OUTPUT names where: "stderr", or the path
- *   of a file, appended to (created readable by its owner only; a symbolic
- *   link in its place is not followed, and the lines then go nowhere). The
- *   variable is read once, at the first line.
+ *   of a file, appended to (created readable by its owner only). A symbolic
+ *   link in its place is not followed, and a file or FIFO of another user's,
+ *   or one that group or others may write to, is refused: the lines then go
+ *   nowhere. A device (a terminal, /dev/null) is taken as it is. The variable
+ *   is read once, at the first line.
  * None of these writes raises SIGPIPE, and the library changes no signal
- * disposition, nor the mask of any thread of the program: when the reader of
+ * disposition, nor the mask of any thread of the program, nor what is pending:
+ * a SIGPIPE pending before a write, for the writing thread or for the process,
+ * is pending after it as it was, and none is added. When the reader of
  * standard output, of standard error or of a ZELV_DEBUG_OUTPUT FIFO goes away,
- * the line is lost and the work goes on; a debugger sink whose reader has gone
- * is given up, which is said once on standard error.
+ * the line is lost and the work goes on; a debugger sink whose reader has gone,
+ * or whose write failed, is given up, which is said once on standard error.
  *
  * ZELV_DEVICE_WORLD, when set, names a world file that replaces the default
- * world: a text file of at most 1 MiB, one adapter per line,
+ * world: a text file of at most 1 MiB, one adapter per line, at most 64,
  *   kind | friendly name | description | hardware id [| options]
- * where kind is qmi-modem, usb-adapter or adapter ('#' starts a comment line).
- * It is read once, when the library first needs the devices; a file that
- * cannot be read or parsed leaves the library without adapters (said on
- * standard error).
+ * where kind is qmi-modem, usb-adapter or adapter ('#' starts a comment line);
+ * names and descriptions have at most 255 characters, a hardware id at most
+ * 254 (131 when it ends in a "&REV_nnnn" part). It is read once, when the
+ * library first needs the devices; a file that cannot be read or parsed, or
+ * whose modem cannot be given a thread, leaves the library without adapters
+ * (said on standard error with the file's line).
  *
  * The values the modem sends are passed on as QMI defines them, not
  * translated; "QMI values" below lists their names.

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "library/loadfaults.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "platform/fault/faultinjection.h"
+#include "platform/files/pipewrite.h"
 
 void ArmLoadFaults() {
 #if defined(ZELV_FAULT_INJECTION)
@@ -13,6 +13,6 @@ void ArmLoadFaults() {
     if (value == nullptr) return;
     std::string error;
     if (!platform::fault::ArmFromList(value, error))
-        std::fprintf(stderr, "ZelvDll: %s: %s\n", LOAD_FAULTS_VARIABLE, error.c_str());
+        platform::files::WriteErrorLine(std::string("ZelvDll: ") + LOAD_FAULTS_VARIABLE + ": " + error);
 #endif
 }

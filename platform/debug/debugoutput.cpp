@@ -2,6 +2,7 @@
 #include "platform/debug/debugoutput.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstring>
 
 #include "platform/files/pipewrite.h"
+#include "platform/files/regularfile.h"
 
 namespace platform {
 
@@ -23,23 +25,43 @@ Lock& detail::DebugOutputLock() {
 
 namespace {
 
+// Says on standard error why the named file gets no debugger lines: it was
+// not opened, or it was and is refused.
+void TellNotUsed(const std::string& path, const std::string& what) {
+    files::WriteErrorLine(std::string(DEBUG_OUTPUT_ENV) + ": " + path + " " + what + "; debugger lines go nowhere");
+}
+
 // The named file, appended to; made readable by its owner only when it is
 // new. A symbolic link in its place is refused (the lines would land wherever
 // it points), and so is what cannot take a write at once (a FIFO without a
-// reader). Refused or not opened: said once on standard error.
+// reader), and a file or FIFO of another user's or that group or others may
+// write to, as the settings files are: the lines would go where others read
+// or change them. A device (a terminal, /dev/null) is taken as it is.
+// Refused or not opened: said once on standard error.
 int OpenFile(const char* path) {
-    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        // Writes wait for the sink again: no line is cut short.
-        const int flags = ::fcntl(fd, F_GETFL);
-        if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-        return fd;
+    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        TellNotUsed(path,
+                    std::string("not opened (") + (error == ELOOP ? "a symbolic link" : std::strerror(error)) + ")");
+        return -1;
     }
-    const int error = errno;
-    const std::string why = error == ELOOP ? "a symbolic link" : std::strerror(error);
-    files::WriteWhole(STDERR_FILENO, std::string(DEBUG_OUTPUT_ENV) + ": " + path + " not opened (" + why +
-                                         "); debugger lines go nowhere\n");
-    return -1;
+    struct stat st {};
+    std::string why;
+    if (::fstat(fd, &st) != 0) {
+        why = std::string("not opened (") + std::strerror(errno) + ")";
+    } else if (!S_ISCHR(st.st_mode) && !files::IsPrivate(st, "it", 022, why)) {
+        why = "refused: " + why;
+    }
+    if (!why.empty()) {
+        ::close(fd);
+        TellNotUsed(path, why);
+        return -1;
+    }
+    // Writes wait for the sink again: no line is cut short.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
 }
 
 struct Output {
@@ -69,22 +91,31 @@ struct Output {
     }
 
     // One write per line where the system allows it. A line that cannot be
-    // written is lost, as with no listener; a sink whose reader has gone (a
-    // pipe or a FIFO) is given up: closed, and said once on standard error
-    // unless that is the sink. Never SIGPIPE.
+    // written is lost, as with no listener, and the sink is given up (a named
+    // file closed): its reader has gone (a pipe or a FIFO; never SIGPIPE), or
+    // the write failed (a full disk, /dev/full). Said once on standard error,
+    // unless that is the sink whose reader has gone. Only a sink that is not
+    // ready (a standard error left non-blocking by the program, its pipe full)
+    // is kept: that line alone is lost.
     void Write(const std::string& line) REQUIRES(detail::DebugOutputLock()) {
-        if (files::WriteWhole(fd, line) || errno != EPIPE) return;
+        if (files::WriteWhole(fd, line)) return;
+        const int error = errno;
+        if (error == EAGAIN || error == EWOULDBLOCK) return;
         listeners.fetch_sub(1, std::memory_order_relaxed);
-        if (fd != STDERR_FILENO) {
-            ::close(fd);
-            files::WriteWhole(STDERR_FILENO, std::string(DEBUG_OUTPUT_ENV) + ": " + path +
-                                                 " closed (its reader has gone); debugger lines go nowhere\n");
-        }
+        const bool named = fd != STDERR_FILENO;
+        if (named) ::close(fd);
         fd = -1;
+        const std::string sink = std::string(DEBUG_OUTPUT_ENV) + ": " + (named ? path : "stderr");
+        if (error == EPIPE) {
+            if (named) files::WriteErrorLine(sink + " closed (its reader has gone); debugger lines go nowhere");
+        } else {
+            files::WriteErrorLine(sink + (named ? " closed" : " given up") +
+                                  " (a write failed: " + std::strerror(error) + "); debugger lines go nowhere");
+        }
     }
 };
 
-// Never destroyed (and the file closed only when its reader has gone): detached
+// Never destroyed (and the file closed only when it is given up): detached
 // threads may still write while the process runs its static destructors.
 Output& TheOutput() {
     static Output* output = new Output;

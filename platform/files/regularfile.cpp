@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace platform::files {
@@ -17,6 +18,21 @@ bool UniqueFd::Close() {
     const int fd = m_fd;
     m_fd = -1;
     return ::close(fd) == 0;
+}
+
+bool IsPrivate(const struct stat& st, const std::string& what, mode_t forbidden, std::string& reason) {
+    if (st.st_uid != ::geteuid()) {
+        reason = what + " belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+        return false;
+    }
+    if ((st.st_mode & forbidden) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        reason = what + " has mode " + mode +
+                 ((forbidden & 044) != 0 ? "; only its owner may have access" : "; other users may write to it");
+        return false;
+    }
+    return true;
 }
 
 std::string SizeText(size_t bytes) {

@@ -48,6 +48,12 @@ struct RegularFileOptions {
 FileRead ReadRegularFile(const std::string& path, const RegularFileOptions& options, std::string& content,
                          std::string& reason, struct stat* info = nullptr);
 
+// Whether a file or folder (its status given) belongs to the current user and
+// gives other users none of the access bits in forbidden (022: no writing,
+// 077: no access at all). False, with the reason naming what (e.g. "the
+// settings folder /home/u/.config/zelv"), otherwise.
+bool IsPrivate(const struct stat& st, const std::string& what, mode_t forbidden, std::string& reason);
+
 // A size in words: "16 MiB", "64 KiB", "100 bytes".
 std::string SizeText(size_t bytes);
 

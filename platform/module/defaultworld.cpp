@@ -6,16 +6,19 @@
 
 #include <atomic>
 #include <climits>
-#include <cstdio>
 #include <string>
 
 #include "platform/debug/debugoutput.h"
+#include "platform/files/pipewrite.h"
 #include "platform/sync/lock.h"
 
 namespace platform::deviceworld {
 namespace {
 
 std::atomic<bool> g_chosen{false};
+// The default world was tried and could not be loaded: the hooks' uses leave it
+// at that, the next start of the engine tries again.
+std::atomic<bool> g_failed{false};
 // The thread entering the default world: its own uses of the hooks return at once.
 thread_local bool t_entering = false;
 
@@ -38,57 +41,72 @@ std::string PlatformFolder() {
     return origin;
 }
 
-// Says on standard error and in the debugger output why the default world is
-// not there (once: the world is tried once).
-void TellNoWorld(const std::string& why) {
-    std::fprintf(stderr, "zelv: no device world: %s\n", why.c_str());
+// Says in the debugger output why the default world is not there, and on
+// standard error unless the last try said the same.
+void TellNoWorld(const std::string& why, std::string& lastTold) {
+    if (why != lastTold) files::WriteErrorLine("zelv: no device world: " + why);
+    lastTold = why;
     OutputDebugLine("Unable to load the device world: " + why);
 }
 
-void EnterDefaultWorld() {
+// Loads and enters the default world; false, with the reason, when it cannot.
+bool EnterDefaultWorld(std::string& why) {
     const std::string folder = PlatformFolder();
     if (folder.empty()) {
         // Never the bare name: a search could find another library of that name.
-        TellNoWorld(std::string("the folder of the platform library is unknown, so ") + DEFAULT_WORLD_LIBRARY +
-                    " is not loaded");
-        return;
+        why = std::string("the folder of the platform library is unknown, so ") + DEFAULT_WORLD_LIBRARY +
+              " is not loaded";
+        return false;
     }
     const std::string path = folder + "/" + DEFAULT_WORLD_LIBRARY;
     // Never closed: the world serves the process until it ends.
     void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         const char* reason = ::dlerror();
-        std::string why = reason ? reason : "unknown error";
+        why = reason ? reason : "unknown error";
         // The loader's reason names the file mostly; never twice.
         if (why.rfind(path, 0) != 0) why = path + ": " + why;
-        TellNoWorld(why);
-        return;
+        return false;
     }
     using Entry = void (*)();
     auto enter = reinterpret_cast<Entry>(::dlsym(library, DEFAULT_WORLD_ENTRY));
     if (enter == nullptr) {
-        TellNoWorld(path + ": it has no " + DEFAULT_WORLD_ENTRY);
-        return;
+        why = path + ": it has no " + DEFAULT_WORLD_ENTRY;
+        return false;
     }
     enter();
+    return true;
+}
+
+void Choose(bool tryAgain) {
+    const auto settled = [tryAgain] {
+        return g_chosen.load(std::memory_order_acquire) || (!tryAgain && g_failed.load(std::memory_order_acquire));
+    };
+    if (settled() || t_entering) return;
+    // One thread at a time enters the world; the others wait for it and then
+    // find it chosen (or, with the hooks, tried).
+    static Lock loading;
+    static std::string lastTold;  // under the lock
+    LockGuard g(loading);
+    if (settled()) return;
+    t_entering = true;
+    std::string why;
+    const bool entered = EnterDefaultWorld(why);
+    t_entering = false;
+    if (entered) {
+        g_chosen.store(true, std::memory_order_release);
+    } else {
+        TellNoWorld(why, lastTold);
+        g_failed.store(true, std::memory_order_release);
+    }
 }
 
 }  // namespace
 
 void NoteChosen() { g_chosen.store(true, std::memory_order_release); }
 
-void EnsureChosen() {
-    if (g_chosen.load(std::memory_order_acquire) || t_entering) return;
-    // Guards no field: one thread at a time enters the world; the others wait
-    // for it and then find it chosen.
-    static Lock loading;
-    LockGuard g(loading);
-    if (g_chosen.load(std::memory_order_acquire)) return;
-    t_entering = true;
-    EnterDefaultWorld();
-    t_entering = false;
-    // Tried once: a world that could not be loaded is not tried again.
-    g_chosen.store(true, std::memory_order_release);
-}
+void EnsureChosen() { Choose(false); }
+
+void EnsureChosenTryingAgain() { Choose(true); }
 
 }  // namespace platform::deviceworld

@@ -9,10 +9,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "platform/files/regularfile.h"
 
 namespace platform::profile {
 namespace {
@@ -59,21 +60,6 @@ bool MakeFolders(const std::string& folder, mode_t mode, std::string& error) {
     return true;
 }
 
-bool IsPrivate(const struct stat& st, const std::string& what, mode_t forbidden, std::string& reason) {
-    if (st.st_uid != ::geteuid()) {
-        reason = what + " belongs to another user (uid " + std::to_string(st.st_uid) + ")";
-        return false;
-    }
-    if ((st.st_mode & forbidden) != 0) {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-        reason = what + " has mode " + mode +
-                 ((forbidden & 044) != 0 ? "; only its owner may have access" : "; other users may write to it");
-        return false;
-    }
-    return true;
-}
-
 bool CheckPrivateFolder(const std::string& folder, std::string& reason) {
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0) {
@@ -85,7 +71,7 @@ bool CheckPrivateFolder(const std::string& folder, std::string& reason) {
         reason = "the settings folder " + folder + " is not a folder";
         return false;
     }
-    return IsPrivate(st, "the settings folder " + folder, 022, reason);
+    return files::IsPrivate(st, "the settings folder " + folder, 022, reason);
 }
 
 std::string TemporaryName(const std::string& path, const char* tag, unsigned n) {

@@ -18,12 +18,6 @@ std::string ConfigFolder();
 // the umask). False, with the reason, when it cannot.
 bool MakeFolders(const std::string& folder, mode_t mode, std::string& error);
 
-// Whether a file or folder (its status given) belongs to the current user and
-// gives other users none of the access bits in forbidden (022: no writing,
-// 077: no access at all). False, with the reason naming what (e.g. "the
-// settings folder /home/u/.config/zelv"), otherwise.
-bool IsPrivate(const struct stat& st, const std::string& what, mode_t forbidden, std::string& reason);
-
 // The folder of the files the program keeps must be the user's own and not
 // writable by others, or others could plant files in it. A missing folder
 // passes (it is made private when it is created).

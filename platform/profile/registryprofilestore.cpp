@@ -2,11 +2,11 @@
 #include "platform/profile/registryprofilestore.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
 
+#include "platform/files/pipewrite.h"
 #include "platform/registry/registry.h"
 
 namespace platform::profile {
@@ -150,8 +150,7 @@ bool RegistryProfileStore::Save(bool tellHandler) {
         m_unsaved = true;
         // Said once per cause, not at every value of a save that keeps failing.
         if (error != m_lastError) {
-            std::fprintf(stderr, "settings not saved: %s\n", error.c_str());
-            std::fflush(stderr);
+            files::WriteErrorLine("settings not saved: " + error);
             if (tellHandler) tell = m_onSaveError;
         }
         m_lastError = error;

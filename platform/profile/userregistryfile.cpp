@@ -7,13 +7,13 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <vector>
 
 #include "platform/base/errors.h"
 #include "platform/fault/faultinjection.h"
+#include "platform/files/pipewrite.h"
 #include "platform/files/regularfile.h"
 #include "platform/module/modulepath.h"
 #include "platform/profile/configfolder.h"
@@ -63,19 +63,6 @@ bool SetAside(const std::string& path, std::string& aside, int& error) {
     return false;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 UserRegistryFile::UserRegistryFile(std::string path) : m_path(std::move(path)) {}
@@ -92,8 +79,7 @@ UserRegistryFile::LoadResult UserRegistryFile::Load() {
     auto report = [&](LoadStatus status, std::string message) REQUIRES(m_lock) {
         result.status = status;
         result.message = std::move(message);
-        std::fprintf(stderr, "%s\n", result.message.c_str());
-        std::fflush(stderr);
+        files::WriteErrorLine(result.message);
         if (status == LoadStatus::Failed) m_blocked = result.message;
         return result;
     };
@@ -115,7 +101,7 @@ UserRegistryFile::LoadResult UserRegistryFile::Load() {
     // Owner and mode first: a file others could have planted is refused and
     // left where it is, however large; only one of the user's own is ever set
     // aside.
-    if (!IsPrivate(st, "the settings file " + m_path, 022, reason))
+    if (!files::IsPrivate(st, "the settings file " + m_path, 022, reason))
         return report(LoadStatus::Failed, m_path + ": not read: " + reason + "; settings will not be saved");
     const bool tooLarge = read == files::FileRead::TooLarge;
 
@@ -174,7 +160,7 @@ bool UserRegistryFile::Save(std::string* error) {
         return fail(m_path + ": its temporary file " + what + ": " + Errno(e));
     };
     if (Faulted(FAULT_PROFILE_WRITE)) return failTemp("cannot be written", EIO);
-    if (!WriteAll(fd.get(), text)) return failTemp("cannot be written", errno);
+    if (!files::WriteWhole(fd.get(), text)) return failTemp("cannot be written", errno);
     if (::fsync(fd.get()) != 0) return failTemp("cannot be flushed", errno);
     if (!fd.Close()) return failTemp("cannot be closed", errno);
     if (Faulted(FAULT_PROFILE_RENAME)) return failTemp("cannot be put in place", EIO);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/files/pipewrite.h"
 #include "platform/files/regularfile.h"
 #include "platform/module/modulepath.h"
 #include "platform/profile/configfolder.h"
@@ -69,11 +70,11 @@ bool DataProtection::CreateKey(std::string& error) const {
     }
     KeyBytes key;
     ::randombytes_buf(key.bytes, sizeof key.bytes);
-    const ssize_t written = ::write(fd.get(), key.bytes, sizeof key.bytes);
+    const bool written =
+        files::WriteWhole(fd.get(), std::string_view(reinterpret_cast<const char*>(key.bytes), sizeof key.bytes));
     const int writeErrno = errno;
-    bool ok =
-        ::fchmod(fd.get(), 0600) == 0 && written == static_cast<ssize_t>(sizeof key.bytes) && ::fsync(fd.get()) == 0;
-    if (!ok) error = "cannot write the key file " + temp + ": " + Errno(written < 0 ? writeErrno : errno);
+    bool ok = written && ::fchmod(fd.get(), 0600) == 0 && ::fsync(fd.get()) == 0;
+    if (!ok) error = "cannot write the key file " + temp + ": " + Errno(written ? errno : writeErrno);
     if (!fd.Close() && ok) {
         ok = false;
         error = "cannot write the key file " + temp + ": " + Errno(errno);

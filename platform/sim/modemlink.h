@@ -31,7 +31,9 @@ class ModemBehaviour {
 public:
     virtual ~ModemBehaviour() = default;
     // The device was plugged in (port valid until Detached) or removed.
-    virtual void Attached(ModemPort& port) = 0;
+    // Attached is false when the modem cannot work (a thread of its own cannot
+    // be made): it stays detached, and the device counts as not plugged in.
+    virtual bool Attached(ModemPort& port) = 0;
     virtual void Detached() = 0;
     // One SDU written by a client to the service file of serviceType. Called on
     // the writing thread; the modem answers now or later through the port.

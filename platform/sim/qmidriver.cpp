@@ -247,13 +247,17 @@ std::string QmiDriver::ServiceFileName(uint8_t serviceType) const {
     return m_withServiceFiles ? ServiceFileNameFor(m_ordinal, serviceType) : std::string();
 }
 
-void QmiDriver::Plug() {
+bool QmiDriver::Plug() {
     {
         LockGuard g(m_mutex);
-        if (m_plugged) return;
+        if (m_plugged) return true;
         m_plugged = true;
     }
-    if (m_modem) m_modem->Attached(*this);
+    if (m_modem && !m_modem->Attached(*this)) {
+        LockGuard g(m_mutex);
+        m_plugged = false;
+        return false;
+    }
     if (!ControlFileName().empty()) {
         devicenamespace::Register(
             ControlFileName(),
@@ -264,6 +268,7 @@ void QmiDriver::Plug() {
             devicenamespace::Register(ServiceFileName(t), std::make_shared<ServiceDevice>(weak_from_this(), t));
         }
     }
+    return true;
 }
 
 void QmiDriver::Unplug() {

@@ -43,8 +43,10 @@ public:
     std::string ControlFileName() const;                     // "" when there is none
     std::string ServiceFileName(uint8_t serviceType) const;  // "" when there is none
 
-    // Registers the files and attaches the modem.
-    void Plug();
+    // Attaches the modem and registers the files. False, and still unplugged,
+    // when the modem cannot be attached (ModemBehaviour::Attached); true also
+    // when it was plugged in already.
+    bool Plug();
     // Completes the pending device-event requests with the removal mask,
     // removes the files, detaches the modem.
     void Unplug();

@@ -12,6 +12,7 @@
 #include "platform/base/threadsafety.h"
 #include "platform/devenum/devenum.h"
 #include "platform/devicefile/devicedriver.h"
+#include "platform/files/pipewrite.h"
 #include "platform/files/regularfile.h"
 #include "platform/registry/registry.h"
 #include "platform/sim/modem/qmimodem.h"
@@ -109,8 +110,10 @@ struct World::Impl {
         }
     }
 
-    void PlugLocked(AdapterState& a) REQUIRES(changeMutex) {
-        if (a.driver) a.driver->Plug();
+    // False, and the adapter left unplugged, when its driver cannot be plugged
+    // in (its modem's thread cannot be made).
+    bool PlugLocked(AdapterState& a) REQUIRES(changeMutex) {
+        if (a.driver && !a.driver->Plug()) return false;
         {
             LockGuard g(tableMutex);
             a.plugged = true;
@@ -120,6 +123,7 @@ struct World::Impl {
         if (Key::Create(Root::LocalMachine, SERIAL_PORT_MAP_KEY, map) == ERROR_SUCCESS) {
             map.SetString(a.serialName, a.serialPort);
         }
+        return true;
     }
 
     void UnplugLocked(AdapterState& a) REQUIRES(changeMutex) {
@@ -153,7 +157,16 @@ struct World::Impl {
         Key::Create(Root::LocalMachine, std::string(CLASS_KEY) + "\\" + devenum::NETWORK_ADAPTER_CLASS, key);
     }
 
-    AdapterId AddLocked(AdapterConfig config, bool plugged) REQUIRES(changeMutex) {
+    // 0, with the reason, when nothing is added: the world is full, or the
+    // adapter to be plugged in cannot be.
+    AdapterId AddLocked(AdapterConfig config, bool plugged, std::string& why) REQUIRES(changeMutex) {
+        {
+            LockGuard g(tableMutex);
+            if (adapters.size() >= MAX_WORLD_ADAPTERS) {
+                why = "the world holds " + std::to_string(MAX_WORLD_ADAPTERS) + " adapters already";
+                return 0;
+            }
+        }
         auto a = std::make_shared<AdapterState>();
         a->ordinal = nextOrdinal++;
         a->id = a->ordinal + 1;
@@ -197,7 +210,13 @@ struct World::Impl {
             LockGuard g(tableMutex);
             adapters.emplace(a->id, a);
         }
-        if (plugged) PlugLocked(*a);
+        if (plugged && !PlugLocked(*a)) {
+            why = "the simulated modem's thread cannot be made";
+            DeleteEntries(*a);
+            LockGuard g(tableMutex);
+            adapters.erase(a->id);
+            return 0;
+        }
         return a->id;
     }
 };
@@ -241,10 +260,10 @@ void World::EnsureBuilt() {
         std::string error;
         if (!LoadWorld(path, error)) {
             m_impl->buildError = error;
-            std::fprintf(stderr, "zelv: bad device world file (%s): %s\n", WORLD_FILE_VARIABLE, error.c_str());
+            files::WriteErrorLine(std::string("zelv: bad device world file (") + WORLD_FILE_VARIABLE + "): " + error);
         }
-    } else {
-        LoadWorld(std::string(), m_impl->buildError);
+    } else if (!LoadWorld(std::string(), m_impl->buildError)) {
+        files::WriteErrorLine("zelv: no device world: " + m_impl->buildError);
     }
     m_impl->built.store(true, std::memory_order_release);
 }
@@ -256,7 +275,12 @@ bool World::LoadWorld(const std::string& path, std::string& error) {
         LockGuard g(m_impl->changeMutex);
         m_impl->ResetLocked();
         if (path.empty()) {
-            for (auto& config : DefaultAdapters()) m_impl->AddLocked(std::move(config), true);
+            for (auto& config : DefaultAdapters()) {
+                if (m_impl->AddLocked(std::move(config), true, error) == 0) {
+                    m_impl->ResetLocked();
+                    return false;
+                }
+            }
             return true;
         }
         // A regular file of a bounded size only: a FIFO or a device named in
@@ -278,7 +302,14 @@ bool World::LoadWorld(const std::string& path, std::string& error) {
             error = path + ": " + error;
             return false;
         }
-        for (auto& e : entries) m_impl->AddLocked(std::move(e.config), e.plugged);
+        for (auto& e : entries) {
+            std::string why;
+            if (m_impl->AddLocked(std::move(e.config), e.plugged, why) == 0) {
+                error = path + ": line " + std::to_string(e.line) + ": " + why;
+                m_impl->ResetLocked();
+                return false;
+            }
+        }
         return true;
     });
 }
@@ -325,7 +356,8 @@ bool World::LoadFile(const std::string& path, std::string& error) {
 AdapterId World::Add(AdapterConfig config, bool plugged) {
     return Unbuilt([&] {
         LockGuard g(m_impl->changeMutex);
-        return m_impl->AddLocked(std::move(config), plugged);
+        std::string why;
+        return m_impl->AddLocked(std::move(config), plugged, why);
     });
 }
 
@@ -335,8 +367,7 @@ bool World::Plug(AdapterId id) {
     return Unbuilt([&] {
         LockGuard g(m_impl->changeMutex);
         if (a->plugged || !m_impl->Find(id)) return false;
-        m_impl->PlugLocked(*a);
-        return true;
+        return m_impl->PlugLocked(*a);
     });
 }
 

@@ -32,6 +32,7 @@
 // Tests call Reset() to start from an empty world.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -49,6 +50,9 @@ inline constexpr const char* USB_ENUM_KEY = "SYSTEM\\CurrentControlSet\\Enum\\US
 inline constexpr const char* CLASS_KEY = "SYSTEM\\CurrentControlSet\\Control\\Class";
 inline constexpr const char* CONTROL_FILE_VALUE = "QCDeviceControlFile";
 inline constexpr uint8_t SERVICE_TYPE_COUNT = 5;  // CTL, WDS, DMS, NAS, QOS
+// The most adapters a world holds at once (each QMI modem has a thread of its
+// own while it is plugged in).
+inline constexpr size_t MAX_WORLD_ADAPTERS = 64;
 
 enum class AdapterKind {
     QmiModem,    // a USB QMI modem: control file and service files
@@ -94,8 +98,9 @@ public:
     static World& Instance();
 
     // Builds the world once, from ZELV_DEVICE_WORLD or the default; later calls
-    // and calls during the building do nothing. A bad world file is reported on
-    // standard error and leaves the world empty (see BuildError).
+    // and calls during the building do nothing. A bad world file, or a world
+    // whose adapter cannot be plugged in (a modem's thread cannot be made), is
+    // reported on standard error and leaves the world empty (see BuildError).
     void EnsureBuilt();
     const std::string& BuildError() const;
 
@@ -104,12 +109,17 @@ public:
     // Reset, then the default world.
     void BuildDefault();
     // Reset, then the adapters of a world file; false (world left empty) and
-    // the error on a bad file.
+    // the error on a bad file, or on an adapter of it that cannot be plugged
+    // in ("<path>: line N: the simulated modem's thread cannot be made").
     bool LoadFile(const std::string& path, std::string& error);
     static std::vector<AdapterConfig> DefaultAdapters();
 
+    // 0 (no adapter is ever 0), and nothing added, when the world holds
+    // MAX_WORLD_ADAPTERS already, or the adapter is to be plugged in and cannot
+    // be (its modem's thread cannot be made).
     AdapterId Add(AdapterConfig config, bool plugged = true);
-    // False for an unknown adapter or one already in that state.
+    // False for an unknown adapter, one already in that state, or one that
+    // cannot be plugged in (it stays unplugged).
     bool Plug(AdapterId id);
     bool Unplug(AdapterId id);
     // Unplugs if needed and deletes its registry entries.

@@ -2,6 +2,7 @@
 #include "platform/sim/worldfile.h"
 
 #include <charconv>
+#include <utility>
 
 namespace platform::sim {
 namespace {
@@ -29,6 +30,14 @@ bool ParseMs(std::string_view text, uint32_t& value) {
     if (text.empty()) return false;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     return ec == std::errc() && end == text.data() + text.size();
+}
+
+// The bytes of the hardware-id list that device enumeration gives for the
+// id: the id and, when it has one, the id without its "&REV_" part (as the
+// world lists it), each zero-terminated, and one more zero byte.
+size_t HardwareIdListBytes(const std::string& id) {
+    const size_t revision = id.find("&REV_");
+    return id.size() + 1 + (revision == std::string::npos ? 0 : revision + 1) + 1;
 }
 
 // Parses one adapter line; the reason on failure.
@@ -63,6 +72,18 @@ bool ParseLine(std::string_view line, WorldFileEntry& entry, std::string& reason
     }
     if (c.hardwareId.empty()) {
         reason = "the hardware id is empty";
+        return false;
+    }
+    for (const auto& [text, what] : {std::pair{&c.friendlyName, "friendly name"}, {&c.description, "description"}}) {
+        if (text->size() > MAX_NAME_LENGTH) {
+            reason = std::string("the ") + what + " has " + std::to_string(text->size()) + " characters, more than " +
+                     std::to_string(MAX_NAME_LENGTH);
+            return false;
+        }
+    }
+    if (const size_t list = HardwareIdListBytes(c.hardwareId); list > MAX_HARDWARE_ID_LIST) {
+        reason = "the hardware id is too long: device enumeration lists it in " + std::to_string(list) +
+                 " bytes, more than " + std::to_string(MAX_HARDWARE_ID_LIST);
         return false;
     }
     const bool usbId = c.hardwareId.rfind("USB\\", 0) == 0;
@@ -126,8 +147,15 @@ bool ParseWorldFile(std::string_view text, std::vector<WorldFileEntry>& entries,
         line = Trim(line);
         if (line.empty() || line.front() == '#') continue;
         WorldFileEntry entry;
+        entry.line = number;
         std::string reason;
-        if (!ParseLine(line, entry, reason)) {
+        bool ok = false;
+        if (entries.size() == MAX_WORLD_ADAPTERS) {
+            reason = "more than " + std::to_string(MAX_WORLD_ADAPTERS) + " adapters";
+        } else {
+            ok = ParseLine(line, entry, reason);
+        }
+        if (!ok) {
             error = "line " + std::to_string(number) + ": " + reason;
             entries.clear();
             return false;

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "platform/ui/winapp.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/base/threadsafety.h"
+#include "platform/files/pipewrite.h"
 #include "platform/module/modulepath.h"
 #include "platform/sync/lock.h"
 #include "platform/ui/backend.h"
@@ -119,23 +119,24 @@ int AppMessageBox(const std::string& text, uint32_t type) {
 }
 
 int AppMain(int argc, char** argv) {
+    const std::string program = argc > 0 ? argv[0] : "";
     BackendKind kind = BackendKind::Fltk;
     if (const char* env = std::getenv(UI_BACKEND_ENV); env != nullptr && *env != '\0') {
         if (std::strcmp(env, "headless") == 0) {
             kind = BackendKind::Headless;
         } else if (std::strcmp(env, "fltk") != 0) {
-            std::fprintf(stderr, "%s: unknown value of %s: \"%s\" (headless or fltk)\n", argc > 0 ? argv[0] : "",
-                         UI_BACKEND_ENV, env);
+            files::WriteErrorLine(program + ": unknown value of " + UI_BACKEND_ENV + ": \"" + env +
+                                  "\" (headless or fltk)");
             return 2;
         }
     }
     if (!SelectBackend(kind)) {
-        std::fprintf(stderr, "%s: cannot open the display\n", argc > 0 ? argv[0] : "");
+        files::WriteErrorLine(program + ": cannot open the display");
         return 1;
     }
     CWinApp* app = CurrentApp();
     if (app == nullptr) {
-        std::fprintf(stderr, "%s: no application object\n", argc > 0 ? argv[0] : "");
+        files::WriteErrorLine(program + ": no application object");
         return 1;
     }
     for (int i = 1; i < argc; ++i)

@@ -3,11 +3,11 @@
 // the default handling of messages, modal runs and message boxes.
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <unordered_map>
 
 #include "platform/base/threadsafety.h"
 #include "platform/debug/debugoutput.h"
+#include "platform/files/pipewrite.h"
 #include "platform/sync/lock.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/sessionend.h"
@@ -392,8 +392,7 @@ int ShowMessageBox(WindowHandle owner, const std::string& text, const std::strin
         // Nobody is there to answer: what the box says is told where it stays
         // (the session's log, the debugger output) and it is taken as answered.
         const std::string told = (caption.empty() ? std::string() : caption + ": ") + text + "\n";
-        std::fputs(told.c_str(), stderr);
-        std::fflush(stderr);
+        files::WriteErrorLine(told);
         OutputDebugLine("MessageBox: not shown, the session ends: " + told);
         return IDOK;
     }

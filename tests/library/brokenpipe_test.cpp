@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,25 +62,10 @@ protected:
 
     // Starts the client with these descriptors as its standard input, output
     // and error, and the debugger output sent to the target.
-    pid_t Start(int in, int out, int err, const std::string& target) {
-        std::vector<std::string> environment;
-        for (const std::string& e : Environment())
-            if (e.rfind("ZELV_DEBUG_OUTPUT=", 0) != 0) environment.push_back(e);
+    static pid_t Start(int in, int out, int err, const std::string& target) {
+        std::vector<std::string> environment = Without(Environment(), {"ZELV_DEBUG_OUTPUT"});
         environment.push_back("ZELV_DEBUG_OUTPUT=" + target);
-        std::vector<char*> envp;
-        for (std::string& e : environment) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string program = BROKENPIPE_CLIENT;
-        char* argv[] = {program.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
-        pid_t pid = 0;
-        const int failed = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        return failed == 0 ? pid : -1;
+        return StartChild({BROKENPIPE_CLIENT}, environment, {in, out, err});
     }
 
     static void ExpectExitZero(pid_t pid, const std::string& output) {

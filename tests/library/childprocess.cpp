@@ -55,11 +55,16 @@ bool AwaitEnd(pid_t pid, int timeoutSeconds) {
 
 }  // namespace
 
-Child RunChild(std::vector<std::string> arguments, std::vector<std::string> environment, int timeoutSeconds) {
-    // One file per run: ctest runs the tests of a program side by side.
-    static int runs = 0;
-    const std::string out =
-        testing::TempDir() + "zelvdll_child_" + std::to_string(::getpid()) + "_" + std::to_string(++runs) + ".txt";
+std::vector<std::string> Without(std::vector<std::string> environment, const std::vector<std::string>& names) {
+    std::erase_if(environment, [&names](const std::string& e) {
+        for (const std::string& name : names)
+            if (e.rfind(name + "=", 0) == 0) return true;
+        return false;
+    });
+    return environment;
+}
+
+pid_t StartChild(std::vector<std::string> arguments, std::vector<std::string> environment, const ChildStart& how) {
     std::vector<char*> argv;
     for (auto& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -68,13 +73,34 @@ Child RunChild(std::vector<std::string> arguments, std::vector<std::string> envi
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const int fds[] = {how.in, how.out, how.err};
+    for (int target = 0; target < 3; ++target)
+        if (fds[target] >= 0) posix_spawn_file_actions_adddup2(&actions, fds[target], target);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (how.mask != nullptr) {
+        posix_spawnattr_setsigmask(&attributes, how.mask);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    }
     pid_t pid = 0;
-    Child child;
-    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+    const int failed = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (timeoutSeconds > 0 && !AwaitEnd(pid, timeoutSeconds)) {
+    return failed == 0 ? pid : -1;
+}
+
+Child RunChild(std::vector<std::string> arguments, std::vector<std::string> environment, int timeoutSeconds) {
+    // One file per run: ctest runs the tests of a program side by side.
+    static int runs = 0;
+    const std::string out =
+        testing::TempDir() + "zelvdll_child_" + std::to_string(::getpid()) + "_" + std::to_string(++runs) + ".txt";
+    Child child;
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    EXPECT_GE(fd, 0) << out;
+    const pid_t pid = StartChild(std::move(arguments), std::move(environment), {-1, fd, fd});
+    ::close(fd);
+    EXPECT_GT(pid, 0);
+    if (pid > 0 && timeoutSeconds > 0 && !AwaitEnd(pid, timeoutSeconds)) {
         child.timedOut = true;
         ::kill(pid, SIGKILL);
     }

@@ -2,6 +2,9 @@
 // Runs another program (or this one again) and collects what it wrote.
 #pragma once
 
+#include <signal.h>
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -17,6 +20,20 @@ std::vector<std::string> Environment();
 // end the check cannot look at (threads of the program's own still on their
 // way out, a forked child that counts what the parent's threads held).
 std::vector<std::string> EnvironmentWithoutLeakCheck();
+
+// The environment without the variables of these names.
+std::vector<std::string> Without(std::vector<std::string> environment, const std::vector<std::string>& names);
+
+// How a child is started: its standard input, output and error (-1: this
+// process's), and the signal mask it starts with (null: this thread's).
+struct ChildStart {
+    int in = -1, out = -1, err = -1;
+    const sigset_t* mask = nullptr;
+};
+
+// Starts the program with the arguments (the first is the program's path) and
+// the environment; its process id, or -1 when it could not be started.
+pid_t StartChild(std::vector<std::string> arguments, std::vector<std::string> environment, const ChildStart& how);
 
 // Runs the program with the arguments (the first is the program's path) and
 // the environment, and waits for its end: for good, or, with a time given, that

@@ -71,3 +71,16 @@ set_target_properties(daemonclient PROPERTIES BUILD_RPATH "$ORIGIN" LINKER_LANGU
 add_dependencies(daemonclient ZelvDll zelvsim)
 add_dependencies(test_library daemonclient)
 target_compile_definitions(test_library PRIVATE DAEMON_CLIENT="$<TARGET_FILE:daemonclient>")
+# A plain C program linked only with the library, whose device world cannot be
+# had at first (noworld_test); it finds the library (and the default world's
+# library) beside it, so a copy of it beside a copy of the library without the
+# default world runs without one.
+add_executable(worldclient ${CMAKE_CURRENT_SOURCE_DIR}/library/worldclient.c)
+zelv_warnings(worldclient)
+target_include_directories(worldclient PRIVATE ${PROJECT_SOURCE_DIR}/library)
+target_link_libraries(worldclient PRIVATE $<TARGET_LINKER_FILE:ZelvDll> Threads::Threads)
+set_target_properties(worldclient PROPERTIES BUILD_RPATH "$ORIGIN" LINKER_LANGUAGE CXX)
+add_dependencies(worldclient ZelvDll zelvsim)
+add_dependencies(test_library worldclient)
+target_compile_definitions(test_library PRIVATE WORLD_CLIENT="$<TARGET_FILE:worldclient>"
+  ZELVPLATFORM_FILE="$<TARGET_FILE:zelvplatform>" ZELVSIM_FILE="$<TARGET_FILE:zelvsim>")

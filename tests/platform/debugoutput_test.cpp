@@ -251,3 +251,42 @@ TEST_F(DebugOutputSink, ANewFileIsTheOwnersAloneAndALinkInItsPlaceIsNotFollowed)
         std::remove(target.c_str());
     }
 }
+
+// A file another user owns, or one that group or others may write to, is not
+// written to (the lines would go where others read or change them): refused
+// as the settings files are, and said once; the file is left as it was.
+TEST_F(DebugOutputSink, AFileOfAnotherUserOrWritableByOthersIsRefusedOnce) {
+    const struct {
+        const char* what;
+        uid_t owner;  // 0: the test's own
+        mode_t mode;
+        std::string reason;
+    } cases[] = {
+        {"another user's", 65534, 0600, "it belongs to another user (uid 65534)"},
+        {"group-writable", 0, 0620, "it has mode 0620; other users may write to it"},
+        {"writable by others", 0, 0602, "it has mode 0602; other users may write to it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(m_sinkPath, std::ios::binary) << "kept\n";
+        ASSERT_EQ(::chmod(m_sinkPath.c_str(), c.mode), 0);
+        if (c.owner != 0 && ::chown(m_sinkPath.c_str(), c.owner, static_cast<gid_t>(-1)) != 0) {
+            std::printf("[ SKIPPED ] %s: cannot give a file to another user here\n", c.what);
+            continue;
+        }
+        ASSERT_EQ(RunChild(m_sinkPath.c_str(), m_errPath), 0) << ReadFile(m_errPath);
+        EXPECT_EQ(ReadFile(m_errPath), std::string(DEBUG_OUTPUT_ENV) + ": " + m_sinkPath + " refused: " + c.reason +
+                                           "; debugger lines go nowhere\n");
+        EXPECT_EQ(ReadFile(m_sinkPath), "kept\n");
+        std::remove(m_sinkPath.c_str());
+    }
+}
+
+// A sink whose write fails (a full disk; /dev/full fails every write) is given
+// up at its first failed line, which is said once; the program goes on.
+TEST_F(DebugOutputSink, AWriteThatFailsIsSaidOnceAndTheSinkGivenUp) {
+    ASSERT_EQ(RunChild("/dev/full", m_errPath), 0) << ReadFile(m_errPath);
+    EXPECT_EQ(ReadFile(m_errPath), std::string(DEBUG_OUTPUT_ENV) +
+                                       ": /dev/full closed (a write failed: No space left on device); debugger "
+                                       "lines go nowhere\n");
+}

@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -58,24 +61,60 @@ TEST(PipeWrite, ReaderGoneFailsWithEpipeAndLeavesNothingBehind) {
     ::close(fds[1]);
 }
 
-TEST(PipeWrite, SignalPendingBeforeStaysForTheThread) {
-    // A thread that blocks SIGPIPE itself and has one pending keeps it, and
-    // keeps its mask.
+// SIGPIPE in a set of this thread's status: "SigPnd" (the thread's own
+// pending signals) or "ShdPnd" (the process's).
+bool PendingIn(const std::string& field) {
+    std::ifstream status("/proc/thread-self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) != 0) continue;
+        const uint64_t set = std::stoull(line.substr(field.size() + 1), nullptr, 16);
+        return (set >> (SIGPIPE - 1) & 1) != 0;
+    }
+    ADD_FAILURE() << "no " << field << " in the thread's status";
+    return false;
+}
+
+// Whatever was pending before a write whose reader has gone, for the thread
+// or for the process (while every thread blocks it: this test's process has
+// one thread), is pending afterwards, where it was, and nothing more.
+TEST(PipeWrite, WhatWasPendingForTheThreadAndTheProcessIsPendingAfter) {
+    const struct {
+        const char* what;
+        bool thread, process;
+    } cases[] = {
+        {"nothing", false, false},
+        {"the thread's", true, false},
+        {"the process's", false, true},
+        {"both", true, true},
+    };
     sigset_t pipe, previous;
     sigemptyset(&pipe);
     sigaddset(&pipe, SIGPIPE);
     ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &pipe, &previous), 0);
-    ASSERT_EQ(pthread_kill(pthread_self(), SIGPIPE), 0);
-    ASSERT_TRUE(PipeSignalPending());
-    const int fd = ReaderlessPipe();
-    EXPECT_FALSE(platform::files::WriteWhole(fd, "a line\n"));
-    EXPECT_TRUE(PipeSignalBlocked());
-    EXPECT_TRUE(PipeSignalPending());
-    ::close(fd);
-    // Taken here, then the mask as the test found it.
-    const timespec now{};
-    EXPECT_EQ(sigtimedwait(&pipe, nullptr, &now), SIGPIPE);
-    EXPECT_FALSE(PipeSignalPending());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.thread) {
+            ASSERT_EQ(pthread_kill(pthread_self(), SIGPIPE), 0);
+        }
+        if (c.process) {
+            ASSERT_EQ(kill(getpid(), SIGPIPE), 0);
+        }
+        ASSERT_EQ(PendingIn("SigPnd"), c.thread);
+        ASSERT_EQ(PendingIn("ShdPnd"), c.process);
+        const int fd = ReaderlessPipe();
+        errno = 0;
+        EXPECT_FALSE(platform::files::WriteWhole(fd, "a line\n"));
+        EXPECT_EQ(errno, EPIPE);
+        ::close(fd);
+        EXPECT_EQ(PendingIn("SigPnd"), c.thread);
+        EXPECT_EQ(PendingIn("ShdPnd"), c.process);
+        EXPECT_TRUE(PipeSignalBlocked());
+        // Taken here, for the next case.
+        const timespec now{};
+        while (sigtimedwait(&pipe, nullptr, &now) == SIGPIPE) {
+        }
+    }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 

@@ -35,10 +35,11 @@ using Bytes = std::vector<uint8_t>;
 // request's bytes reversed, on the same service.
 class EchoModem : public ModemBehaviour {
 public:
-    void Attached(ModemPort& port) override {
+    bool Attached(ModemPort& port) override {
         std::lock_guard g(m_mutex);
         m_port = &port;
         ++attached;
+        return true;
     }
     void Detached() override {
         std::lock_guard g(m_mutex);
@@ -585,10 +586,25 @@ TEST(WorldFile, ParsesAdaptersWithTheirOptions) {
     EXPECT_FALSE(entries[3].config.abortPendingOnRemoval);
 }
 
+// Lines of n adapters that hold no modem (no thread each), after a comment.
+std::string UsbAdapterLines(size_t n) {
+    std::string text = "# many adapters\n";
+    for (size_t i = 0; i < n; ++i)
+        text += "usb-adapter | Zelv USB Ethernet " + std::to_string(i) +
+                " | Zelv USB 2.0 Ethernet Adapter | "
+                "USB\\VID_F5E1&PID_0100\n";
+    return text;
+}
+
 TEST(WorldFile, BadLinesAreNamedWithTheirReason) {
+    const std::string longName(256, 'n');
+    // 255 characters: with its two zero bytes, 257 bytes as listed.
+    const std::string longId = "USB\\" + std::string(251, 'I');
+    // 174 characters and 165 without the revision: 342 bytes as listed.
+    const std::string longRevisionId = "USB\\" + std::string(161, 'I') + "&REV_0100";
     struct Case {
-        const char* text;
-        const char* error;
+        std::string text;
+        std::string error;
     } cases[] = {
         {"modem | a | b | USB\\X", "line 1: unknown kind 'modem' (qmi-modem, usb-adapter or adapter)"},
         {"# ok\nqmi-modem | a | b", "line 2: expected 4 or 5 fields separated by '|', found 3"},
@@ -601,6 +617,13 @@ TEST(WorldFile, BadLinesAreNamedWithTheirReason) {
         {"adapter | a | b | ROOT\\X | control=none", "line 1: bad option 'control=none'"},
         {"qmi-modem | a | b | USB\\X | read-delay=-1", "line 1: bad option 'read-delay=-1'"},
         {"qmi-modem | a | b | USB\\X | fast", "line 1: bad option 'fast'"},
+        {"qmi-modem | " + longName + " | b | USB\\X", "line 1: the friendly name has 256 characters, more than 255"},
+        {"qmi-modem | a | " + longName + " | USB\\X", "line 1: the description has 256 characters, more than 255"},
+        {"qmi-modem | a | b | " + longId,
+         "line 1: the hardware id is too long: device enumeration lists it in 257 bytes, more than 256"},
+        {"usb-adapter | a | b | " + longRevisionId,
+         "line 1: the hardware id is too long: device enumeration lists it in 342 bytes, more than 256"},
+        {UsbAdapterLines(MAX_WORLD_ADAPTERS + 1), "line 66: more than 64 adapters"},
     };
     for (const auto& c : cases) {
         std::vector<WorldFileEntry> entries;
@@ -634,6 +657,56 @@ TEST_F(SimWorldTest, LoadFileBuildsItsAdaptersAndABadFileLeavesTheWorldEmpty) {
 
     EXPECT_FALSE(World::Instance().LoadFile(path, error));
     EXPECT_EQ(error, path + ": cannot be read");
+}
+
+// The longest hardware ids a world file takes are listed whole: 254
+// characters, and 131 with a revision (256 bytes each as listed).
+TEST_F(SimWorldTest, TheLongestHardwareIdsOfAWorldFileAreListed) {
+    const std::string path = ::testing::TempDir() + "zelv_world_long_ids.txt";
+    std::ofstream(path) << "usb-adapter | Long Id | d | USB\\" << std::string(250, 'I') << "\n"
+                        << "usb-adapter | Long Revision Id | d | USB\\" << std::string(118, 'I') << "&REV_0100\n";
+    std::string error;
+    ASSERT_TRUE(World::Instance().LoadFile(path, error)) << error;
+    EXPECT_EQ(PresentUsbAdapters(), (std::vector<std::string>{"Long Id", "Long Revision Id"}));
+    std::remove(path.c_str());
+}
+
+// A world holds MAX_WORLD_ADAPTERS adapters at most, and a modem whose thread
+// cannot be made is not added: a world file's line is then named, the world
+// left empty, and an Add of the program's own answers 0 with nothing added.
+TEST_F(SimWorldTest, AFullWorldAndAModemWithoutAThreadAddNothing) {
+    const std::string path = ::testing::TempDir() + "zelv_world_no_thread.txt";
+    std::ofstream(path) << "usb-adapter | Zelv USB Ethernet | Zelv USB 2.0 Ethernet Adapter | USB\\VID_F5E1&PID_0100\n"
+                           "# the modem\n"
+                           "qmi-modem | Zelv QMI Modem | Zelv QMI Network Adapter | USB\\VID_F5E1&PID_0001\n";
+    std::string error;
+    fault::FailOnce(FAULT_CREATE_THREAD);
+    EXPECT_FALSE(World::Instance().LoadFile(path, error));
+    EXPECT_EQ(error, path + ": line 3: the simulated modem's thread cannot be made");
+    EXPECT_TRUE(World::Instance().Adapters().empty());
+    EXPECT_TRUE(PresentUsbAdapters().empty());
+    Key key;
+    EXPECT_EQ(Key::Open(Root::LocalMachine, "SYSTEM\\CurrentControlSet\\Enum\\USB\\VID_F5E1&PID_0001", key),
+              ERROR_FILE_NOT_FOUND);
+    // With the thread, the same file builds its world.
+    ASSERT_TRUE(World::Instance().LoadFile(path, error)) << error;
+    EXPECT_EQ(PresentUsbAdapters(), (std::vector<std::string>{"Zelv USB Ethernet", "Zelv QMI Modem"}));
+    std::remove(path.c_str());
+
+    AdapterConfig qmi;  // a QMI modem of the world's own
+    qmi.friendlyName = "Modem Without A Thread";
+    qmi.description = "Zelv QMI Network Adapter";
+    qmi.hardwareId = "USB\\VID_F5E1&PID_0002";
+    fault::FailOnce(FAULT_CREATE_THREAD);
+    EXPECT_EQ(World::Instance().Add(qmi), 0u);
+    EXPECT_EQ(World::Instance().Adapters().size(), 2u);
+
+    std::ofstream(path) << UsbAdapterLines(MAX_WORLD_ADAPTERS);
+    ASSERT_TRUE(World::Instance().LoadFile(path, error)) << error;
+    EXPECT_EQ(PresentUsbAdapters().size(), MAX_WORLD_ADAPTERS);
+    EXPECT_EQ(AddEchoModem("One Too Many"), 0u);
+    EXPECT_EQ(World::Instance().Adapters().size(), MAX_WORLD_ADAPTERS);
+    std::remove(path.c_str());
 }
 
 // Something else than a bounded regular file named as the world file is

@@ -8,11 +8,13 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <system_error>
 #include <thread>
 #include <type_traits>
 #include <utility>
 
 #include "platform/base/threadsafety.h"
+#include "platform/fault/faultinjection.h"
 #include "platform/sim/modem/qmierror.h"
 #include "platform/sim/modem/sdureader.h"
 #include "platform/sim/modem/sduwriter.h"
@@ -702,18 +704,24 @@ QmiModem::QmiModem(QmiModemConfig config) : m_impl(std::make_unique<Impl>(std::m
 
 QmiModem::~QmiModem() { Detached(); }
 
-void QmiModem::Attached(ModemPort& port) {
+bool QmiModem::Attached(ModemPort& port) {
     Impl& m = *m_impl;
     LockGuard lock(m.mutex);
-    m.port = &port;
-    m.stopWorker = false;
     if (m.worker.joinable() && !m.workerRunning) {
         m.worker.join();  // left behind by a Detached() on the worker itself; it has ended
     }
+    m.stopWorker = false;
     if (!m.worker.joinable()) {
+        if (fault::ShouldFail(FAULT_CREATE_THREAD)) return false;
+        try {
+            m.worker = StartThread([&m] { m.Worker(); });
+        } catch (const std::system_error&) {
+            return false;
+        }
         m.workerRunning = true;
-        m.worker = StartThread([&m] { m.Worker(); });
     }
+    m.port = &port;
+    return true;
 }
 
 void QmiModem::Detached() {

@@ -100,9 +100,11 @@ public:
     QmiModem(const QmiModem&) = delete;
     QmiModem& operator=(const QmiModem&) = delete;
 
-    // ModemBehaviour. Detached() returns once no thread of the modem is inside
+    // ModemBehaviour. Attached() makes the modem's worker thread, which runs
+    // its scheduled answers (FAULT_CREATE_THREAD of platform/threads/thread.h
+    // makes it fail). Detached() returns once no thread of the modem is inside
     // the port any more; do not call it while holding a lock that Deliver takes.
-    void Attached(ModemPort& port) override;
+    bool Attached(ModemPort& port) override;
     void Detached() override;
     void OnRequest(uint8_t serviceType, const Sdu& sdu) override;
 
