@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # What a build for use installs, below the prefix:
-#   lib/libZelvDll.so.1 (with libZelvDll.so)  the command-interface library
+#   lib/libZelvDll.so.1.5.0 (with the links   the command-interface library
+#     libZelvDll.so.1, libZelvDll.so)
 #   include/ZelvDll.h                          its header, plain C
 #   lib/pkgconfig/ZelvDll.pc                   for pkg-config
 #   lib/cmake/ZelvDll/                         for find_package(ZelvDll): Zelv::ZelvDll
