@@ -41,6 +41,12 @@ bool NamedCaption(Display* d, Window w) {
     return match;
 }
 
+// Removes a run's home folder; one that stays is said on standard error.
+void RemoveHome(const std::string& home) {
+    if (std::system(("rm -rf '" + home + "'").c_str()) != 0)
+        std::fprintf(stderr, "zelvanestartbench: %s could not be removed\n", home.c_str());
+}
+
 // One start: milliseconds to the main window's mapping, or a negative value.
 double OneRun(Display* d, const std::string& program, int run) {
     char folder[] = "/tmp/zelvanestartbench.XXXXXX";
@@ -49,7 +55,7 @@ double OneRun(Display* d, const std::string& program, int run) {
     const auto start = Clock::now();
     pid_t pid = zelvtest::StartZelvane({program, "", home, "", ""});
     if (pid < 0) {
-        std::system(("rm -rf '" + home + "'").c_str());
+        RemoveHome(home);
         return -1;
     }
     double ms = -1;
@@ -83,7 +89,7 @@ double OneRun(Display* d, const std::string& program, int run) {
     }
     // Leftover events of this run's windows are not the next run's.
     XSync(d, True);
-    std::system(("rm -rf '" + home + "'").c_str());
+    RemoveHome(home);
     return ms;
 }
 

@@ -1,20 +1,26 @@
 # SPDX-License-Identifier: MIT
 # What a build for use installs, below the prefix:
-#   lib/libZelvDll.so.1 (with libZelvDll.so)  the command-interface library
+#   lib/libZelvDll.so.1.5.0 (with the links   the command-interface library
+#     libZelvDll.so.1, libZelvDll.so)
 #   include/ZelvDll.h                          its header, plain C
 #   lib/pkgconfig/ZelvDll.pc                   for pkg-config
 #   lib/cmake/ZelvDll/                         for find_package(ZelvDll): Zelv::ZelvDll
-#   lib/zelv/                                  the libraries the library and the
+#   lib/zelv1/                                 the libraries the library and the
 #                                              program run on (zelvplatform, zelvsim,
-#                                              zelvui): private, unversioned, out
-#                                              of the public library folder
+#                                              zelvui): private, out of the public
+#                                              library folder, in a folder named
+#                                              after the library's SONAME version
+#                                              (so libZelvDll.so.2's own sit beside)
 #   bin/Zelvane                                the desktop program
+#   share/applications/Zelvane.desktop         its menu entry
+#   share/icons/hicolor/32x32/apps/Zelvane.png its icon
+#   share/man/man1/Zelvane.1                   its manual page
 # Every binary finds what it needs through a RUNPATH relative to its own
 # folder ($ORIGIN), so the installed tree can be moved as a whole. The platform
 # loads the default device world (zelvsim) from its own folder.
 include(CMakePackageConfigHelpers)
 
-set(ZELV_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/zelv)
+set(ZELV_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/${ZELV_PRIVATE_FOLDER})
 file(RELATIVE_PATH zelv_bin_to_lib /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
 file(RELATIVE_PATH zelv_bin_to_private /${CMAKE_INSTALL_BINDIR} /${ZELV_PRIVATE_LIBDIR})
 file(RELATIVE_PATH zelv_lib_to_private /${CMAKE_INSTALL_LIBDIR} /${ZELV_PRIVATE_LIBDIR})
@@ -28,7 +34,7 @@ set_target_properties(Zelvane PROPERTIES INSTALL_RPATH "$ORIGIN/${zelv_bin_to_li
 # install: the loader reads an empty entry as the working folder, and the
 # installed files kept the length of the checkout's path.) The build tree holds
 # the installed tree's folders as links into bin/, so the same RUNPATHs find
-# the same files there: bin/zelv/ (the private libraries) and the library
+# the same files there: bin/zelv1/ (the private libraries) and the library
 # folder as seen from bin/ (bin/../lib, a link to bin/).
 set_target_properties(ZelvDll Zelvane ${zelv_private_libraries} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
 set(zelv_build_bin ${CMAKE_BINARY_DIR}/bin)
@@ -54,6 +60,9 @@ install(TARGETS ZelvDll LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS zelvplatform zelvsim zelvui LIBRARY DESTINATION ${ZELV_PRIVATE_LIBDIR} NAMELINK_SKIP)
 install(FILES library/ZelvDll.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS Zelvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES desktop/Zelvane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${ZELVANE_ICON_PNG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
+install(FILES ${CMAKE_BINARY_DIR}/share/man/man1/Zelvane.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # pkg-config's file names the prefix the tree is installed under, written at
 # install time (the --prefix of cmake --install, without DESTDIR), so its flags
@@ -71,7 +80,11 @@ install(CODE "
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${pc}\")")
 file(RELATIVE_PATH ZELV_CMAKE_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/cmake/ZelvDll /)
 configure_file(cmake/ZelvDllConfig.cmake.in ${CMAKE_BINARY_DIR}/install/ZelvDllConfig.cmake @ONLY)
-write_basic_package_version_file(${CMAKE_BINARY_DIR}/install/ZelvDllConfigVersion.cmake
+# CMake's version file, with the licence line every installed file carries.
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/install/ZelvDllConfigVersion.cmake.made
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+file(READ ${CMAKE_BINARY_DIR}/install/ZelvDllConfigVersion.cmake.made zelv_version_file)
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/install/ZelvDllConfigVersion.cmake
+  CONTENT "# SPDX-License-Identifier: MIT\n${zelv_version_file}" @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/install/ZelvDllConfig.cmake ${CMAKE_BINARY_DIR}/install/ZelvDllConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/ZelvDll)

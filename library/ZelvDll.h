@@ -113,7 +113,7 @@
  * The values the modem sends are passed on as QMI defines them, not
  * translated; "QMI values" below lists their names.
  *
- * This header compiles as C and as C++.
+ * This header compiles as C (C89 and later) and as C++ (C++98 and later).
  */
 #ifndef ZELV_LIBRARY_ZELVDLL_H
 #define ZELV_LIBRARY_ZELVDLL_H
@@ -123,8 +123,11 @@
 #include <stdbool.h>
 #endif
 
+/* __extension__: in C89 (GCC and clang have <stdint.h> and <stdbool.h> there
+ * too) bool is the compiler's extension _Bool, which the declarations may name
+ * without a warning to the program. */
 #if defined(__GNUC__)
-#define ZELVDLL_API __attribute__((visibility("default")))
+#define ZELVDLL_API __extension__ __attribute__((visibility("default")))
 #else
 #define ZELVDLL_API
 #endif

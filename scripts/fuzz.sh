@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer in build/fuzz and runs each for a bounded time,
-# starting from its seed corpus in fuzz/corpus/, two targets at a time. Any
-# crash, leak, time-out or sanitizer report fails the run; the input that
-# caused it is left in build/fuzz/artifacts/.
+# starting from its seed corpus in fuzz/corpus/ and the seeds the build makes
+# (build/fuzz/seeds/), two targets at a time. Any crash, leak, time-out or
+# sanitizer report fails the run; the input that caused it is left in
+# build/fuzz/artifacts/.
 # Usage: scripts/fuzz.sh [target ...]   (default: all; ZELV_FUZZ_SECONDS sets the
 # time per target, 10 s unless given; ZELV_FUZZ_JOBS the targets run at once, 2)
 set -euo pipefail
@@ -34,9 +35,12 @@ run() {
   local work="$dir/corpus/$target"   # grows while fuzzing; the seeds stay untouched
   local options=()
   [[ -n ${max_len[$target]:-} ]] && options+=("-max_len=${max_len[$target]}")
+  # The seeds: the committed ones, and those the build made (in $dir/seeds/).
+  local seeds=("fuzz/corpus/$target")
+  [ -d "$dir/seeds/$target" ] && seeds+=("$dir/seeds/$target")
   mkdir -p "$work"
   if "$dir/bin/${target}fuzzer" "${options[@]}" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=30 \
-    -print_final_stats=1 -artifact_prefix="$dir/artifacts/$target-" "$work" "fuzz/corpus/$target" \
+    -print_final_stats=1 -artifact_prefix="$dir/artifacts/$target-" "$work" "${seeds[@]}" \
     >"$dir/logs/$target.log" 2>&1; then
     echo "=== fuzz: $target: $(grep -o 'stat::number_of_executed_units: [0-9]*' "$dir/logs/$target.log" | grep -o '[0-9]*$') runs, no findings"
   else

@@ -10,6 +10,8 @@ packages=(
   libsodium-dev libfltk1.3-dev libxtst-dev fonts-dejavu-extra
   xvfb xauth xdotool x11-apps imagemagick openbox
   pkg-config
+  # scripts/shipcheck.sh: hardening-check, desktop-file-validate, man and lexgrog
+  devscripts desktop-file-utils man-db
 )
 
 missing=()

@@ -145,14 +145,15 @@ TEST_F(DataProtectionTest, AKeyFileThatIsNotTheUsersAloneIsRefused) {
          prefix + " holds 33 bytes; a key is 32"},
         {"empty", [](const std::string& p, const std::string&) { TempFolder::Write(p, ""); },
          prefix + " holds 0 bytes; a key is 32"},
-        {"another owner", [](const std::string& p, const std::string&) { (void)::chown(p.c_str(), 4321, 4321); },
+        {"another owner",
+         [](const std::string& p, const std::string&) { ASSERT_EQ(::chown(p.c_str(), 4321, 4321), 0); },
          prefix + " belongs to another user (uid 4321)"},
         {"symbolic link",
          [](const std::string& p, const std::string& k) {
              TempFolder::Write(p + ".real", k);
              ::chmod((p + ".real").c_str(), 0600);
              ::unlink(p.c_str());
-             (void)::symlink((p + ".real").c_str(), p.c_str());
+             ASSERT_EQ(::symlink((p + ".real").c_str(), p.c_str()), 0);
          },
          prefix + " is a symbolic link; it must be a regular file"},
         {"folder",

@@ -3,6 +3,8 @@
 # The install stage of the test command, done as a packager and a new user would:
 #   - fault injection follows the tests: a test build reconfigured with
 #     -DZELV_TESTS=OFF is no longer refused at install;
+#   - a packager's CFLAGS, CXXFLAGS and LDFLAGS come after the build's
+#     hardening flags, and a _FORTIFY_SOURCE of theirs is the only one;
 #   - a build for use (no tests, so no fault injection) in build/ship,
 #     configured as on a machine without the test packages (GoogleTest and
 #     Google Benchmark not to be found), installed into a temporary prefix and
@@ -10,12 +12,14 @@
 #   - the same build from a second checkout folder of another path length,
 #     installed the same way;
 #   - the ship check on the installed tree (scripts/shipcheck.sh): no fault
-#     hooks, no build paths, the RUNPATHs, the same bytes as the second
-#     checkout's tree;
+#     hooks, no build paths, the RUNPATHs, the private libraries' folder,
+#     hardening, licence lines, the menu entry, icon and manual page, the same
+#     bytes as the second checkout's tree;
 #   - an outside C program (outsideclient.c: the library's header and library
 #     only, no device world chosen) built against the tree three ways, with
-#     plain compiler flags, with pkg-config and with find_package, each run: it
-#     must list the modem, connect, start a call and stop it; the same with the
+#     plain compiler flags, with pkg-config and with find_package (also
+#     through a link into the DESTDIR stage), each run: it must list the
+#     modem, connect, start a call and stop it; the same with the
 #     library found through a relative LD_LIBRARY_PATH that also holds another
 #     device world of the default one's name; then the tree moved and used
 #     through pkg-config --define-prefix, and without its default world, which
@@ -48,6 +52,24 @@ if ! grep -q 'DZELV_FAULT_INJECTION=OFF' "$work/reconfigured/cmake_install.cmake
   exit 1
 fi
 echo "install: fault injection follows ZELV_TESTS, and the refusal names the option set by hand"
+
+# A packager's own flags come after the build's hardening, so theirs decide,
+# and a _FORTIFY_SOURCE of theirs is the only one (no redefinition).
+packager="-O2 -D_FORTIFY_SOURCE=3 -fno-stack-protector"
+CFLAGS=$packager CXXFLAGS=$packager LDFLAGS=-Wl,-z,lazy cmake -S . -B "$work/packager" -G Ninja -DZELV_TESTS=OFF \
+  -DZELV_BENCH=OFF >/dev/null
+command=$(grep -F "\"file\": \"$root/platform/module/defaultworld.cpp\"" -B2 "$work/packager/compile_commands.json" |
+  grep '"command"')
+if [ "$(grep -o _FORTIFY_SOURCE <<<"$command" | wc -l)" != 1 ] ||
+  [[ $command != *-fstack-protector-strong*-fno-stack-protector* ]]; then
+  echo "install: the packager's flags do not come after the build's, alone for _FORTIFY_SOURCE: $command" >&2
+  exit 1
+fi
+if ! grep -q 'LINK_FLAGS = -Wl,-z,relro,-z,now.*-Wl,-z,lazy' "$work/packager/build.ninja"; then
+  echo "install: the packager's LDFLAGS do not come after the build's" >&2
+  exit 1
+fi
+echo "install: a packager's CFLAGS, CXXFLAGS and LDFLAGS apply on top of the build's hardening"
 
 # The build for use, as the README gives it, on a machine without the test
 # packages.
@@ -133,12 +155,31 @@ cmake -S tests/install -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >
 cmake --build "$work/cmake" >/dev/null
 run find_package "$work/cmake/outsideclient"
 
+# The CMake package found through a link: a folder whose lib is a link into the
+# DESTDIR stage (as /lib is to usr/lib on a merged /usr). Its prefix is the
+# stage's, not the folder the link is in.
+mkdir "$work/linked"
+ln -s "$work/stage/usr/local/lib" "$work/linked/lib"
+if ! cmake -S tests/install -B "$work/cmake-linked" -G Ninja -DCMAKE_PREFIX_PATH="$work/linked" \
+  >"$work/linked.log" 2>&1 || ! cmake --build "$work/cmake-linked" >>"$work/linked.log" 2>&1; then
+  echo "install: the CMake package found through a link into the stage does not build the outside program:" >&2
+  cat "$work/linked.log" >&2
+  exit 1
+fi
+if ! grep -qx "ZelvDll_DIR:PATH=$work/linked/lib/cmake/ZelvDll" "$work/cmake-linked/CMakeCache.txt"; then
+  echo "install: the CMake package was not found through the link:" >&2
+  grep ZelvDll_DIR "$work/cmake-linked/CMakeCache.txt" >&2
+  exit 1
+fi
+run "find_package through a link into the DESTDIR stage" "$work/cmake-linked/outsideclient"
+
 # The library found through a relative search path, from its own folder, after
 # a folder holding another device world of the default one's name: the default
 # world is still the one beside the platform library.
 mkdir "$work/decoy"
 cc -Wall -Wextra -Werror -shared -fPIC tests/install/decoyworld.c -o "$work/decoy/libzelvsim.so"
-run "a relative LD_LIBRARY_PATH" env -C "$libdir" LD_LIBRARY_PATH="$work/decoy:zelv:." "$work/flags"
+private=$(basename "$(dirname "$(find "$libdir" -name libzelvplatform.so -print -quit)")")
+run "a relative LD_LIBRARY_PATH" env -C "$libdir" LD_LIBRARY_PATH="$work/decoy:$private:." "$work/flags"
 if grep -q 'decoy device world entered' "$work/a relative LD_LIBRARY_PATH.log"; then
   echo "install: the library entered another device world than its own" >&2
   exit 1

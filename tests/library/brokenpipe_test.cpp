@@ -57,7 +57,9 @@ protected:
         m_folder = pattern;
     }
     void TearDown() override {
-        if (!HasFailure()) std::system(("rm -rf '" + m_folder + "'").c_str());
+        if (!HasFailure()) {
+            EXPECT_EQ(std::system(("rm -rf '" + m_folder + "'").c_str()), 0);
+        }
     }
 
     // Starts the client with these descriptors as its standard input, output

@@ -83,4 +83,37 @@ set_target_properties(worldclient PROPERTIES BUILD_RPATH "$ORIGIN" LINKER_LANGUA
 add_dependencies(worldclient ZelvDll zelvsim)
 add_dependencies(test_library worldclient)
 target_compile_definitions(test_library PRIVATE WORLD_CLIENT="$<TARGET_FILE:worldclient>"
-  ZELVPLATFORM_FILE="$<TARGET_FILE:zelvplatform>" ZELVSIM_FILE="$<TARGET_FILE:zelvsim>")
+  ZELVPLATFORM_FILE="$<TARGET_FILE:zelvplatform>" ZELVSIM_FILE="$<TARGET_FILE:zelvsim>"
+  ZELV_PRIVATE_FOLDER="${ZELV_PRIVATE_FOLDER}")
+# The public header in every language mode a program may be built in, the
+# pedantic warnings as errors: zelvdllheader.c compiled as C89 to C17 and as
+# C++98 to C++20, by the build's compilers and by clang beside GCC.
+set(header_compilers "C:${CMAKE_C_COMPILER}" "CXX:${CMAKE_CXX_COMPILER}")
+if(NOT CMAKE_C_COMPILER_ID MATCHES "Clang")
+  find_program(ZELV_CLANG_C clang)
+  find_program(ZELV_CLANG_CXX clang++)
+  foreach(lang C CXX)
+    if(ZELV_CLANG_${lang})
+      list(APPEND header_compilers "${lang}:${ZELV_CLANG_${lang}}")
+    endif()
+  endforeach()
+endif()
+foreach(entry ${header_compilers})
+  string(REGEX REPLACE "^([A-Z]+):(.*)$" "\\1;\\2" entry "${entry}")
+  list(GET entry 0 lang)
+  list(GET entry 1 compiler)
+  get_filename_component(name ${compiler} NAME)
+  if(lang STREQUAL "C")
+    set(modes c89 c99 c11 c17)
+    set(as "")
+  else()
+    set(modes c++98 c++11 c++17 c++20)
+    set(as -x c++)
+  endif()
+  foreach(mode ${modes})
+    add_test(NAME ZelvDllHeader.${name}.${mode}
+      COMMAND ${compiler} ${as} -std=${mode} -pedantic-errors -Wall -Wextra -Werror -fsyntax-only
+        -I${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/library/zelvdllheader.c)
+    set_tests_properties(ZelvDllHeader.${name}.${mode} PROPERTIES LABELS test_library)
+  endforeach()
+endforeach()

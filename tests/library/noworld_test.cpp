@@ -41,15 +41,19 @@ protected:
         if (!HasFailure()) std::filesystem::remove_all(m_folder);
     }
 
+    // The folder of the private libraries beside the library (its name carries
+    // the library's major version).
+    static std::string PrivateFolder() { return ZELV_PRIVATE_FOLDER; }
+
     // The client beside a copy of the library and the platform library, with
     // no default world beside them.
     std::string CopyWithoutTheDefaultWorld() {
         namespace fs = std::filesystem;
         const fs::path folder = m_folder + "/nodefault";
-        fs::create_directories(folder / "zelv");
+        fs::create_directories(folder / PrivateFolder());
         fs::copy_file(WORLD_CLIENT, folder / "worldclient");
         fs::copy_file(ZELVDLL_FILE, folder / "libZelvDll.so.1");
-        fs::copy_file(ZELVPLATFORM_FILE, folder / "zelv" / "libzelvplatform.so");
+        fs::copy_file(ZELVPLATFORM_FILE, folder / PrivateFolder() / "libzelvplatform.so");
         return (folder / "worldclient").string();
     }
 
@@ -101,8 +105,8 @@ TEST_F(NoDeviceWorld, ToldOnAStandardErrorWhoseReaderHasGoneWithoutSigpipe) {
          "zelv: bad device world file (ZELV_DEVICE_WORLD): " + longId +
              ": line 1: the hardware id is too long: device enumeration lists it in 306 bytes, more than 256\n"},
         {"no default world beside the platform library", copy, "",
-         "zelv: no device world: " + m_folder +
-             "/nodefault/zelv/libzelvsim.so: cannot open shared object file: No such file or directory\n"},
+         "zelv: no device world: " + m_folder + "/nodefault/" + PrivateFolder() +
+             "/libzelvsim.so: cannot open shared object file: No such file or directory\n"},
     };
     sigset_t pipeBlocked;
     sigemptyset(&pipeBlocked);
@@ -148,7 +152,7 @@ TEST_F(NoDeviceWorld, ADefaultWorldNotLoadedAtOneRegisterIsLoadedAtTheNext) {
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
     const std::string client = CopyWithoutTheDefaultWorld();
-    const std::string world = m_folder + "/nodefault/zelv/libzelvsim.so";
+    const std::string world = m_folder + "/nodefault/" + PrivateFolder() + "/libzelvsim.so";
     std::filesystem::copy_file(ZELVSIM_FILE, world + ".later");
     arguments = {client, "retry", world + ".later", world};
     reason = "No such file or directory";

@@ -1,6 +1,7 @@
 /* SPDX-License-Identifier: MIT */
 /* The public header compiled as C: the record's layout as a C compiler sees it,
- * and the exports bound from C. */
+ * and the exports bound from C. Also compiled alone in every language mode, C89
+ * to C17 and as C++98 to C++20 (tests/library/library.cmake). */
 #include <stddef.h>
 
 #include "library/ZelvDll.h"
@@ -35,8 +36,10 @@ size_t ZelvDllHeaderOffsetsC(size_t* out, size_t capacity) {
     return n;
 }
 
-/* Every export, bound by name from C. */
-typedef struct ZelvDllExports {
+/* Every export, bound by name from C. (__extension__: the pointer types name
+ * bool, which C89 has only as the compiler's extension; the header's own
+ * declarations need no such help from the program.) */
+__extension__ typedef struct ZelvDllExports {
     bool (*reg)(CmdApiCallback);
     bool (*unreg)(void);
     bool (*establish)(const char*);

@@ -24,7 +24,7 @@ const std::string FIXTURES = std::string(ZELV_SOURCE_DIR) + "/tests/ui/fixtures"
 
 std::string Folder() {
     std::string f = ::testing::TempDir() + "/rc_test_" + std::to_string(::getpid());
-    std::system(("mkdir -p '" + f + "'").c_str());
+    EXPECT_EQ(std::system(("mkdir -p '" + f + "'").c_str()), 0);
     return f;
 }
 

@@ -96,5 +96,5 @@ TEST(FltkSmoke, StartsOnAServerThatEndsWithItsLastClient) {
         status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("sheet "), std::string::npos) << out;
-    std::system(("rm -rf '" + folder + "'").c_str());
+    EXPECT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
 }

@@ -30,7 +30,7 @@ TEST_F(RealWindowTest, EveryWayTheWindowEndsKeepsWhatWasTyped) {
     for (const auto& w : ways) {
         SCOPED_TRACE(w.way);
         const std::string apn = "apn" + std::to_string(++run) + ".zelv";
-        std::system(("rm -rf " + Quote(m_folder + "/config")).c_str());
+        ASSERT_EQ(std::system(("rm -rf " + Quote(m_folder + "/config")).c_str()), 0);
         ASSERT_NO_FATAL_FAILURE(StartAndEstablish());
         Click(APN_CHECK_X, APN_CHECK_Y);
         Click(APN_EDIT_X, APN_EDIT_Y);

@@ -91,7 +91,9 @@ protected:
         m_windowManager.Stop();
         m_xvfb.Stop();
         // A failed run leaves its folder (screenshots, debugger output) to look at.
-        if (!m_folder.empty() && !HasFailure()) std::system(("rm -rf " + Quote(m_folder)).c_str());
+        if (!m_folder.empty() && !HasFailure()) {
+            EXPECT_EQ(std::system(("rm -rf " + Quote(m_folder)).c_str()), 0);
+        }
     }
 
     // Starts openbox on the display (WindowManager::Installed() tells whether

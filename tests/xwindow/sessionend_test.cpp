@@ -202,7 +202,7 @@ TEST_P(SessionEndTest, DuringAStartUpBoxTheBoxAndTheProgramEnd) {
             // The password it could not read is kept as it was.
             EXPECT_NE(profile.find(sealedPassword.substr(0, 60)), std::string::npos) << profile;
         }
-        std::system(("rm -rf " + Quote(Settings()) + "/*").c_str());
+        EXPECT_EQ(std::system(("rm -rf " + Quote(Settings()) + "/*").c_str()), 0);
     }
 }
 
