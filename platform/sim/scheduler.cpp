@@ -4,9 +4,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <system_error>
 #include <thread>
 
 #include "platform/base/threadsafety.h"
+#include "platform/fault/faultinjection.h"
 #include "platform/sync/lock.h"
 #include "platform/threads/thread.h"
 
@@ -37,13 +39,24 @@ Scheduler& Scheduler::Instance() {
 
 void Scheduler::After(uint32_t milliseconds, std::function<void()> job) {
     State& s = TheState();
-    LockGuard g(s.mutex);
-    s.jobs.emplace(Clock::now() + std::chrono::milliseconds(milliseconds), std::move(job));
-    if (!s.started) {
-        s.started = true;
-        StartThread([this] { Run(); }).detach();
+    {
+        LockGuard g(s.mutex);
+        if (!s.started && !fault::ShouldFail(FAULT_CREATE_THREAD)) {
+            try {
+                StartThread([this] { Run(); }).detach();
+                s.started = true;
+            } catch (const std::system_error&) {
+            }
+        }
+        if (s.started) {
+            s.jobs.emplace(Clock::now() + std::chrono::milliseconds(milliseconds), std::move(job));
+            s.wake.notify_one();
+            return;
+        }
     }
-    s.wake.notify_one();
+    // No thread to run it later (the next job tries again to make one): it
+    // runs now, as a job without a delay does.
+    job();
 }
 
 void Scheduler::Run() {

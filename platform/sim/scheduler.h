@@ -13,6 +13,8 @@ class Scheduler {
 public:
     // The process's one scheduler; its thread starts with the first job.
     static Scheduler& Instance();
+    // Runs the job after the time, on the scheduler's thread; at once, on the
+    // caller's thread, when that thread cannot be made.
     void After(uint32_t milliseconds, std::function<void()> job);
 
 private:

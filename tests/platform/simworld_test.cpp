@@ -456,6 +456,36 @@ TEST_F(SimWorldTest, DelayedWritesAndReadsPendAndComplete) {
     EXPECT_EQ(Bytes(buffer, buffer + count), Bytes(request.rbegin(), request.rend()));
 }
 
+// With no thread for the delayed jobs, a delayed write and its answer complete
+// at once rather than never (and nothing is thrown into the caller). In a
+// fresh process, whose scheduler has not started its thread yet.
+TEST_F(SimWorldTest, DelayedWritesAndReadsCompleteAtOnceWithoutASchedulerThread) {
+    const auto completeAtOnce = [this] {
+        AdapterConfig config;
+        config.writeDelayMs = 20;
+        config.readDelayMs = 20;
+        const AdapterId id = AddEchoModem("Zelv QMI Modem", config);
+        DeviceFile nas = OpenService(id, 3);
+        fault::FailFrom(FAULT_CREATE_THREAD, 1);
+        Overlapped writeOv(event);
+        uint32_t written = 0, read = 0;
+        const Bytes request{0x00, 0x07, 0x00, 0x20, 0x00, 0x00, 0x00};
+        const bool wrote = nas.Write(request, &written, &writeOv);
+        uint8_t buffer[64];
+        Overlapped readOv(event);
+        const bool answered = nas.Read(buffer, &read, &readOv);
+        return wrote && written == 7 && answered &&
+               Bytes(buffer, buffer + read) == Bytes(request.rbegin(), request.rend());
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::alarm(60);
+            std::exit(completeAtOnce() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(SimWorldTest, InjectedWriteFailureOnOneServiceFileReachesNoModem) {
     const AdapterId id = AddEchoModem();
     DeviceFile dms = OpenService(id, 2);
