@@ -29,7 +29,9 @@ bool IsPrivate(const struct stat& st, const std::string& what, mode_t forbidden,
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
         reason = what + " has mode " + mode +
-                 ((forbidden & 044) != 0 ? "; only its owner may have access" : "; other users may write to it");
+                 ((forbidden & 044) == 0 ? "; other users may write to it"
+                  : S_ISDIR(st.st_mode)  ? "; only its owner may have access (0700)"
+                                         : "; only its owner may have access (0600)");
         return false;
     }
     return true;

@@ -127,16 +127,7 @@ bool DataProtection::LoadKey(uint8_t (&key)[KEY_SIZE], bool create, std::string&
         error = "the key file " + m_keyPath + " is not a regular file";
         return false;
     }
-    if (st.st_uid != ::geteuid()) {
-        error = "the key file " + m_keyPath + " belongs to another user (uid " + std::to_string(st.st_uid) + ")";
-        return false;
-    }
-    if ((st.st_mode & 077) != 0) {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-        error = "the key file " + m_keyPath + " has mode " + mode + "; only its owner may have access (0600)";
-        return false;
-    }
+    if (!files::IsPrivate(st, "the key file " + m_keyPath, 077, error)) return false;
     // One byte more than a key, to see a file that grew since fstat.
     uint8_t buffer[KEY_SIZE + 1];
     size_t got = 0;
