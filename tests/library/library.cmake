@@ -11,6 +11,20 @@ zelv_publish(test_library PRIVATE library/requestbuilders.h library/debuglogstre
 target_link_libraries(test_library PRIVATE zelvtables)
 target_compile_definitions(test_library PRIVATE ZELVDLL_FILE="$<TARGET_FILE:ZelvDll>"
   ZELV_SOURCE_ROOT="${PROJECT_SOURCE_DIR}")
+# A plain C program that includes the library's header and links the library
+# alone, as an outside program does; it finds the library (and the default
+# world's library) beside it. The suite gets its path as the given definition.
+function(zelv_library_client name definition)
+  add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/library/${name}.c)
+  zelv_warnings(${name})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/library)
+  target_link_libraries(${name} PRIVATE $<TARGET_LINKER_FILE:ZelvDll> Threads::Threads)
+  # Linked as C++: the sanitizer builds' C++ runtime parts come with it.
+  set_target_properties(${name} PROPERTIES BUILD_RPATH "$ORIGIN" LINKER_LANGUAGE CXX)
+  add_dependencies(${name} ZelvDll zelvsim)
+  add_dependencies(test_library ${name})
+  target_compile_definitions(test_library PRIVATE ${definition}="$<TARGET_FILE:${name}>")
+endfunction()
 # A plain C program that loads the library with dlopen(), run by the lifecycle tests.
 add_executable(lifecycleclient ${CMAKE_CURRENT_SOURCE_DIR}/library/lifecycleclient.c)
 zelv_warnings(lifecycleclient)
@@ -24,23 +38,10 @@ add_dependencies(test_library lifecycleclient ZelvDll)
 target_compile_definitions(test_library PRIVATE LIFECYCLE_CLIENT="$<TARGET_FILE:lifecycleclient>")
 # A plain C program that links the library alone and forks, run by the lifecycle
 # tests; it finds the library (and the default world's library) beside it.
-add_executable(forkclient ${CMAKE_CURRENT_SOURCE_DIR}/library/forkclient.c)
-zelv_warnings(forkclient)
-target_include_directories(forkclient PRIVATE ${PROJECT_SOURCE_DIR}/library)
-target_link_libraries(forkclient PRIVATE $<TARGET_LINKER_FILE:ZelvDll> pthread)
-set_target_properties(forkclient PROPERTIES BUILD_RPATH "$ORIGIN" LINKER_LANGUAGE CXX)
-add_dependencies(forkclient ZelvDll zelvsim)
-add_dependencies(test_library forkclient)
-target_compile_definitions(test_library PRIVATE FORK_CLIENT="$<TARGET_FILE:forkclient>")
+zelv_library_client(forkclient FORK_CLIENT)
 # A plain C program of one registration after another and of starts inside the
 # callback: the library's header and the library alone, on the default world.
-add_executable(registrationclient ${CMAKE_CURRENT_SOURCE_DIR}/library/registrationclient.c)
-zelv_warnings(registrationclient)
-target_include_directories(registrationclient PRIVATE ${PROJECT_SOURCE_DIR}/library)
-target_link_libraries(registrationclient PRIVATE $<TARGET_LINKER_FILE:ZelvDll> Threads::Threads)
-set_target_properties(registrationclient PROPERTIES BUILD_RPATH "$ORIGIN" LINKER_LANGUAGE CXX)
-add_dependencies(registrationclient ZelvDll zelvsim)
-add_dependencies(test_library registrationclient)
+zelv_library_client(registrationclient REGISTRATION_CLIENT)
 foreach(run
     "ANewRegistrationHearsNothingOfTheOldOne;rounds;100"
     "ARegistrationMadeInsideTheCallbackHearsNothingQueuedBefore;inside;10"
@@ -63,26 +64,13 @@ target_compile_definitions(test_library PRIVATE BROKENPIPE_CLIENT="$<TARGET_FILE
 # A plain C program written as a daemon is, linking the library alone: it takes
 # the signals it blocks from a signalfd, and it exits while its callback waits
 # for the exiting thread (daemon_test).
-add_executable(daemonclient ${CMAKE_CURRENT_SOURCE_DIR}/library/daemonclient.c)
-zelv_warnings(daemonclient)
-target_include_directories(daemonclient PRIVATE ${PROJECT_SOURCE_DIR}/library)
-target_link_libraries(daemonclient PRIVATE $<TARGET_LINKER_FILE:ZelvDll> Threads::Threads)
-set_target_properties(daemonclient PROPERTIES BUILD_RPATH "$ORIGIN" LINKER_LANGUAGE CXX)
-add_dependencies(daemonclient ZelvDll zelvsim)
-add_dependencies(test_library daemonclient)
-target_compile_definitions(test_library PRIVATE DAEMON_CLIENT="$<TARGET_FILE:daemonclient>")
+zelv_library_client(daemonclient DAEMON_CLIENT)
 # A plain C program linked only with the library, whose device world cannot be
 # had at first (noworld_test); it finds the library (and the default world's
 # library) beside it, so a copy of it beside a copy of the library without the
 # default world runs without one.
-add_executable(worldclient ${CMAKE_CURRENT_SOURCE_DIR}/library/worldclient.c)
-zelv_warnings(worldclient)
-target_include_directories(worldclient PRIVATE ${PROJECT_SOURCE_DIR}/library)
-target_link_libraries(worldclient PRIVATE $<TARGET_LINKER_FILE:ZelvDll> Threads::Threads)
-set_target_properties(worldclient PROPERTIES BUILD_RPATH "$ORIGIN" LINKER_LANGUAGE CXX)
-add_dependencies(worldclient ZelvDll zelvsim)
-add_dependencies(test_library worldclient)
-target_compile_definitions(test_library PRIVATE WORLD_CLIENT="$<TARGET_FILE:worldclient>"
+zelv_library_client(worldclient WORLD_CLIENT)
+target_compile_definitions(test_library PRIVATE
   ZELVPLATFORM_FILE="$<TARGET_FILE:zelvplatform>" ZELVSIM_FILE="$<TARGET_FILE:zelvsim>"
   ZELV_PRIVATE_FOLDER="${ZELV_PRIVATE_FOLDER}")
 # The public header in every language mode a program may be built in, the
