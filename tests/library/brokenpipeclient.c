@@ -23,11 +23,11 @@
 
 #include "library/ZelvDll.h"
 
-#define MODEM_NAME "Zelv QMI Modem"
-#define WAIT_SECONDS 30
+#define CLIENT_NAME "brokenpipeclient"
+#include "clientwait.h"
 
-static pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
-static pthread_cond_t g_changed = PTHREAD_COND_INITIALIZER;
+#define MODEM_NAME "Zelv QMI Modem"
+
 static int g_listed;    /* a DT_AVAILABLE record named the modem */
 static int g_connected; /* DT_CONNECT */
 static int g_signal;    /* MT_GET_SIGNAL_STRENGTH_RSP */
@@ -55,62 +55,25 @@ static void Callback(const CmdApiEvent* event) {
     pthread_mutex_unlock(&g_lock);
 }
 
-static void Fail(int status, const char* what) {
-    fprintf(stderr, "brokenpipeclient: %s\n", what);
-    exit(status);
-}
-
-/* Waits until *flag is no longer 0 and fails the run unless it became 1. */
-static void WaitFor(const int* flag, const char* what) {
-    struct timespec until;
-    clock_gettime(CLOCK_REALTIME, &until);
-    until.tv_sec += WAIT_SECONDS;
-    pthread_mutex_lock(&g_lock);
-    while (*flag == 0) {
-        if (pthread_cond_timedwait(&g_changed, &g_lock, &until) == ETIMEDOUT) break;
-    }
-    const int value = *flag;
-    pthread_mutex_unlock(&g_lock);
-    if (value != 1) Fail(2, what);
-}
-
-static int PipeSignalBlocked(void) {
-    sigset_t mask;
-    pthread_sigmask(SIG_BLOCK, NULL, &mask);
-    return sigismember(&mask, SIGPIPE);
-}
-
-static int PipeSignalPending(void) {
-    sigset_t pending;
-    sigpending(&pending);
-    return sigismember(&pending, SIGPIPE);
-}
-
 int main(void) {
-    struct sigaction before;
-    sigaction(SIGPIPE, NULL, &before);
-    const int blockedBefore = PipeSignalBlocked();
+    const struct PipeSignal before = PipeSignalNow();
 
     if (!CmdApi_Register(Callback)) Fail(2, "CmdApi_Register refused");
     char buffer[64];
     while (read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
     }
-    WaitFor(&g_listed, "the modem was not listed");
+    WaitFor(&g_listed, 1, "the modem was not listed");
     if (!CmdApi_EstablishDevice(MODEM_NAME)) Fail(2, "CmdApi_EstablishDevice refused");
-    WaitFor(&g_connected, "no DT_CONNECT");
+    WaitFor(&g_connected, 1, "no DT_CONNECT");
     if (!CmdApi_GetSignalStrengthReq()) Fail(2, "CmdApi_GetSignalStrengthReq refused");
-    WaitFor(&g_signal, "the signal strength was not answered");
+    WaitFor(&g_signal, 1, "the signal strength was not answered");
     if (CmdApi_StartConnectionReq(NULL, NULL, NULL, NULL, "internet", NULL, 0, NULL, NULL) == 0)
         Fail(2, "the start returned 0");
-    WaitFor(&g_started, "the call was not started");
+    WaitFor(&g_started, 1, "the call was not started");
     if (!CmdApi_StopConnectionReq(g_handle)) Fail(2, "CmdApi_StopConnectionReq refused");
-    WaitFor(&g_stopped, "the call was not stopped");
+    WaitFor(&g_stopped, 1, "the call was not stopped");
     CmdApi_Unregister();
 
-    struct sigaction after;
-    sigaction(SIGPIPE, NULL, &after);
-    if (after.sa_handler != before.sa_handler) Fail(3, "SIGPIPE's disposition changed");
-    if (PipeSignalBlocked() != blockedBefore) Fail(3, "SIGPIPE's place in the thread's mask changed");
-    if (PipeSignalPending()) Fail(3, "a SIGPIPE is pending");
+    ExpectPipeSignalAsBefore(before);
     return 0;
 }

@@ -32,11 +32,11 @@
 
 #include "ZelvDll.h"
 
-#define MODEM_NAME "Zelv QMI Modem"
-#define WAIT_SECONDS 30
+#define CLIENT_NAME "daemonclient"
+#include "clientwait.h"
 
-static pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
-static pthread_cond_t g_changed = PTHREAD_COND_INITIALIZER;
+#define MODEM_NAME "Zelv QMI Modem"
+
 static int g_listed;    /* a DT_AVAILABLE record named the modem */
 static int g_connected; /* DT_CONNECT */
 static int g_started;   /* MT_START_CONNECTION_RSP */
@@ -70,29 +70,9 @@ static void Callback(const CmdApiEvent* event) {
     }
 }
 
-static void Fail(int status, const char* what) {
-    fprintf(stderr, "daemonclient: %s\n", what);
-    exit(status);
-}
-
-/* Waits until *flag is set; fails the run after WAIT_SECONDS. */
-static void WaitFor(const int* flag, const char* what) {
-    struct timespec until;
-    clock_gettime(CLOCK_REALTIME, &until);
-    until.tv_sec += WAIT_SECONDS;
-    pthread_mutex_lock(&g_lock);
-    while (!*flag) {
-        if (pthread_cond_timedwait(&g_changed, &g_lock, &until) == ETIMEDOUT) {
-            pthread_mutex_unlock(&g_lock);
-            Fail(2, what);
-        }
-    }
-    pthread_mutex_unlock(&g_lock);
-}
-
 static void RegisterAndList(void) {
     if (!CmdApi_Register(Callback)) Fail(2, "CmdApi_Register refused");
-    WaitFor(&g_listed, "the modem was not listed");
+    WaitFor(&g_listed, 1, "the modem was not listed");
 }
 
 static int Signals(void) {
@@ -106,12 +86,12 @@ static int Signals(void) {
 
     RegisterAndList();
     if (!CmdApi_EstablishDevice(MODEM_NAME)) Fail(2, "CmdApi_EstablishDevice refused");
-    WaitFor(&g_connected, "no DT_CONNECT");
+    WaitFor(&g_connected, 1, "no DT_CONNECT");
     if (CmdApi_StartConnectionReq(NULL, NULL, NULL, NULL, "internet", NULL, 0, NULL, NULL) == 0)
         Fail(2, "the start returned 0");
-    WaitFor(&g_started, "no MT_START_CONNECTION_RSP");
+    WaitFor(&g_started, 1, "no MT_START_CONNECTION_RSP");
     if (!CmdApi_GetSignalStrengthReq()) Fail(2, "CmdApi_GetSignalStrengthReq refused");
-    WaitFor(&g_signal, "no MT_GET_SIGNAL_STRENGTH_RSP");
+    WaitFor(&g_signal, 1, "no MT_GET_SIGNAL_STRENGTH_RSP");
 
     /* Every thread it made was made from this one: its mask is as it was. */
     sigset_t now;
@@ -142,7 +122,7 @@ static int ExitHeld(void) {
     pthread_mutex_unlock(&g_lock);
     if (!CmdApi_EstablishDevice(MODEM_NAME)) Fail(2, "CmdApi_EstablishDevice refused");
     /* The callback has marked it and is on its way to wait for g_exiting. */
-    WaitFor(&g_connected, "no DT_CONNECT");
+    WaitFor(&g_connected, 1, "no DT_CONNECT");
     exit(0);
 }
 

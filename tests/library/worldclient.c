@@ -33,12 +33,12 @@
 
 #include "ZelvDll.h"
 
+#define CLIENT_NAME "worldclient"
+#include "clientwait.h"
+
 #define MODEM_NAME "Zelv QMI Modem"
-#define WAIT_SECONDS 30
 #define MAX_HELD 4096
 
-static pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
-static pthread_cond_t g_changed = PTHREAD_COND_INITIALIZER;
 static int g_listed;    /* a DT_AVAILABLE record named the modem */
 static int g_connected; /* DT_CONNECT 1, DT_CONNECT_FAIL -1 */
 
@@ -56,37 +56,6 @@ static void Callback(const CmdApiEvent* event) {
     }
     pthread_cond_broadcast(&g_changed);
     pthread_mutex_unlock(&g_lock);
-}
-
-static void Fail(int status, const char* what) {
-    fprintf(stderr, "worldclient: %s\n", what);
-    exit(status);
-}
-
-/* Waits until *flag is no longer 0 and fails the run unless it became want. */
-static void WaitFor(const int* flag, int want, const char* what) {
-    struct timespec until;
-    clock_gettime(CLOCK_REALTIME, &until);
-    until.tv_sec += WAIT_SECONDS;
-    pthread_mutex_lock(&g_lock);
-    while (*flag == 0) {
-        if (pthread_cond_timedwait(&g_changed, &g_lock, &until) == ETIMEDOUT) break;
-    }
-    const int value = *flag;
-    pthread_mutex_unlock(&g_lock);
-    if (value != want) Fail(2, what);
-}
-
-static int PipeSignalBlocked(void) {
-    sigset_t mask;
-    pthread_sigmask(SIG_BLOCK, NULL, &mask);
-    return sigismember(&mask, SIGPIPE);
-}
-
-static int PipeSignalPending(void) {
-    sigset_t pending;
-    sigpending(&pending);
-    return sigismember(&pending, SIGPIPE);
 }
 
 static void Unlisted(int pending) {
@@ -137,9 +106,7 @@ static void Retry(const char* from, const char* to) {
 }
 
 int main(int argc, char** argv) {
-    struct sigaction before;
-    sigaction(SIGPIPE, NULL, &before);
-    const int blockedBefore = PipeSignalBlocked();
+    const struct PipeSignal before = PipeSignalNow();
 
     if (argc >= 2 && strcmp(argv[1], "unlisted") == 0) {
         Unlisted(argc >= 3 && strcmp(argv[2], "pending") == 0);
@@ -149,10 +116,6 @@ int main(int argc, char** argv) {
         Fail(4, "usage: worldclient unlisted [pending] | retry [<from> <to>]");
     }
 
-    struct sigaction after;
-    sigaction(SIGPIPE, NULL, &after);
-    if (after.sa_handler != before.sa_handler) Fail(3, "SIGPIPE's disposition changed");
-    if (PipeSignalBlocked() != blockedBefore) Fail(3, "SIGPIPE's place in the thread's mask changed");
-    if (PipeSignalPending()) Fail(3, "a SIGPIPE is pending");
+    ExpectPipeSignalAsBefore(before);
     return 0;
 }
