@@ -1,15 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "core/sendabletext.h"
 
-#include <algorithm>
-
-bool IsControlCharacter(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7F;
-}
-
-bool HasControlCharacter(std::string_view value) { return std::any_of(value.begin(), value.end(), IsControlCharacter); }
-
 TextFault FindTextFault(std::string_view value, TokenForm form) {
     if (value.size() >= TEXT_ARGUMENT_LIMIT) return TextFault::TooLong;
     if (HasControlCharacter(value)) return TextFault::ControlCharacter;

@@ -3,16 +3,20 @@
 // value as one white-space separated token, ends an attribute at the first
 // brace and reads the word NULL as an empty value, so a value with white space
 // inside, a brace or that word would not arrive as itself; nor is a control
-// character or a text of TEXT_ARGUMENT_LIMIT characters or more sent. The
-// command interface refuses such a text; the desktop program uses the same
-// rule to tell a person which field cannot be sent before it asks.
+// character or a text of TEXT_ARGUMENT_LIMIT bytes or more sent. The command
+// interface refuses such a text; the desktop program uses the same rule to
+// tell a person which field cannot be sent before it asks. The bound and the
+// control characters are those of every text argument, the device name's too
+// (platform/base/text.h, which the device world keeps as well).
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
-// A text argument is refused at this many characters or more.
-inline constexpr size_t TEXT_ARGUMENT_LIMIT = 255;
+#include "platform/base/text.h"
+
+// A text argument is refused at this many bytes or more.
+using platform::TEXT_ARGUMENT_LIMIT;
 
 // What the text form's tokenizer takes for white space.
 inline constexpr std::string_view TOKEN_SPACE = " \t\n\v\f\r";
@@ -34,7 +38,7 @@ enum class TokenForm {
 // Why a value cannot be sent; None when it can.
 enum class TextFault {
     None,
-    TooLong,           // TEXT_ARGUMENT_LIMIT characters or more
+    TooLong,           // TEXT_ARGUMENT_LIMIT bytes or more
     ControlCharacter,  // 0x00 to 0x1F or 0x7F anywhere (a tab included)
     Brace,             // '{' or '}' anywhere
     EmptyValueWord,    // the value that would arrive is the word NULL
@@ -47,11 +51,12 @@ enum class TextFault {
 TextFault FindTextFault(std::string_view value, TokenForm form);
 
 // 0x00 to 0x1F and 0x7F.
-bool IsControlCharacter(char c);
-bool HasControlCharacter(std::string_view value);
+using platform::HasControlCharacter;
+using platform::IsControlCharacter;
 
-// The start request's texts in the order of its export's arguments (and of
-// its attribute lines), and how its builder writes each.
+// The start request's texts in the order of its export's text arguments and of
+// its attribute lines (the number AuthPref, no text, comes between the IPv4
+// address and the user name).
 enum StartText : size_t {
     START_PRIMARY_DNS,
     START_SECONDARY_DNS,
@@ -63,7 +68,34 @@ enum StartText : size_t {
     START_PASSWORD,
     START_TEXT_COUNT
 };
-inline constexpr TokenForm START_TEXT_FORMS[START_TEXT_COUNT] = {
-    TokenForm::AsGiven, TokenForm::AsGiven, TokenForm::AsGiven, TokenForm::AsGiven,
-    TokenForm::Trimmed, TokenForm::AsGiven, TokenForm::Trimmed, TokenForm::Trimmed,
+
+// One text of the start request: which argument it is, how the builder
+// writes it (and so what the export takes) and the label of its attribute
+// line. The one description of these texts: the export checks its arguments
+// by it, the builder writes the lines by it and the desktop program checks
+// its fields by it.
+struct StartTextField {
+    StartText argument;
+    TokenForm form;
+    std::string_view label;
 };
+inline constexpr StartTextField START_TEXT_FIELDS[START_TEXT_COUNT] = {
+    {START_PRIMARY_DNS, TokenForm::AsGiven, "PrimaryDnsPref"},
+    {START_SECONDARY_DNS, TokenForm::AsGiven, "SecondaryDnsPref"},
+    {START_PRIMARY_NBNS, TokenForm::AsGiven, "PrimaryNbnsPref"},
+    {START_SECONDARY_NBNS, TokenForm::AsGiven, "SecondaryNbnsPref"},
+    {START_APN_NAME, TokenForm::Trimmed, "ApnName"},
+    {START_IPV4_ADDRESS, TokenForm::AsGiven, "Ipv4AddrPref"},
+    {START_USER_NAME, TokenForm::Trimmed, "Username"},
+    {START_PASSWORD, TokenForm::Trimmed, "Password"},
+};
+// The text whose attribute line AuthPref follows.
+inline constexpr StartText START_TEXT_BEFORE_AUTH = START_IPV4_ADDRESS;
+
+// Each row stands at its argument's place.
+constexpr bool StartTextFieldsInOrder() {
+    for (size_t i = 0; i < START_TEXT_COUNT; ++i)
+        if (START_TEXT_FIELDS[i].argument != i) return false;
+    return true;
+}
+static_assert(StartTextFieldsInOrder());

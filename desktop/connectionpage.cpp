@@ -51,16 +51,18 @@ constexpr OverridePair OVERRIDES[] = {
     {IDC_PASSWORD_CHECK, IDC_PASSWORD_EDIT, "passwordCheck", "passwordEdit", FieldKind::Password, START_PASSWORD},
 };
 constexpr size_t PAIR_COUNT = std::size(OVERRIDES);
+// Every text of the start request has its one field.
+constexpr bool EveryStartTextHasOneField() {
+    for (const StartTextField& text : START_TEXT_FIELDS) {
+        size_t fields = 0;
+        for (const OverridePair& p : OVERRIDES) fields += p.startText == text.argument ? 1 : 0;
+        if (fields != 1) return false;
+    }
+    return true;
+}
+static_assert(EveryStartTextHasOneField());
 // The device name is saved after the fourth pair.
 constexpr size_t DEVICE_NAME_AFTER = 4;
-
-// The texts of StartConnectionParams in the order of the start request's
-// arguments (StartText).
-constexpr std::string StartConnectionParams::*START_TEXTS[START_TEXT_COUNT] = {
-    &StartConnectionParams::primaryDns,    &StartConnectionParams::secondaryDns, &StartConnectionParams::primaryNbns,
-    &StartConnectionParams::secondaryNbns, &StartConnectionParams::apnName,      &StartConnectionParams::ipv4Address,
-    &StartConnectionParams::userName,      &StartConnectionParams::password,
-};
 
 constexpr int8_t SIGNAL_THRESHOLDS[] = {-106, -100, -93, -86, -80};
 
@@ -103,21 +105,23 @@ std::string PasswordNotSealedText(const std::string& error) {
 }  // namespace
 
 size_t StartConnectionParams::FindUnsendable(TextFault& fault) const {
-    for (size_t i = 0; i < START_TEXT_COUNT; ++i) {
-        const std::string& text = this->*START_TEXTS[i];
+    for (const StartTextField& field : START_TEXT_FIELDS) {
+        const std::string& text = texts[field.argument];
         // An empty text is no override: it is not sent at all.
         if (text.empty()) continue;
-        fault = FindTextFault(text, START_TEXT_FORMS[i]);
-        if (fault != TextFault::None) return i;
+        fault = FindTextFault(text, field.form);
+        if (fault != TextFault::None) return field.argument;
     }
     fault = TextFault::None;
     return START_TEXT_COUNT;
 }
 
 int32_t StartConnectionParams::SendRequest() const {
-    return CmdApi_StartConnectionReq(OrNull(primaryDns), OrNull(secondaryDns), OrNull(primaryNbns),
-                                     OrNull(secondaryNbns), OrNull(apnName), OrNull(ipv4Address),
-                                     static_cast<uint32_t>(authPreference), OrNull(userName), OrNull(password));
+    const auto text = [&](StartText argument) { return OrNull(texts[argument]); };
+    return CmdApi_StartConnectionReq(text(START_PRIMARY_DNS), text(START_SECONDARY_DNS), text(START_PRIMARY_NBNS),
+                                     text(START_SECONDARY_NBNS), text(START_APN_NAME), text(START_IPV4_ADDRESS),
+                                     static_cast<uint32_t>(authPreference), text(START_USER_NAME),
+                                     text(START_PASSWORD));
 }
 
 ConnectionPage::ConnectionPage() : CPropertyPage(IDD_CONNECTION) { m_psp.flags &= ~PSP_HASHELP; }
@@ -312,7 +316,7 @@ StartConnectionParams ConnectionPage::GetStartConnectionParams() {
         if (p.kind == FieldKind::AuthList)
             params.authPreference = Combo(p.field)->GetCurSel() + 1;
         else
-            params.*START_TEXTS[p.startText] = GetDlgItem(p.field)->GetWindowText();
+            params.texts[p.startText] = GetDlgItem(p.field)->GetWindowText();
     }
     return params;
 }

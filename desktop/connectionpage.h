@@ -17,14 +17,8 @@ class ZelvaneDlg;
 
 // The overrides of a start request; an empty text is no override.
 struct StartConnectionParams {
-    std::string primaryDns;
-    std::string secondaryDns;
-    std::string primaryNbns;
-    std::string secondaryNbns;
-    std::string apnName;
-    std::string ipv4Address;
-    std::string userName;
-    std::string password;
+    // By the start request's texts (START_TEXT_FIELDS).
+    std::string texts[START_TEXT_COUNT];
     int authPreference = 0;  // 0: none given; 1 PAP, 2 CHAP, 3 PAP and CHAP
 
     // The first text the library would not send (START_TEXT_COUNT when it

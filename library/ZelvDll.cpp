@@ -741,9 +741,11 @@ bool CmdApi_EstablishDevice(const char* deviceName) {
                                         : std::string_view(deviceName, ::strnlen(deviceName, TEXT_ARGUMENT_LIMIT));
     CMDAPI_LOG << "CmdApi: CmdApi_EstablishDevice(\"" << EscapeControlCharacters(logged) << "\")" << std::endl;
     if (!context.callback.IsStored()) return false;
+    // The rule the device world names its adapters by.
     bool tooLong = false;
     const std::string_view name = MeasureTextArgument(deviceName, tooLong);
-    if (deviceName == nullptr || tooLong || HasControlCharacter(name)) return false;
+    if (deviceName == nullptr || tooLong || platform::FindDeviceNameFault(name) != platform::DeviceNameFault::None)
+        return false;
     if (!MessageManager::Instance().EstablishDevice(std::string(name))) {
         CMDAPI_LOG << "CmdApi: CmdApi_EstablishDevice() EstablishDevice() -> returned false" << std::endl;
     }
@@ -776,19 +778,19 @@ int32_t CmdApi_StartConnectionReq(const char* primaryDns, const char* secondaryD
         CMDAPI_LOG << "CmdApi: CmdApi_StartConnection()" << std::endl;
         if (!context.callback.IsStored()) return 0;
         if (authPreference > 3) return 0;
+        // The text arguments in the order of START_TEXT_FIELDS, by which they
+        // are checked and written.
         const char* const texts[START_TEXT_COUNT] = {primaryDns, secondaryDns, primaryNbns, secondaryNbns,
                                                      apnName,    ipv4Address,  userName,    password};
-        for (size_t i = 0; i < START_TEXT_COUNT; ++i) {
-            if (!TextArgumentFits(texts[i], START_TEXT_FORMS[i])) return 0;
+        for (const StartTextField& field : START_TEXT_FIELDS) {
+            if (!TextArgumentFits(texts[field.argument], field.form)) return 0;
         }
 
         if (waits) {
             context.startTransactionId.store(0);
             context.startEvent.Reset();
         }
-        const std::string text =
-            Build_WDSStartNetworkInterfaceReq(primaryDns, secondaryDns, primaryNbns, secondaryNbns, apnName,
-                                              ipv4Address, authPreference, userName, password);
+        const std::string text = Build_WDSStartNetworkInterfaceReq(texts, authPreference);
         if (!text.empty()) MessageManager::Instance().SendMessage(text, sent);
         return sent;
     };

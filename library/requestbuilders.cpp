@@ -4,8 +4,6 @@
 #include <charconv>
 #include <string_view>
 
-#include "core/sendabletext.h"
-
 namespace {
 
 // Collects the attribute lines of one request in one string: the name line,
@@ -67,19 +65,17 @@ std::string TrimRequestText(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
-std::string Build_WDSStartNetworkInterfaceReq(const char* primaryDns, const char* secondaryDns, const char* primaryNbns,
-                                              const char* secondaryNbns, const char* apnName, const char* ipv4Address,
-                                              uint32_t authPreference, const char* userName, const char* password) {
+std::string Build_WDSStartNetworkInterfaceReq(const char* const (&texts)[START_TEXT_COUNT], uint32_t authPreference) {
     RequestText r("QMI_WDS_START_NETWORK_INTERFACE_REQ");
-    if (primaryDns) r.Add("PrimaryDnsPref", primaryDns);
-    if (secondaryDns) r.Add("SecondaryDnsPref", secondaryDns);
-    if (primaryNbns) r.Add("PrimaryNbnsPref", primaryNbns);
-    if (secondaryNbns) r.Add("SecondaryNbnsPref", secondaryNbns);
-    if (apnName) r.Add("ApnName", TrimmedOrNull(apnName));
-    if (ipv4Address) r.Add("Ipv4AddrPref", ipv4Address);
-    if (authPreference != 0) r.Add("AuthPref", int64_t{authPreference});
-    if (userName) r.Add("Username", TrimmedOrNull(userName));
-    if (password) r.Add("Password", TrimmedOrNull(password));
+    for (const StartTextField& field : START_TEXT_FIELDS) {
+        if (const char* text = texts[field.argument]) {
+            if (field.form == TokenForm::Trimmed)
+                r.Add(field.label, TrimmedOrNull(text));
+            else
+                r.Add(field.label, text);
+        }
+        if (field.argument == START_TEXT_BEFORE_AUTH && authPreference != 0) r.Add("AuthPref", int64_t{authPreference});
+    }
     return r.TakeBraced();
 }
 

@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <string>
 
-// Texts may be null (the attribute is left out). ApnName, Username and Password
-// are trimmed and written "NULL" when nothing is left; the four DNS and NBNS
-// texts and the IPv4 text are written unchanged. AuthPref only when not 0.
-std::string Build_WDSStartNetworkInterfaceReq(const char* primaryDns, const char* secondaryDns, const char* primaryNbns,
-                                              const char* secondaryNbns, const char* apnName, const char* ipv4Address,
-                                              uint32_t authPreference, const char* userName, const char* password);
+#include "core/sendabletext.h"
+
+// The texts in the order of START_TEXT_FIELDS, each written as its row says;
+// a null one is left out. A Trimmed text (ApnName, Username, Password) is
+// trimmed and written "NULL" when nothing is left; the others (the four DNS
+// and NBNS texts and the IPv4 text) are written unchanged. AuthPref only when
+// not 0.
+std::string Build_WDSStartNetworkInterfaceReq(const char* const (&texts)[START_TEXT_COUNT], uint32_t authPreference);
 std::string Build_WDSAbortReq(uint32_t transactionId);
 std::string Build_WDSStopNetworkInterfaceReq(uint32_t packetDataHandle);
 std::string Build_NASGetSignalStrengthReq();

@@ -74,11 +74,19 @@ bool ParseLine(std::string_view line, WorldFileEntry& entry, std::string& reason
         reason = "the hardware id is empty";
         return false;
     }
+    // Either may be the name the adapter is listed by: each is one that the
+    // command interface takes back as a device name.
     for (const auto& [text, what] : {std::pair{&c.friendlyName, "friendly name"}, {&c.description, "description"}}) {
-        if (text->size() > MAX_NAME_LENGTH) {
-            reason = std::string("the ") + what + " has " + std::to_string(text->size()) + " characters, more than " +
-                     std::to_string(MAX_NAME_LENGTH);
-            return false;
+        switch (FindDeviceNameFault(*text)) {
+            case DeviceNameFault::TooLong:
+                reason = std::string("the ") + what + " has " + std::to_string(text->size()) + " bytes, more than " +
+                         std::to_string(MAX_NAME_LENGTH);
+                return false;
+            case DeviceNameFault::ControlCharacter:
+                reason = std::string("the ") + what + " holds a control character";
+                return false;
+            case DeviceNameFault::None:
+                break;
         }
     }
     if (const size_t list = HardwareIdListBytes(c.hardwareId); list > MAX_HARDWARE_ID_LIST) {

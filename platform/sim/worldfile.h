@@ -12,14 +12,16 @@
 // Fields are separated by '|' and stripped of blanks at both ends. kind is
 // qmi-modem, usb-adapter or adapter. The friendly name may be empty (the
 // adapter then goes by its description); the description and the hardware id
-// may not. The friendly name and the description have at most MAX_NAME_LENGTH
-// (255) characters, and the hardware id's list as device enumeration gives it
-// (the id, and the id without its "&REV_" part when it has one, each with a
-// zero byte, and one more zero byte) at most MAX_HARDWARE_ID_LIST (256) bytes,
-// so that a reader of 256 bytes lists the adapter: an id of at most 254
-// characters without a "&REV_" part, of at most 131 with one such as
-// "&REV_0100" at its end. USB kinds need a hardware id
-// that starts with "USB\", the adapter kind one that does not. Options
+// may not. The friendly name and the description are names the command
+// interface takes as a device name (platform/base/text.h: at most
+// MAX_NAME_LENGTH, 254, bytes and no control character, a tab included), and
+// the hardware id's list as device enumeration gives it (the id, and the id
+// without its "&REV_" part when it has one, each with a zero byte, and one
+// more zero byte) at most MAX_HARDWARE_ID_LIST (256) bytes, so that a reader
+// of 256 bytes lists the adapter: an id of at most 254 bytes without a
+// "&REV_" part, of at most 131 with one such as "&REV_0100" at its end. USB
+// kinds need a hardware id that starts with "USB\", the adapter kind one that
+// does not. Options
 // (blank-separated words in the fifth field):
 //   control=normal|none|missing|failing   the control-file entry (USB kinds;
 //                                         default normal for qmi-modem, none
@@ -38,12 +40,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/text.h"
 #include "platform/sim/world.h"
 
 namespace platform::sim {
 
 inline constexpr size_t MAX_WORLD_FILE = 1u << 20;
-inline constexpr size_t MAX_NAME_LENGTH = 255;
+// The longest device name, in bytes.
+inline constexpr size_t MAX_NAME_LENGTH = TEXT_ARGUMENT_LIMIT - 1;
 inline constexpr size_t MAX_HARDWARE_ID_LIST = 256;
 
 struct WorldFileEntry {

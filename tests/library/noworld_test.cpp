@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 // A program using only the library whose device world cannot be had: a world
 // file that is missing, one of more adapters than a world holds, one with a
-// hardware id too long to be listed, or the default world missing beside the
-// platform library. The library says why on standard error, also when that goes to a
-// reader that has gone (never SIGPIPE, and a SIGPIPE pending for the process
-// before stays the one pending); a default world that could not be loaded for
-// want of a file descriptor is loaded at the next CmdApi_Register
-// (worldclient.c).
+// hardware id too long to be listed or a name the library would not take as a
+// device name, or the default world missing beside the platform library. The
+// library says why on standard error, also when that goes to a reader that has
+// gone (never SIGPIPE, and a SIGPIPE pending for the process before stays the
+// one pending); a default world that could not be loaded for want of a file
+// descriptor is loaded at the next CmdApi_Register (worldclient.c). And every
+// name a world file does take is one the library connects to.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -84,7 +85,13 @@ protected:
 TEST_F(NoDeviceWorld, ToldOnAStandardErrorWhoseReaderHasGoneWithoutSigpipe) {
     const std::string missing = m_folder + "/missing.world";
     const std::string tooMany = m_folder + "/toomany.world", longId = m_folder + "/longid.world";
+    const std::string longName = m_folder + "/longname.world", controlName = m_folder + "/controlname.world";
     {
+        // Names CmdApi_EstablishDevice would refuse.
+        std::ofstream(longName) << "qmi-modem | " << std::string(255, 'n')
+                                << " | Zelv QMI Network Adapter | USB\\VID_F5E1&PID_0001\n";
+        std::ofstream(controlName)
+            << "qmi-modem | Zelv QMI Modem\x01 | Zelv QMI Network Adapter | USB\\VID_F5E1&PID_0001\n";
         std::ofstream many(tooMany);
         // 65 modems: one thread each, were they all made.
         for (int i = 0; i < 65; ++i)
@@ -104,6 +111,12 @@ TEST_F(NoDeviceWorld, ToldOnAStandardErrorWhoseReaderHasGoneWithoutSigpipe) {
         {"a hardware id too long to be listed", WORLD_CLIENT, longId,
          "zelv: bad device world file (ZELV_DEVICE_WORLD): " + longId +
              ": line 1: the hardware id is too long: device enumeration lists it in 306 bytes, more than 256\n"},
+        {"a name of 255 bytes", WORLD_CLIENT, longName,
+         "zelv: bad device world file (ZELV_DEVICE_WORLD): " + longName +
+             ": line 1: the friendly name has 255 bytes, more than 254\n"},
+        {"a name with a control character", WORLD_CLIENT, controlName,
+         "zelv: bad device world file (ZELV_DEVICE_WORLD): " + controlName +
+             ": line 1: the friendly name holds a control character\n"},
         {"no default world beside the platform library", copy, "",
          "zelv: no device world: " + m_folder + "/nodefault/" + PrivateFolder() +
              "/libzelvsim.so: cannot open shared object file: No such file or directory\n"},
@@ -168,6 +181,34 @@ TEST_F(NoDeviceWorld, ADefaultWorldNotLoadedAtOneRegisterIsLoadedAtTheNext) {
     EXPECT_EQ(told.rfind("zelv: no device world: ", 0), 0u) << told;
     EXPECT_NE(told.find(reason), std::string::npos) << told;
     EXPECT_EQ(told.find('\n'), told.size() - 1) << told;
+}
+
+// Every name a world file takes is one the library takes back as a device
+// name: the longest (in one-byte and in three-byte characters), one given only
+// as the description, and names with what no request's text may hold (braces,
+// blanks, the word NULL, bytes that are no UTF-8). Each is listed, taken by
+// CmdApi_EstablishDevice and connects (worldclient.c).
+TEST_F(NoDeviceWorld, EveryNameAWorldFileListsIsOneTheLibraryConnectsTo) {
+    std::string euros;
+    for (int i = 0; i < 84; ++i) euros += "\xE2\x82\xAC";
+    const std::string names[] = {
+        std::string(254, 'n'), euros + "ab", "Modem {1} NULL", "\xFF\xFE Modem \xC3", "Modem @Home & #5",
+    };
+    const std::string world = m_folder + "/names.world";
+    {
+        std::ofstream file(world);
+        for (const std::string& name : names)
+            file << "qmi-modem | " << name << " | Zelv QMI Network Adapter | USB\\VID_F5E1&PID_0001\n";
+        // Listed by its description.
+        file << "qmi-modem | | " << std::string(254, 'd') << " | USB\\VID_F5E1&PID_0001\n";
+    }
+    const std::string errors = m_folder + "/stderr";
+    const int file = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(file, 0);
+    const int status = Run({WORLD_CLIENT, "names", std::to_string(std::size(names) + 1)}, world, file);
+    ::close(file);
+    ExpectExitZero(status, ReadFile(errors));
+    EXPECT_EQ(ReadFile(errors), "");
 }
 
 }  // namespace

@@ -14,6 +14,11 @@
  *       then listed. With <from> and <to>, the first registration has its
  *       descriptors but finds no default world, which is then renamed from
  *       <from> to <to> (where the library looks for it).
+ *   worldclient names <count>
+ *       registers and waits until the world's <count> adapters are listed;
+ *       then asks for each by the name it is listed by: CmdApi_EstablishDevice
+ *       takes every one, and each connects (DT_CONNECT) and is let go again
+ *       (DT_DISCONNECT). For a world file whose adapters are all modems.
  *
  * It writes nothing itself but a failure, on standard error. Exit status 0
  * when every step was heard and SIGPIPE is handled as at the start (its
@@ -41,18 +46,32 @@
 
 static int g_listed;    /* a DT_AVAILABLE record named the modem */
 static int g_connected; /* DT_CONNECT 1, DT_CONNECT_FAIL -1 */
+static int g_ended;     /* DT_DISCONNECT 1 */
+/* The names of the last DT_AVAILABLE record, as it gave them. */
+static char g_names[64 * 256 + 1];
+static size_t g_namesBytes;
+static int g_namesCount;
 
 static void Callback(const CmdApiEvent* event) {
     if (event->category != CATEGORY_DEVICE) return;
     pthread_mutex_lock(&g_lock);
     if (event->eventCode == DT_AVAILABLE) {
-        for (const char* name = event->u.Device.DeviceNames; *name != '\0'; name += strlen(name) + 1) {
+        int count = 0;
+        const char* name = event->u.Device.DeviceNames;
+        for (; *name != '\0'; name += strlen(name) + 1, ++count) {
             if (strcmp(name, MODEM_NAME) == 0) g_listed = 1;
+        }
+        g_namesBytes = (size_t)(name - event->u.Device.DeviceNames) + 1;
+        if (g_namesBytes <= sizeof g_names) {
+            memcpy(g_names, event->u.Device.DeviceNames, g_namesBytes);
+            g_namesCount = count;
         }
     } else if (event->eventCode == DT_CONNECT) {
         g_connected = 1;
     } else if (event->eventCode == DT_CONNECT_FAIL) {
         g_connected = -1;
+    } else if (event->eventCode == DT_DISCONNECT) {
+        g_ended = 1;
     }
     pthread_cond_broadcast(&g_changed);
     pthread_mutex_unlock(&g_lock);
@@ -105,6 +124,36 @@ static void Retry(const char* from, const char* to) {
     CmdApi_Unregister();
 }
 
+static void Names(int count) {
+    static char names[sizeof g_names];
+    struct timespec until;
+    if (!CmdApi_Register(Callback)) Fail(2, "CmdApi_Register refused");
+    clock_gettime(CLOCK_REALTIME, &until);
+    until.tv_sec += WAIT_SECONDS;
+    pthread_mutex_lock(&g_lock);
+    while (g_namesCount != count) {
+        if (pthread_cond_timedwait(&g_changed, &g_lock, &until) == ETIMEDOUT) break;
+    }
+    const int listed = g_namesCount;
+    memcpy(names, g_names, sizeof names);
+    pthread_mutex_unlock(&g_lock);
+    if (listed != count) Fail(2, "the world's adapters were not all listed");
+    for (const char* name = names; *name != '\0'; name += strlen(name) + 1) {
+        pthread_mutex_lock(&g_lock);
+        g_connected = 0;
+        g_ended = 0;
+        pthread_mutex_unlock(&g_lock);
+        if (!CmdApi_EstablishDevice(name)) {
+            fprintf(stderr, CLIENT_NAME ": refused: \"%s\" (%zu bytes)\n", name, strlen(name));
+            Fail(2, "CmdApi_EstablishDevice refused a name the world lists");
+        }
+        WaitFor(&g_connected, 1, "a listed modem did not connect");
+        if (!CmdApi_TerminateDevice()) Fail(2, "CmdApi_TerminateDevice refused");
+        WaitFor(&g_ended, 1, "a listed modem was not let go");
+    }
+    CmdApi_Unregister();
+}
+
 int main(int argc, char** argv) {
     const struct PipeSignal before = PipeSignalNow();
 
@@ -112,8 +161,10 @@ int main(int argc, char** argv) {
         Unlisted(argc >= 3 && strcmp(argv[2], "pending") == 0);
     } else if ((argc == 2 || argc == 4) && strcmp(argv[1], "retry") == 0) {
         Retry(argc == 4 ? argv[2] : NULL, argc == 4 ? argv[3] : NULL);
+    } else if (argc == 3 && strcmp(argv[1], "names") == 0) {
+        Names(atoi(argv[2]));
     } else {
-        Fail(4, "usage: worldclient unlisted [pending] | retry [<from> <to>]");
+        Fail(4, "usage: worldclient unlisted [pending] | retry [<from> <to>] | names <count>");
     }
 
     ExpectPipeSignalAsBefore(before);

@@ -626,6 +626,13 @@ std::string UsbAdapterLines(size_t n) {
     return text;
 }
 
+// 85 three-byte characters: 255 bytes.
+std::string EightyFiveEuroSigns() {
+    std::string text;
+    for (int i = 0; i < 85; ++i) text += "\xE2\x82\xAC";
+    return text;
+}
+
 TEST(WorldFile, BadLinesAreNamedWithTheirReason) {
     const std::string longName(256, 'n');
     // 255 characters: with its two zero bytes, 257 bytes as listed.
@@ -647,8 +654,19 @@ TEST(WorldFile, BadLinesAreNamedWithTheirReason) {
         {"adapter | a | b | ROOT\\X | control=none", "line 1: bad option 'control=none'"},
         {"qmi-modem | a | b | USB\\X | read-delay=-1", "line 1: bad option 'read-delay=-1'"},
         {"qmi-modem | a | b | USB\\X | fast", "line 1: bad option 'fast'"},
-        {"qmi-modem | " + longName + " | b | USB\\X", "line 1: the friendly name has 256 characters, more than 255"},
-        {"qmi-modem | a | " + longName + " | USB\\X", "line 1: the description has 256 characters, more than 255"},
+        {"qmi-modem | " + longName + " | b | USB\\X", "line 1: the friendly name has 256 bytes, more than 254"},
+        {"qmi-modem | a | " + longName + " | USB\\X", "line 1: the description has 256 bytes, more than 254"},
+        // A name the command interface would not take as a device name.
+        {"qmi-modem | " + std::string(255, 'n') + " | b | USB\\X",
+         "line 1: the friendly name has 255 bytes, more than 254"},
+        {"usb-adapter |  | " + std::string(255, 'd') + " | USB\\X",
+         "line 1: the description has 255 bytes, more than 254"},
+        {"qmi-modem | " + EightyFiveEuroSigns() + " | b | USB\\X",
+         "line 1: the friendly name has 255 bytes, more than 254"},
+        {"qmi-modem | Modem\x01One | b | USB\\X", "line 1: the friendly name holds a control character"},
+        {"qmi-modem | Modem\tOne | b | USB\\X", "line 1: the friendly name holds a control character"},
+        {"qmi-modem | a | Adapter\x7F | USB\\X", "line 1: the description holds a control character"},
+        {"adapter | | Adapter\x1B[1m | ROOT\\X", "line 1: the description holds a control character"},
         {"qmi-modem | a | b | " + longId,
          "line 1: the hardware id is too long: device enumeration lists it in 257 bytes, more than 256"},
         {"usb-adapter | a | b | " + longRevisionId,

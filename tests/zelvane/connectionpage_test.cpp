@@ -280,12 +280,12 @@ TEST_F(ConnectionPageTest, TickedOverridesGoIntoTheStartRequest) {
     EXPECT_FALSE(Usable(p, IDC_USERNAME_EDIT));
 
     StartConnectionParams params = p.GetStartConnectionParams();
-    EXPECT_EQ(params.primaryDns, "10.1.2.3");
-    EXPECT_EQ(params.secondaryDns, "");
-    EXPECT_EQ(params.apnName, "internet.zelv");
+    EXPECT_EQ(params.texts[START_PRIMARY_DNS], "10.1.2.3");
+    EXPECT_EQ(params.texts[START_SECONDARY_DNS], "");
+    EXPECT_EQ(params.texts[START_APN_NAME], "internet.zelv");
     EXPECT_EQ(params.authPreference, 2);
-    EXPECT_EQ(params.userName, "");
-    EXPECT_EQ(params.password, "Pw9xQz");
+    EXPECT_EQ(params.texts[START_USER_NAME], "");
+    EXPECT_EQ(params.texts[START_PASSWORD], "Pw9xQz");
     ASSERT_TRUE(headless::Click(Item(p, IDC_CONNECT)));
     ASSERT_TRUE(WaitForButton("Disconnect"));
     EXPECT_EQ(m_modem->RequestCount(platform::sim::QmiModem::SERVICE_WDS, 0x0020), 1u);

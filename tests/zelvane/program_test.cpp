@@ -436,8 +436,8 @@ TEST_F(StartUpTest, SettingsAreSavedOnWmCloseAndRestoredAtTheNextStart) {
              EXPECT_EQ(static_cast<CComboBox*>(p.GetDlgItem(IDC_AUTH_PREF_COMBO))->GetCurSel(), 2);
              EXPECT_EQ(static_cast<CButton*>(p.GetDlgItem(IDC_AUTO_CONNECT))->GetCheck(), BST_CHECKED);
              StartConnectionParams params = p.GetStartConnectionParams();
-             EXPECT_EQ(params.apnName, "internet.zelv");
-             EXPECT_EQ(params.password, "Pw9xQz");
+             EXPECT_EQ(params.texts[START_APN_NAME], "internet.zelv");
+             EXPECT_EQ(params.texts[START_PASSWORD], "Pw9xQz");
              EXPECT_EQ(params.authPreference, 3);
              ASSERT_TRUE(headless::SelectItem(Item(p, IDC_DEVICE_COMBO), 0));
          }),
