@@ -78,7 +78,8 @@ constexpr const char* START_NOT_SENT_TEXT =
 std::string UnsendableReason(TextFault fault) {
     switch (fault) {
         case TextFault::TooLong:
-            return "it must be shorter than " + std::to_string(TEXT_ARGUMENT_LIMIT) + " characters";
+            // Bytes, as the library counts: a character beyond ASCII is more than one.
+            return "it must be shorter than " + std::to_string(TEXT_ARGUMENT_LIMIT) + " bytes";
         case TextFault::ControlCharacter:
             return "it may not hold a control character, such as a tab";
         case TextFault::Brace:

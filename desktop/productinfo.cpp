@@ -3,6 +3,7 @@
 
 #include <variant>
 
+#include "platform/base/text.h"
 #include "platform/ini/inifile.h"
 #include "platform/module/modulepath.h"
 #include "platform/profile/regfile.h"
@@ -54,8 +55,8 @@ std::string ProductInfo::GetSettingsCompanyName(const std::string& programName, 
     const std::string key = "Software\\" + company + "\\" + programName + "\\";
     std::string why;
     if (platform::profile::KeepableKeyPath(key + "Section", why)) return company;
-    constexpr size_t SHOWN = 120;  // a name of 1000 characters is not read in a box
-    const std::string shown = key.size() <= SHOWN ? key + "..." : key.substr(0, SHOWN) + "...";
+    constexpr size_t SHOWN = 120;  // bytes: a name of 1000 is not read in a box
+    const std::string shown = std::string(platform::CutAtCharacter(key, SHOWN)) + "...";
     problem = "The company name in " + m_iniPath + " cannot form the key the settings are kept under: the key \"" +
               shown + "\" " + why + ".\n\nThe settings are kept under Software\\" + DEFAULT_COMPANY_NAME + "\\" +
               programName + " instead.";

@@ -36,9 +36,10 @@ public:
     // under, in the key Software\<company>\<program>\<section>:
     // GetCompanyName, unless with it the key could not be made or kept in the
     // settings file (an empty name between backslashes, a name longer than 255
-    // characters, a line break, more levels than the file keeps). Then
-    // DEFAULT_COMPANY_NAME, and problem says why, for the person; otherwise
-    // problem is empty.
+    // bytes, a line break, more levels than the file keeps). Then
+    // DEFAULT_COMPANY_NAME, and problem says why, for the person (the key cut
+    // to its first 120 bytes, never inside a character); otherwise problem is
+    // empty.
     std::string GetSettingsCompanyName(const std::string& programName, std::string& problem) const;
 
     const std::string& ProgramPath() const { return m_programPath; }

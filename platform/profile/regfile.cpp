@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/base/text.h"
 #include "platform/files/regularfile.h"
 
 namespace platform::profile {
@@ -188,7 +189,7 @@ std::vector<std::string_view> Lines(std::string_view text) {
 std::string Shown(std::string_view name) {
     constexpr size_t SHOWN = 320;  // the root and one name of the longest kind, whole
     if (name.size() <= SHOWN) return std::string(name);
-    return std::string(name.substr(0, SHOWN)) + "...";
+    return std::string(CutAtCharacter(name, SHOWN)) + "...";
 }
 
 bool ParseKeyLine(std::string_view line, std::string& path, std::string& error) {
@@ -260,7 +261,7 @@ bool KeepableKeyPath(std::string_view path, std::string& why) {
             return false;
         }
         if (name.size() > registry::MAX_KEY_NAME) {
-            why = "has a name longer than " + std::to_string(registry::MAX_KEY_NAME) + " characters";
+            why = "has a name longer than " + std::to_string(registry::MAX_KEY_NAME) + " bytes";
             return false;
         }
         if (HasLineBreak(name)) {

@@ -34,10 +34,10 @@ inline constexpr const char* REG_FILE_ROOT = "HKEY_CURRENT_USER";
 inline constexpr size_t MAX_KEY_DEPTH = 512;
 
 // Whether a file can keep a key of this path (below the root, not the root
-// itself) and read it back: names of 1 to registry::MAX_KEY_NAME characters
+// itself) and read it back: names of 1 to registry::MAX_KEY_NAME bytes
 // without a line break, at most MAX_KEY_DEPTH of them. When not, why, as it
 // follows "the key ...": "has an empty name", "has a name longer than 255
-// characters", "has a line break in its name" or "is nested deeper than 512
+// bytes", "has a line break in its name" or "is nested deeper than 512
 // levels". It looks at each character once.
 bool KeepableKeyPath(std::string_view path, std::string& why);
 

@@ -27,10 +27,10 @@
 // save writes loads again:
 //   - Load reads at most MAX_PROFILE_FILE bytes; Save writes at most as many.
 //   - Both take keys of at most MAX_KEY_DEPTH levels of names of 1 to 255
-//     characters (KeepableKeyPath); values have no bound of their own.
+//     bytes (KeepableKeyPath); values have no bound of their own.
 //   - The text a save writes is not bounded by the file that was read: it
 //     writes each key with its whole path, the keys that a deeper key's line
-//     makes included (one line of 512 names of 255 characters, 128 KiB, is 512
+//     makes included (one line of 512 names of 255 bytes, 128 KiB, is 512
 //     lines of 32 MiB in all), and values in its own form. So Load takes a
 //     file only when the text a save would make of the tree it gives, counted
 //     from the tree in time linear in the file (RegFileSize), is at most

@@ -9,7 +9,7 @@
 // Every operation returns a status (ERROR_SUCCESS or the error) and leaves the
 // thread's last error alone, as the system's registry calls do:
 //   ERROR_FILE_NOT_FOUND       no such key or value
-//   ERROR_INVALID_PARAMETER    an empty name in a path, a name over 255 characters,
+//   ERROR_INVALID_PARAMETER    an empty name in a path, a name over 255 bytes,
 //                              no notification filter
 //   ERROR_INVALID_HANDLE       an invalid or closed key
 //   ERROR_KEY_DELETED          the open key was deleted meanwhile
@@ -51,7 +51,7 @@ inline constexpr const char* FAULT_NOTIFY = "registry.Notify";
 
 std::string QualifiedFaultPoint(std::string_view point, std::string_view qualifier);
 
-inline constexpr size_t MAX_KEY_NAME = 255;  // characters of one key name
+inline constexpr size_t MAX_KEY_NAME = 255;  // bytes of one key name
 
 enum class Root { LocalMachine, CurrentUser };
 

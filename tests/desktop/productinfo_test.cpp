@@ -102,8 +102,8 @@ TEST_F(ProductInfoTest, ACompanyNameThatCannotFormTheSettingsKeyGivesWayToTheDef
         {"Maker\\\\Division", "has an empty name"},
         {"\\Acme", "has an empty name"},
         {"Acme\\", "has an empty name"},
-        {std::string(256, 'c'), "has a name longer than 255 characters"},
-        {"Acme\\" + std::string(300, 'c'), "has a name longer than 255 characters"},
+        {std::string(256, 'c'), "has a name longer than 255 bytes"},
+        {"Acme\\" + std::string(300, 'c'), "has a name longer than 255 bytes"},
         {levels(510), "is nested deeper than 512 levels"},
     };
     const std::string told = ".\n\nThe settings are kept under Software\\Manufacturer\\prog instead.";
@@ -146,6 +146,35 @@ TEST_F(ProductInfoTest, ACompanyNameThatCannotFormTheSettingsKeyGivesWayToTheDef
                            "/prog.ini cannot form the key the settings are kept under: the key "
                            "\"Software\\Maker\\\\Division\\prog\\...\" has an empty name" +
                            told);
+}
+
+// The key told is cut at 120 bytes, never inside a character: one that the
+// bound would split is left out whole.
+TEST_F(ProductInfoTest, TheKeyOfACompanyNameToldIsCutBetweenCharacters) {
+    const std::string e = "\xC3\xA9", euro = "\xE2\x82\xAC", smile = "\xF0\x9F\x98\x80";
+    // "Software\\" is 9 bytes: the company's bytes 0 to 110 are the key's first 120.
+    const struct {
+        size_t before;  // 'c's before the character
+        std::string character;
+        size_t shownBefore;  // 'c's of the key's text before "..."
+        bool characterShown;
+    } cases[] = {
+        {110, e, 110, false},    {109, e, 109, true},      {109, euro, 109, false},  {110, euro, 110, false},
+        {108, euro, 108, true},  {108, smile, 108, false}, {109, smile, 109, false}, {110, smile, 110, false},
+        {107, smile, 107, true}, {111, smile, 111, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.before) + " before a character of " + std::to_string(c.character.size()));
+        // Too long a name, whatever it holds.
+        const std::string company = std::string(c.before, 'c') + c.character + std::string(300, 'c');
+        WriteIni("[Zelv]\nCompanyName=" + company + "\n");
+        std::string problem;
+        ProductInfo(program).GetSettingsCompanyName("prog", problem);
+        const std::string shown =
+            "Software\\" + std::string(c.shownBefore, 'c') + (c.characterShown ? c.character : "");
+        EXPECT_NE(problem.find("the key \"" + shown + "...\" has a name longer than 255 bytes"), std::string::npos)
+            << problem;
+    }
 }
 
 TEST_F(ProductInfoTest, AProgramWithoutVersionInformation) {

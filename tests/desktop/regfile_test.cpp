@@ -159,7 +159,7 @@ TEST(RegFileFormat, ReportsTheLineAndTheFaultOfADamagedOrForeignText) {
         {h + "[HKEY_CURRENT_USER\\A\\\\B]\n", 3, "the key \"HKEY_CURRENT_USER\\A\\\\B\" has an empty name"},
         {h + "[HKEY_CURRENT_USER\\A\\]\n", 3, "the key \"HKEY_CURRENT_USER\\A\\\" has an empty name"},
         {h + "[HKEY_CURRENT_USER\\" + std::string(256, 'k') + "]\n", 3,
-         "the key \"HKEY_CURRENT_USER\\" + std::string(256, 'k') + "\" has a name longer than 255 characters"},
+         "the key \"HKEY_CURRENT_USER\\" + std::string(256, 'k') + "\" has a name longer than 255 bytes"},
         // Names that could not be written back (found by fuzzing).
         {h + "[HKEY_CURRENT_USER\\A\rB]\n", 3, "the key \"HKEY_CURRENT_USER\\A\rB\" has a carriage return in its name"},
         {h + "[HKEY_CURRENT_USER\\A]\n\"a\rb\"=\"x\"\n", 4, "a value's name holds a carriage return"},

@@ -42,8 +42,8 @@ TEST(DeviceName, FewerThan255BytesAndNoControlCharacter) {
 }
 
 TEST(CutAtCharacter, NeverInsideAUtf8Character) {
-    const std::string e = "\xC3\xA9";             // 2 bytes
-    const std::string euro = "\xE2\x82\xAC";      // 3 bytes
+    const std::string e = "\xC3\xA9";              // 2 bytes
+    const std::string euro = "\xE2\x82\xAC";       // 3 bytes
     const std::string smile = "\xF0\x9F\x98\x80";  // 4 bytes
     const struct {
         std::string text;

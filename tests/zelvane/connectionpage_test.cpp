@@ -148,6 +148,12 @@ std::string Unsendable(const std::string& field, const std::string& why) {
            ".\n\nCorrect it, or untick \"" + field + ":\", and press Connect again.";
 }
 
+std::string Times(const std::string& text, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += text;
+    return out;
+}
+
 }  // namespace
 
 // A ticked field whose text the library would not send: nothing is begun, a
@@ -172,7 +178,12 @@ TEST_F(ConnectionPageTest, AFieldTheLibraryDoesNotSendIsToldAndThePageStaysReady
         {IDC_APN_NAME_CHECK, IDC_APN_NAME_EDIT, "internet zelv",
          Unsendable("APN Name", "it may not hold a blank inside it"), "internet.zelv"},
         {IDC_APN_NAME_CHECK, IDC_APN_NAME_EDIT, std::string(255, 'a'),
-         Unsendable("APN Name", "it must be shorter than 255 characters"), std::string(254, 'a')},
+         Unsendable("APN Name", "it must be shorter than 255 bytes"), std::string(254, 'a')},
+        // Bytes are counted: 128 "é" are 256, 127 and an "a" 255, 127 alone 254.
+        {IDC_APN_NAME_CHECK, IDC_APN_NAME_EDIT, Times("\xC3\xA9", 128),
+         Unsendable("APN Name", "it must be shorter than 255 bytes"), Times("\xC3\xA9", 127)},
+        {IDC_USERNAME_CHECK, IDC_USERNAME_EDIT, Times("\xC3\xA9", 127) + "a",
+         Unsendable("Username", "it must be shorter than 255 bytes"), ""},
         {IDC_USERNAME_CHECK, IDC_USERNAME_EDIT, " NULL ", Unsendable("Username", "it may not be the word NULL"),
          "nulluser"},
         {IDC_PASSWORD_CHECK, IDC_PASSWORD_EDIT, "pass\tword",
