@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "desktop/ccmdapi.h"
 
+#include "platform/ui/winapp.h"
+
 std::atomic<CCmdApi*> g_cmdApi{nullptr};
 
 CCmdApi::~CCmdApi() {
@@ -30,4 +32,11 @@ extern "C" void CmdApiEventProc(const CmdApiEvent* record) {
     }
     if (!copy) return;
     if (CCmdApi* receiver = g_cmdApi.load()) receiver->OnMessage(std::move(copy));
+}
+
+std::string CallRefusedText(const std::string& request) { return "Error: " + request + " was refused by the library."; }
+
+bool CallAccepted(bool accepted, const std::string& request) {
+    if (!accepted) platform::ui::AppMessageBox(CallRefusedText(request), platform::ui::MB_OK);
+    return accepted;
 }

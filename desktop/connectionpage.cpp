@@ -3,6 +3,7 @@
 
 #include <iterator>
 
+#include "desktop/ccmdapi.h"
 #include "desktop/protectedprofile.h"
 #include "desktop/resource.h"
 #include "desktop/zelvane.h"
@@ -253,10 +254,14 @@ void ConnectionPage::OnSelEndOkDevice() {
     if (text.empty() || text == NO_DEVICE_DETECTED || text == m_deviceName) return;
     if (CWinApp* app = CurrentApp()) app->WriteProfileString(OVERRIDE_SECTION, DEVICE_NAME_ENTRY, text);
     if (m_established) {
-        if (m_owner != nullptr) m_owner->TerminateDevice();
+        // Refused, the device open stays the one picked.
+        if (m_owner != nullptr && !m_owner->TerminateDevice())
+            devices->SetCurSel(devices->FindStringExact(-1, m_deviceName));
         return;
     }
     m_deviceName = text;
+    // Refused, the page is as with no device (OnDeviceLost), and picking the
+    // same name again asks again.
     if (m_owner != nullptr) m_owner->EstablishDevice(m_deviceName);
 }
 
@@ -266,9 +271,10 @@ void ConnectionPage::OnDeviceEstablished() {
     Enable(IDC_CONNECT, true);
     SetDeviceIcon(IDI_DEVICE_ESTABLISHED);
     Enable(IDC_SIGNAL_PROGRESS, true);
-    CmdApi_GetSignalStrengthReq();
-    CmdApi_SetEventReportReq(true, static_cast<uint32_t>(std::size(SIGNAL_THRESHOLDS)), SIGNAL_THRESHOLDS);
-    CmdApi_GetServingSystemReq();
+    CallAccepted(CmdApi_GetSignalStrengthReq(), "GetSignalStrengthReq");
+    CallAccepted(CmdApi_SetEventReportReq(true, static_cast<uint32_t>(std::size(SIGNAL_THRESHOLDS)), SIGNAL_THRESHOLDS),
+                 "SetEventReportReq");
+    CallAccepted(CmdApi_GetServingSystemReq(), "ServingSystemReq");
 }
 
 void ConnectionPage::OnDeviceLost() {
@@ -302,9 +308,9 @@ void ConnectionPage::OnBnClickedConnect() {
             AppMessageBox(START_NOT_SENT_TEXT);
         }
     } else if (text == "Abort") {
-        CmdApi_AbortConnectionReq(static_cast<uint32_t>(m_startTransactionId));
+        CallAccepted(CmdApi_AbortConnectionReq(static_cast<uint32_t>(m_startTransactionId)), "AbortConnectionReq");
     } else if (text == "Disconnect") {
-        CmdApi_StopConnectionReq(m_packetDataHandle);
+        CallAccepted(CmdApi_StopConnectionReq(m_packetDataHandle), "StopConnectionReq");
     } else {
         AppMessageBox("Connect button has invalid text.");
     }

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <thread>
 
+#include "desktop/ccmdapi.h"
 #include "desktop/resource.h"
 #include "library/ZelvDll.h"
 #include "platform/ui/controls.h"
@@ -131,7 +132,8 @@ void SimPage::OnBnClickedSubmit() {
                 AppMessageBox(PIN_FORM_TEXT, MB_OK);
                 return;
             }
-            CmdApi_SetPinProtectionReq(p.pinId, p.enable, OrNull(p.pinValue));
+            if (!CallAccepted(CmdApi_SetPinProtectionReq(p.pinId, p.enable, OrNull(p.pinValue)), "SetPinProtectionReq"))
+                return;
             break;
         }
         case ACTION_VERIFY_PIN: {
@@ -140,7 +142,7 @@ void SimPage::OnBnClickedSubmit() {
                 AppMessageBox(PIN_FORM_TEXT, MB_OK);
                 return;
             }
-            CmdApi_VerifyPinReq(p.pinId, OrNull(p.pinValue));
+            if (!CallAccepted(CmdApi_VerifyPinReq(p.pinId, OrNull(p.pinValue)), "VerifyPinReq")) return;
             break;
         }
         default:
@@ -148,12 +150,12 @@ void SimPage::OnBnClickedSubmit() {
     }
     // The window thread waits; records arriving meanwhile stay queued.
     std::this_thread::sleep_for(std::chrono::milliseconds(STATUS_DELAY_MS));
-    CmdApi_GetPinStatusReq();
+    CallAccepted(CmdApi_GetPinStatusReq(), "GetPinStatusReq");
 }
 
 void SimPage::OnDeviceEstablished() {
     EnableControls(true);
-    CmdApi_GetPinStatusReq();
+    CallAccepted(CmdApi_GetPinStatusReq(), "GetPinStatusReq");
 }
 
 void SimPage::OnDeviceLost() { EnableControls(false); }

@@ -234,14 +234,23 @@ void ZelvaneDlg::DispatchDeviceEvent(const CMsgDevice& record) {
     }
 }
 
-void ZelvaneDlg::EstablishDevice(const std::string& deviceName) {
+bool ZelvaneDlg::EstablishDevice(const std::string& deviceName) {
     BeginWaitCursor();
-    CmdApi_EstablishDevice(deviceName.c_str());
+    if (CmdApi_EstablishDevice(deviceName.c_str())) return true;
+    // No record will end the wait: the device is not opened, as when it fails.
+    EndWaitCursor();
+    m_connectionPage.OnDeviceLost();
+    m_simPage.OnDeviceLost();
+    CallAccepted(false, "EstablishDevice");
+    return false;
 }
 
-void ZelvaneDlg::TerminateDevice() {
+bool ZelvaneDlg::TerminateDevice() {
     BeginWaitCursor();
-    CmdApi_TerminateDevice();
+    if (CmdApi_TerminateDevice()) return true;
+    EndWaitCursor();
+    CallAccepted(false, "TerminateDevice");
+    return false;
 }
 
 void ZelvaneDlg::OnSysCommand(uint32_t id, LParam lParam) {
@@ -269,7 +278,7 @@ void ZelvaneDlg::OnPaint() {
 IconHandle ZelvaneDlg::OnQueryDragIcon() { return m_hIcon; }
 
 uint32_t ZelvaneDlg::OnPowerBroadcast(uint32_t event, LParam) {
-    if (event == PBT_APMSUSPEND) CmdApi_TerminateDevice();
+    if (event == PBT_APMSUSPEND) CallAccepted(CmdApi_TerminateDevice(), "TerminateDevice");
     m_connectionPage.OnPowerBroadcast(event);
     return 0;
 }

@@ -34,9 +34,12 @@ public:
     // On the library's thread: queues the record and posts WM_CMDAPI_MESSAGE.
     void OnMessage(std::unique_ptr<CMessage> record) override EXCLUDES(m_queueLock, m_windowLock);
 
-    // Called by the Connection page.
-    void EstablishDevice(const std::string& deviceName);
-    void TerminateDevice();
+    // Called by the Connection page: each shows the wait cursor until the
+    // library's record answers. False when the library refused the call: the
+    // wait cursor is ended and a box has said so (a device not opened leaves
+    // both pages as with no device).
+    bool EstablishDevice(const std::string& deviceName);
+    bool TerminateDevice();
 
     // Message handlers.
     void OnSysCommand(uint32_t id, platform::ui::LParam lParam);

@@ -441,3 +441,77 @@ TEST_F(ConnectionPageTest, SuspendClosesTheDeviceAndResumePicksItAgain) {
     EXPECT_EQ(Connection().DeviceName(), MODEM);
     EXPECT_TRUE(BoxTexts().empty());
 }
+
+// A modem listed by a name the library does not take as a device name (a world
+// of the program's own may name it so): picking it is refused at once. The
+// wait cursor begun for it ends, a box says so, the page is as with no device,
+// and picking it again asks again; another modem is then picked and connected.
+TEST_F(ConnectionPageTest, APickTheLibraryRefusesEndsItsWaitCursorAndIsTold) {
+    Open();
+    const PageState noDevice{"Connect", false, true, false, IDI_NO_DEVICE};
+    const std::string refused = "Error: EstablishDevice was refused by the library.";
+    const std::string tooLong(255, 'n'), control = "Zelv\x01Modem";
+    for (const std::string& name : {tooLong, control}) {
+        auto adapter = platform::sim::World::DefaultAdapters()[1];
+        adapter.friendlyName = name;
+        ASSERT_NE(platform::sim::World::Instance().Add(adapter), 0u);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return DeviceEntries().size() == 4; }));
+    for (const std::string& name : {tooLong, control, tooLong}) {
+        SCOPED_TRACE(name.substr(0, 10));
+        headless::ClearMessageBoxes();
+        ASSERT_TRUE(Pick(name));
+        EXPECT_EQ(WaitCursorDepth(), 0);
+        EXPECT_EQ(headless::PointerOver(Item(Connection(), IDC_SELECT_DEVICE_LABEL)), Cursor::Arrow);
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{refused});
+        EXPECT_EQ(State(), noDevice);
+        EXPECT_EQ(Connection().DeviceName(), "");
+    }
+    headless::ClearMessageBoxes();
+    Establish(MODEM);
+    EXPECT_EQ(WaitCursorDepth(), 0);
+    ASSERT_TRUE(headless::Click(Item(Connection(), IDC_CONNECT)));
+    ASSERT_TRUE(WaitForButton("Disconnect")) << State();
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
+// With the library no longer registered every call is refused: each is told,
+// none leaves a wait cursor, and the page stays as it was and usable.
+TEST_F(ConnectionPageTest, CallsTheLibraryRefusesAreToldAndLeaveNoWaitCursor) {
+    Open();
+    Establish();
+    const PageState disconnected{"Connect", true, true, true, IDI_DEVICE_ESTABLISHED};
+    const PageState connecting{"Abort", true, false, false, IDI_DEVICE_ESTABLISHED};
+    const PageState connected{"Disconnect", true, false, false, IDI_DEVICE_ESTABLISHED};
+    const auto refused = [](const std::string& request) {
+        return std::vector<std::string>{"Error: " + request + " was refused by the library."};
+    };
+
+    // Abort and Disconnect of a start sent while registered.
+    m_modem->SetStartDelay(0xFFFFFFFF);
+    ASSERT_TRUE(headless::Click(Item(Connection(), IDC_CONNECT)));
+    ASSERT_TRUE(WaitUntil([&] { return m_modem->PendingStarts() == 1; }));
+    ASSERT_TRUE(CmdApi_Unregister());
+    ASSERT_TRUE(headless::Click(Item(Connection(), IDC_CONNECT)));
+    EXPECT_EQ(BoxTexts(), refused("AbortConnectionReq"));
+    EXPECT_EQ(State(), connecting);
+    Connection().SetConnected(7);
+    headless::ClearMessageBoxes();
+    ASSERT_TRUE(headless::Click(Item(Connection(), IDC_CONNECT)));
+    EXPECT_EQ(BoxTexts(), refused("StopConnectionReq"));
+    EXPECT_EQ(State(), connected);
+
+    // Picking another device: the modem's device is kept, and listed as picked.
+    Connection().SetDisconnected();
+    headless::ClearMessageBoxes();
+    ASSERT_TRUE(Pick(ETHERNET));
+    EXPECT_EQ(WaitCursorDepth(), 0);
+    EXPECT_EQ(BoxTexts(), refused("TerminateDevice"));
+    EXPECT_EQ(DeviceEntries()[DeviceSelection()], MODEM);
+    EXPECT_EQ(State(), disconnected);
+    // Suspend.
+    headless::ClearMessageBoxes();
+    EXPECT_EQ(m_dlg->SendMessage(WM_POWERBROADCAST, PBT_APMSUSPEND, 0), 0);
+    EXPECT_EQ(BoxTexts(), refused("TerminateDevice"));
+    EXPECT_EQ(WaitCursorDepth(), 0);
+}

@@ -141,3 +141,33 @@ TEST_F(SimPageTest, SubmitSendsNothingButAPinTheSimCouldTakeAndSaysWhatToEnter) 
     }
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>(2, "Error: VerifyPinReq failed with error 'Incorrect Pin'.")));
 }
+
+// With the library no longer registered, Submit's request is refused: a box
+// says so, nothing waits for an answer, and the page stays usable.
+TEST_F(SimPageTest, ARequestTheLibraryRefusesIsTold) {
+    Open();
+    Establish();
+    ASSERT_TRUE(WaitUntil([&] { return Text(Sim(), IDC_PIN1_VERIFY_LEFT) == "Verify Retries Left: 3"; }));
+    ASSERT_TRUE(headless::ClickTab(m_dlg->GetSafeHwnd(), 1));
+    ASSERT_TRUE(CmdApi_Unregister());
+    const struct {
+        int action, edit;
+        const char* request;
+    } actions[] = {{1, IDC_VERIFY_PIN_EDIT, "VerifyPinReq"}, {0, IDC_PROTECTION_PIN_EDIT, "SetPinProtectionReq"}};
+    for (const auto& a : actions) {
+        SCOPED_TRACE(a.request);
+        headless::ClearMessageBoxes();
+        ASSERT_TRUE(headless::SelectItem(Item(Sim(), IDC_ACTION_COMBO), a.action));
+        ASSERT_TRUE(headless::TypeText(Item(Sim(), a.edit), PIN1));
+        ASSERT_TRUE(headless::Click(Item(Sim(), IDC_SUBMIT)));
+        EXPECT_EQ(BoxTexts(),
+                  std::vector<std::string>{std::string("Error: ") + a.request + " was refused by the library."});
+        EXPECT_EQ(WaitCursorDepth(), 0);
+        EXPECT_TRUE(Usable(Sim(), IDC_SUBMIT));
+        EXPECT_TRUE(Usable(Sim(), a.edit));
+    }
+    // The page's status request when a device is opened.
+    headless::ClearMessageBoxes();
+    Sim().OnDeviceEstablished();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Error: GetPinStatusReq was refused by the library."});
+}
