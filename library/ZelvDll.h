@@ -9,7 +9,7 @@
  * registered), not whether it reached the modem.
  *
  * Text arguments are zero-terminated 8-bit strings of fewer than 255
- * characters. A text that cannot travel as one intact value of a request (white
+ * bytes (a character beyond ASCII counts as its UTF-8 bytes). A text that cannot travel as one intact value of a request (white
  * space inside it, a brace anywhere, the word NULL, which the text form reads
  * as an empty value) is refused, and so is any text, the device name too, with
  * a control character in it.
@@ -104,8 +104,9 @@
  * world: a text file of at most 1 MiB, one adapter per line, at most 64,
  *   kind | friendly name | description | hardware id [| options]
  * where kind is qmi-modem, usb-adapter or adapter ('#' starts a comment line);
- * names and descriptions have at most 255 characters, a hardware id at most
- * 254 (131 when it ends in a "&REV_nnnn" part). It is read once, when the
+ * names and descriptions are device names CmdApi_EstablishDevice takes (at
+ * most 254 bytes, no control character), a hardware id has at most 254 bytes
+ * (131 when it ends in a "&REV_nnnn" part). It is read once, when the
  * library first needs the devices; a file that cannot be read or parsed, or
  * whose modem cannot be given a thread, leaves the library without adapters
  * (said on standard error with the file's line).
