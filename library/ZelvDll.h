@@ -8,11 +8,11 @@
  * whether the request was accepted (its arguments were valid and a callback is
  * registered), not whether it reached the modem.
  *
- * Text arguments are zero-terminated 8-bit strings of fewer than 255
- * bytes (a character beyond ASCII counts as its UTF-8 bytes). A text that cannot travel as one intact value of a request (white
- * space inside it, a brace anywhere, the word NULL, which the text form reads
- * as an empty value) is refused, and so is any text, the device name too, with
- * a control character in it.
+ * Text arguments are zero-terminated 8-bit strings of fewer than 255 bytes (a
+ * character beyond ASCII counts as its UTF-8 bytes). A text that cannot travel
+ * as one intact value of a request (white space inside it, a brace anywhere,
+ * the word NULL, which the text form reads as an empty value) is refused, and
+ * so is any text, the device name too, with a control character in it.
  *
  * Threads: any thread may call any function. CmdApi_Register and
  * CmdApi_Unregister called at once from several threads take effect one after
