@@ -200,7 +200,9 @@ TEST(Thread, AJoinsTimeBoundsWhatTheSystemRunsAfterTheBody) {
                 ASSERT_LT(waited, kHang) << "the thread left never ended";
                 Sleep(1);
             }
-            EXPECT_EQ(t.Join(0), WaitStatus::Signalled);
+            // Not joined here: a thread left undetached would count as leaked
+            // under ThreadSanitizer at the end of this process.
+            EXPECT_EQ(Wait(t, 0), WaitStatus::Signalled);
         } else {
             release.Set();
             ASSERT_EQ(t.Join(kHang), WaitStatus::Signalled);
