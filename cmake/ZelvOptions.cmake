@@ -40,9 +40,11 @@ function(zelv_warnings target)
 endfunction()
 
 # Adds a GoogleTest executable made of every source file of a tests/ folder
-# (called from tests/, which finds GoogleTest).
+# but the outside programs its tests run (<name>client.cpp, each a program of
+# its own), called from tests/, which finds GoogleTest.
 function(zelv_test_suite name dir)
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "client\\.cpp$")
   add_executable(${name} ${sources})
   zelv_warnings(${name})
   # In a Debug build (the sanitizer builds of scripts/test.sh are Debug at

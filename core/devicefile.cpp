@@ -48,15 +48,13 @@ __attribute__((format(printf, 1, 2))) void PrintLine(const char* format, ...) {
     platform::LockGuard g(g_outputLock);
     std::ostream& os = g_output ? *g_output : std::cout;
     // Standard output may be a pipe whose reader has gone: the line is lost,
-    // without SIGPIPE, and the stream is left as it was for its other writers.
-    platform::files::SigpipeBlock block;
+    // without SIGPIPE, also when the stream does not tell that its flush
+    // failed, and the stream is left as it was for its other writers.
+    const platform::files::WriteSignalsBlock block;
     const std::ios::iostate state = os.rdstate();
     os << line;
     os.flush();
-    if (os.fail()) {
-        block.TakeRaised();
-        os.clear(state);
-    }
+    if (os.fail()) os.clear(state);
 }
 
 // A string value read with the registry's room; the text up to its first zero.

@@ -605,12 +605,17 @@ bool ExitCmdApi() {
     context.startEvent.Close();
     // The dispatcher sees its wait fail and ends; no thread runs its code after
     // this (unless the unload happens on the dispatcher itself, inside a
-    // callback). At the end of the process a callback still running may wait
-    // for the very thread that is ending it: after a while it is left running,
-    // with everything it may still touch, and the process's end takes it.
+    // callback). At the end of the process a callback still running, or the
+    // destructor of per-thread data a callback left on the dispatcher, may
+    // wait for the very thread that is ending it: after a while the
+    // dispatcher is left (detached) running, with everything it may still
+    // touch, and the process's end takes it.
     if (!t_onDispatcher && context.dispatcherThread) {
         const uint32_t wait = platform::ProcessEnding() ? CALLBACK_AT_EXIT_WAIT_MS : platform::INFINITE;
-        if (context.dispatcherThread.Join(wait) != platform::WaitStatus::Signalled) platform::LeaveStaticObjects();
+        if (context.dispatcherThread.Join(wait) != platform::WaitStatus::Signalled) {
+            platform::LeaveStaticObjects();
+            context.dispatcherThread.Leave();
+        }
     }
     return MessageManager::Instance().Stop();
 }
@@ -701,7 +706,10 @@ bool CmdApi_Register(CmdApiCallback callback) {
     {
         platform::LockGuard lifecycle(context.lifecycleLock);
         // The new registration hears nothing queued before it.
-        if (context.callback.IsStored() || !context.callback.Store(callback, BeginRegistration())) return false;
+        if (context.callback.IsStored() ||
+            !context.callback.Store(callback, BeginRegistration(), platform::ThisThreadSignalMask())) {
+            return false;
+        }
         if (MessageManager::Instance().Start()) return true;
         // The engine did not start, and the start left nothing running: not
         // registered, as before the call; a later Register tries again.

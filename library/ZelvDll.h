@@ -21,14 +21,25 @@
  * Signals: every thread the library makes (the dispatcher, made when the
  * library is loaded, before main in a program linked with it; those that
  * CmdApi_Register, the device connection and the requests start, the device
- * world's included) blocks every signal but those a thread raises by its own
- * fault (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT). A signal
- * sent to the process (SIGTERM, SIGHUP, SIGINT, SIGCHLD, a timer's, ...) is
- * therefore taken by a thread of the program's own: a program that blocks
- * signals in its threads to take them with sigwait() or a signalfd gets them
- * all, also when it blocks them only in main, after the library was loaded.
- * A function that makes a thread blocks them in the calling thread only while
- * it does, and gives that thread its own mask back.
+ * world's included) blocks, while it runs the library's code, every signal
+ * but those a thread raises by its own fault (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+ * SIGTRAP, SIGSYS, SIGABRT) and those the kernel sends to a thread whose write
+ * failed (SIGPIPE, SIGXFSZ), which it blocks only around its own writes. A
+ * signal sent to the process (SIGTERM, SIGHUP, SIGINT, SIGCHLD, a timer's,
+ * ...) is therefore taken by a thread of the program's own, or by the
+ * callback's: a program that blocks signals to take them with sigwait() or a
+ * signalfd gets them all when its threads block them, the thread that calls
+ * CmdApi_Register before it calls it (blocking them first thing in main does
+ * it). A SIGPIPE or SIGXFSZ sent to the whole process (with kill()) may be
+ * taken by a thread of the library, as its disposition says.
+ * The callback runs under the signal mask that the thread calling
+ * CmdApi_Register had at that call, as if that thread ran it (the mask is taken
+ * there, set before each call of the callback, and the library's is put back
+ * after it): what the callback starts (fork and exec, posix_spawn, system(),
+ * popen()) starts with that mask, and a write of the callback into a pipe
+ * without a reader raises SIGPIPE as it would in any thread of the program.
+ * A function that makes a thread blocks more signals in the calling thread
+ * (never fewer) only while it does, and gives that thread its own mask back.
  *
  * Ending the process (exit(), or returning from main) while other threads are
  * inside these functions is safe: each call already inside completes (a start
@@ -36,12 +47,15 @@
  * every call made once the library's teardown has begun is refused at once
  * (false, or 0 for the start), writes no log line and does nothing else.
  * A callback that is running when the process ends (on another thread than
- * the one ending it) is waited for at most one second; after that the end goes
- * on without it, and the callback is left running until the process is gone,
- * with its record and everything it may still use of the library in place. So
- * a callback that waits for a lock held by the thread calling exit() does not
- * keep the process from ending, and one that takes long makes the end take at
- * most that second longer. A callback running then must not count on
+ * the one ending it) is waited for at most one second, together with what the
+ * system runs on the dispatcher thread once it ends (the destructors of
+ * thread_local objects or thread-specific data the callback left there);
+ * after that the end goes on without it, and the dispatcher is left running
+ * (detached) until the process is gone, with the callback's record and
+ * everything it may still use of the library in place. So a callback, or such
+ * a destructor, that waits for a lock held by the thread calling exit() does
+ * not keep the process from ending, and one that takes long makes the end take
+ * at most that second longer. A callback running then must not count on
  * returning, nor on what the program's own exit handlers and static
  * destructors tear down; the functions it calls refuse it (false, or 0).
  * Unloading the library (dlclose) frees everything it holds; no thread may then
@@ -92,10 +106,11 @@
  *   or one that group or others may write to, is refused: the lines then go
  *   nowhere. A device (a terminal, /dev/null) is taken as it is. The variable
  *   is read once, at the first line.
- * None of these writes raises SIGPIPE, and the library changes no signal
- * disposition, nor the mask of any thread of the program, nor what is pending:
- * a SIGPIPE pending before a write, for the writing thread or for the process,
- * is pending after it as it was, and none is added. When the reader of
+ * None of these writes raises SIGPIPE or SIGXFSZ (also when standard output
+ * is line-buffered and the flush of a line fails), and the library changes no
+ * signal disposition, nor the mask of any thread of the program, nor what is
+ * pending: a SIGPIPE pending before a write, for the writing thread or for the
+ * process, is pending after it as it was, and none is added. When the reader of
  * standard output, of standard error or of a ZELV_DEBUG_OUTPUT FIFO goes away,
  * the line is lost and the work goes on; a debugger sink whose reader has gone,
  * or whose write failed, is given up, which is said once on standard error.

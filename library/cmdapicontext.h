@@ -3,6 +3,8 @@
 // command interface share.
 #pragma once
 
+#include <signal.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -18,14 +20,16 @@
 // call that was running at the clearing (a thread cannot wait for the call it
 // runs inside, on the dispatcher). A callback is stored with the number of its
 // registration (BeginRegistration), and a record goes only to the callback of
-// the registration it belongs to.
+// the registration it belongs to. The callback runs under the signal mask of
+// the thread that stored it, as the program's code does on that thread.
 class CallbackGate {
 public:
-    // False when one is already stored.
-    bool Store(CmdApiCallback callback, uint64_t registration) EXCLUDES(m_mutex) {
+    // False when one is already stored. The mask is the storing thread's.
+    bool Store(CmdApiCallback callback, uint64_t registration, const sigset_t& mask) EXCLUDES(m_mutex) {
         platform::LockGuard lock(m_mutex);
         if (m_callback.load() != nullptr) return false;
         m_registration = registration;
+        m_mask = mask;
         m_callback.store(callback);
         return true;
     }
@@ -62,17 +66,22 @@ public:
     }
 
     // Calls the stored callback with the record, if one is stored for that
-    // registration.
+    // registration, under the mask stored with it.
     void Call(const CmdApiEvent* event, uint64_t registration) EXCLUDES(m_mutex) {
         CmdApiCallback callback;
         uint64_t call;
+        sigset_t mask;
         {
             platform::LockGuard lock(m_mutex);
             callback = m_callback.load();
             if (callback == nullptr || m_registration != registration) return;
             call = ++m_begun;
+            mask = m_mask;
         }
-        callback(event);
+        {
+            const platform::ProgramSignalMask programs(mask);
+            callback(event);
+        }
         {
             platform::LockGuard lock(m_mutex);
             m_ended = call;
@@ -85,6 +94,7 @@ private:
     platform::Lock m_mutex;  // orders the clearing against the start and end of a call
     std::condition_variable m_idle;
     uint64_t m_registration GUARDED_BY(m_mutex) = 0;  // of the callback stored
+    sigset_t m_mask GUARDED_BY(m_mutex){};            // of the thread that stored it
     uint64_t m_begun GUARDED_BY(m_mutex) = 0;         // calls begun; they run one at a time
     uint64_t m_ended GUARDED_BY(m_mutex) = 0;         // the last call that ended
     bool m_abandoned GUARDED_BY(m_mutex) = false;

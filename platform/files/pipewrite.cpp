@@ -8,34 +8,36 @@
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
+#include <iterator>
 #include <string>
 
 namespace platform::files {
 
 namespace {
 
-sigset_t PipeSignal() {
+sigset_t WriteSignals() {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGPIPE);
+    for (const int signal : WRITE_SIGNALS) sigaddset(&set, signal);
     return set;
 }
 
 // Pending for the thread or for the process: sigpending() tells only the two
 // together.
-bool PipeSignalPending() {
+sigset_t PendingSignals() {
     sigset_t pending;
     sigemptyset(&pending);
-    return sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+    sigpending(&pending);
+    return pending;
 }
 
-// Whether SIGPIPE is pending for this thread itself, not only for the process:
-// the system keeps the two sets apart and shows the thread's own as "SigPnd"
-// of the thread's status. True when the status cannot be read (no descriptor
-// free, no /proc): a signal that may be the thread's is kept rather than lost.
-bool PipeSignalPendingForThread() {
+// The signals pending for this thread itself, not only for the process (bit
+// n-1 for signal n): the system keeps the two sets apart and shows the
+// thread's own as "SigPnd" of the thread's status. False when the status
+// cannot be read (no descriptor free, no /proc).
+bool ReadThreadPending(uint64_t& set) {
     const int fd = ::open("/proc/thread-self/status", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return true;
+    if (fd < 0) return false;
     std::string status;
     char buffer[4096];
     for (;;) {
@@ -47,10 +49,10 @@ bool PipeSignalPendingForThread() {
     ::close(fd);
     const std::string_view field = "\nSigPnd:";
     const size_t at = status.find(field);
-    if (at == std::string::npos) return true;
+    if (at == std::string::npos) return false;
     const char* p = status.c_str() + at + field.size();
     while (*p == ' ' || *p == '\t') ++p;
-    uint64_t set = 0;
+    set = 0;
     int digits = 0;
     for (; digits < 16; ++digits, ++p) {
         const char c = *p;
@@ -58,53 +60,81 @@ bool PipeSignalPendingForThread() {
         if (value < 0) break;
         set = set << 4 | static_cast<uint64_t>(value);
     }
-    if (digits == 0) return true;
-    return (set >> (SIGPIPE - 1) & 1) != 0;
+    return digits != 0;
 }
+
+// Whether a signal pending (for the thread or the process) is pending for
+// this thread itself; the status is read once, at the first question. When it
+// cannot be read the answer is the one given.
+class ThreadPending {
+public:
+    explicit ThreadPending(bool unreadable) : m_unreadable(unreadable) {}
+    bool Has(int signal) {
+        if (!m_read) {
+            m_read = true;
+            m_known = ReadThreadPending(m_set);
+        }
+        return m_known ? (m_set >> (signal - 1) & 1) != 0 : m_unreadable;
+    }
+
+private:
+    const bool m_unreadable;
+    bool m_read = false;
+    bool m_known = false;
+    uint64_t m_set = 0;
+};
 
 }  // namespace
 
-SigpipeBlock::SigpipeBlock() {
+WriteSignalsBlock::WriteSignalsBlock() {
     const int error = errno;
-    const sigset_t pipe = PipeSignal();
+    static const sigset_t writes = WriteSignals();
     sigemptyset(&m_previous);
-    pthread_sigmask(SIG_BLOCK, &pipe, &m_previous);
-    // Only a thread that blocked it already can have one pending; one pending
+    pthread_sigmask(SIG_BLOCK, &writes, &m_previous);
+    // Only a thread that blocked one already can have it pending; one pending
     // for the process alone is not the thread's and does not take the place
-    // of the write's own.
-    m_threadPendingBefore =
-        sigismember(&m_previous, SIGPIPE) == 1 && PipeSignalPending() && PipeSignalPendingForThread();
-    errno = error;
-}
-
-SigpipeBlock::~SigpipeBlock() {
-    const int error = errno;
-    pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
-    errno = error;
-}
-
-void SigpipeBlock::TakeRaised() {
-    if (m_threadPendingBefore) return;
-    const int error = errno;
-    const sigset_t pipe = PipeSignal();
-    // The signal of a write is the writing thread's own and pending at once;
-    // waiting no time takes it (the thread's own set is taken from before the
-    // process's), and finds nothing when there was none.
-    const timespec now{};
-    while (PipeSignalPending() && sigtimedwait(&pipe, nullptr, &now) < 0 && errno == EINTR) {
+    // of a write's own. An unreadable status: it may be the thread's, and is
+    // kept rather than lost.
+    const sigset_t pending = PendingSignals();
+    ThreadPending own(true);
+    for (size_t i = 0; i < std::size(WRITE_SIGNALS); ++i) {
+        const int signal = WRITE_SIGNALS[i];
+        m_threadPendingBefore[i] =
+            sigismember(&m_previous, signal) == 1 && sigismember(&pending, signal) == 1 && own.Has(signal);
     }
     errno = error;
 }
 
+WriteSignalsBlock::~WriteSignalsBlock() {
+    const int error = errno;
+    // A signal of a write is the writing thread's own and pending at once;
+    // one pending for the process alone (while every thread blocks it) stays.
+    // An unreadable status: taken as the write's, which it almost always is,
+    // rather than let it end the process once unblocked.
+    const sigset_t pending = PendingSignals();
+    ThreadPending own(true);
+    for (size_t i = 0; i < std::size(WRITE_SIGNALS); ++i) {
+        const int signal = WRITE_SIGNALS[i];
+        if (m_threadPendingBefore[i] || sigismember(&pending, signal) != 1 || !own.Has(signal)) continue;
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, signal);
+        // Waiting no time takes it (the thread's own set is taken from before
+        // the process's).
+        const timespec now{};
+        while (sigtimedwait(&one, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+    errno = error;
+}
+
 bool WriteWhole(int fd, std::string_view bytes) {
-    SigpipeBlock block;
+    const WriteSignalsBlock block;
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            if (errno == EPIPE) block.TakeRaised();
-            return false;
-        }
+        if (n < 0) return false;
         if (n == 0) {
             errno = EIO;
             return false;

@@ -63,11 +63,15 @@ protected:
     }
 
     // Starts the client with these descriptors as its standard input, output
-    // and error, and the debugger output sent to the target.
-    static pid_t Start(int in, int out, int err, const std::string& target) {
+    // and error, the debugger output sent to the target (nowhere when empty),
+    // and these arguments.
+    static pid_t Start(int in, int out, int err, const std::string& target,
+                       const std::vector<std::string>& arguments = {}) {
         std::vector<std::string> environment = Without(Environment(), {"ZELV_DEBUG_OUTPUT"});
-        environment.push_back("ZELV_DEBUG_OUTPUT=" + target);
-        return StartChild({BROKENPIPE_CLIENT}, environment, {in, out, err});
+        if (!target.empty()) environment.push_back("ZELV_DEBUG_OUTPUT=" + target);
+        std::vector<std::string> command{BROKENPIPE_CLIENT};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return StartChild(command, environment, {in, out, err});
     }
 
     static void ExpectExitZero(pid_t pid, const std::string& output) {
@@ -125,6 +129,31 @@ TEST_F(BrokenPipe, StandardErrorAndOutputPipedIntoAReaderThatEnds) {
     ::close(in[1]);
     EXPECT_TRUE(line) << "no debugger line came through standard error";
     ExpectExitZero(client, "");
+}
+
+// Standard output line-buffered (as stdbuf -oL or setvbuf make it), its
+// reader gone from the start: the stream does not tell that the flush of the
+// device-file line failed, and still its SIGPIPE is taken, whether the program
+// left SIGPIPE's default disposition (which would end it) or set a handler
+// (which does not run).
+TEST_F(BrokenPipe, LineBufferedStandardOutputWithoutAReader) {
+    for (const char* disposition : {"default", "handler"}) {
+        SCOPED_TRACE(disposition);
+        const std::string errors = m_folder + "/stderr-" + disposition;
+        int in[2], out[2];
+        ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+        ::close(out[0]);
+        ::close(in[1]);
+        const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(err, 0);
+        const pid_t client = Start(in[0], out[1], err, "", {"linebuffered", disposition});
+        ::close(in[0]);
+        ::close(out[1]);
+        ::close(err);
+        ASSERT_GT(client, 0);
+        ExpectExitZero(client, ReadFile(errors));
+    }
 }
 
 }  // namespace

@@ -3,15 +3,21 @@
  * its debugger output (ZELV_DEBUG_OUTPUT naming a FIFO or standard error) and
  * its standard output may lead to readers that end while it runs.
  *
- *   brokenpipeclient   registers, then waits until its standard input ends
+ *   brokenpipeclient [linebuffered [handler]]
+ *                      registers, then waits until its standard input ends
  *                      (the test ends the readers first); then lists the
  *                      adapters, connects to the modem, asks for the signal
- *                      strength, starts a call, stops it and unregisters
+ *                      strength, starts a call, stops it and unregisters.
+ *                      With linebuffered, standard output is line-buffered
+ *                      (as stdbuf -oL makes it) from the start; with handler,
+ *                      SIGPIPE has a handler of the program's, which no write
+ *                      of the library may run.
  *
  * It writes nothing itself but a failure, on standard error. Exit status 0
  * when every step was heard and SIGPIPE is handled as at the start (its
  * disposition, this thread's mask, nothing pending); 2 when a step was not
- * heard within WAIT_SECONDS (named); 3 when SIGPIPE's handling changed. */
+ * heard within WAIT_SECONDS (named); 3 when SIGPIPE's handling changed or its
+ * handler ran. */
 #include <errno.h>
 #include <pthread.h>
 #include <signal.h>
@@ -55,7 +61,22 @@ static void Callback(const CmdApiEvent* event) {
     pthread_mutex_unlock(&g_lock);
 }
 
-int main(void) {
+static volatile sig_atomic_t g_handled; /* SIGPIPE's handler ran */
+
+static void OnPipeSignal(int signal) {
+    (void)signal;
+    g_handled = 1;
+}
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && strcmp(argv[1], "linebuffered") == 0) setvbuf(stdout, NULL, _IOLBF, 0);
+    if (argc >= 3 && strcmp(argv[2], "handler") == 0) {
+        struct sigaction action;
+        memset(&action, 0, sizeof action);
+        action.sa_handler = OnPipeSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGPIPE, &action, NULL);
+    }
     const struct PipeSignal before = PipeSignalNow();
 
     if (!CmdApi_Register(Callback)) Fail(2, "CmdApi_Register refused");
@@ -75,5 +96,6 @@ int main(void) {
     CmdApi_Unregister();
 
     ExpectPipeSignalAsBefore(before);
+    if (g_handled) Fail(3, "a write of the library ran SIGPIPE's handler");
     return 0;
 }

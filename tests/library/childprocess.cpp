@@ -89,26 +89,36 @@ pid_t StartChild(std::vector<std::string> arguments, std::vector<std::string> en
     return failed == 0 ? pid : -1;
 }
 
+Child AwaitChild(pid_t pid, int timeoutSeconds) {
+    Child child;
+    EXPECT_GT(pid, 0);
+    if (pid <= 0) return child;
+    if (timeoutSeconds > 0 && !AwaitEnd(pid, timeoutSeconds)) {
+        child.timedOut = true;
+        ::kill(pid, SIGKILL);
+    }
+    EXPECT_EQ(waitpid(pid, &child.status, 0), pid);
+    return child;
+}
+
+std::string ReadAndRemove(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::remove(path.c_str());
+    return text.str();
+}
+
 Child RunChild(std::vector<std::string> arguments, std::vector<std::string> environment, int timeoutSeconds) {
     // One file per run: ctest runs the tests of a program side by side.
     static int runs = 0;
     const std::string out =
         testing::TempDir() + "zelvdll_child_" + std::to_string(::getpid()) + "_" + std::to_string(++runs) + ".txt";
-    Child child;
     const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     EXPECT_GE(fd, 0) << out;
     const pid_t pid = StartChild(std::move(arguments), std::move(environment), {-1, fd, fd});
     ::close(fd);
-    EXPECT_GT(pid, 0);
-    if (pid > 0 && timeoutSeconds > 0 && !AwaitEnd(pid, timeoutSeconds)) {
-        child.timedOut = true;
-        ::kill(pid, SIGKILL);
-    }
-    EXPECT_EQ(waitpid(pid, &child.status, 0), pid);
-    std::ifstream in(out);
-    std::ostringstream text;
-    text << in.rdbuf();
-    child.output = text.str();
-    std::remove(out.c_str());
+    Child child = AwaitChild(pid, timeoutSeconds);
+    child.output = ReadAndRemove(out);
     return child;
 }

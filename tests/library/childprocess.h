@@ -35,6 +35,14 @@ struct ChildStart {
 // the environment; its process id, or -1 when it could not be started.
 pid_t StartChild(std::vector<std::string> arguments, std::vector<std::string> environment, const ChildStart& how);
 
+// Waits for the end of a child that StartChild started: for good, or, with a
+// time given, that many seconds at most, after which it is killed (SIGKILL)
+// and counts as timed out. Its output is left empty.
+Child AwaitChild(pid_t pid, int timeoutSeconds = 0);
+
+// The text of the file, which is then removed.
+std::string ReadAndRemove(const std::string& path);
+
 // Runs the program with the arguments (the first is the program's path) and
 // the environment, and waits for its end: for good, or, with a time given, that
 // many seconds at most, after which the program is killed (SIGKILL) and counts

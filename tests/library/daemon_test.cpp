@@ -46,4 +46,16 @@ TEST(LibraryInADaemon, ExitWhileTheCallbackWaitsForTheExitingThreadEnds) {
     ExpectEndedWith0(RunChild({DAEMON_CLIENT, "exitheld"}, EnvironmentWithoutLeakCheck(), CHILD_LIMIT_SECONDS));
 }
 
+// exit() while main holds a lock that the destructor of per-thread data the
+// callback left on the dispatcher takes (a thread_local object's, a pthread
+// key's): that destructor runs once the dispatcher's loop has ended, and the
+// process ends (with the status given) without waiting for it for good. The
+// dispatcher is left detached: ThreadSanitizer finds no thread leaked.
+TEST(LibraryInADaemon, ExitWhilePerThreadDataOfTheCallbackWaitsForTheExitingThreadEnds) {
+    for (const char* kind : {"threadlocal", "key"}) {
+        SCOPED_TRACE(kind);
+        ExpectEndedWith0(RunChild({EXIT_CLIENT, kind}, EnvironmentWithoutLeakCheck(), CHILD_LIMIT_SECONDS));
+    }
+}
+
 }  // namespace

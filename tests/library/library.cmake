@@ -11,11 +11,16 @@ zelv_publish(test_library PRIVATE library/requestbuilders.h library/debuglogstre
 target_link_libraries(test_library PRIVATE zelvtables)
 target_compile_definitions(test_library PRIVATE ZELVDLL_FILE="$<TARGET_FILE:ZelvDll>"
   ZELV_SOURCE_ROOT="${PROJECT_SOURCE_DIR}")
-# A plain C program that includes the library's header and links the library
-# alone, as an outside program does; it finds the library (and the default
-# world's library) beside it. The suite gets its path as the given definition.
+# A plain C (or C++) program, library/<name>.c (or .cpp), that includes the
+# library's header and links the library alone, as an outside program does; it
+# finds the library (and the default world's library) beside it. The suite gets
+# its path as the given definition.
 function(zelv_library_client name definition)
-  add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/library/${name}.c)
+  set(source ${CMAKE_CURRENT_SOURCE_DIR}/library/${name}.c)
+  if(NOT EXISTS ${source})
+    set(source ${CMAKE_CURRENT_SOURCE_DIR}/library/${name}.cpp)
+  endif()
+  add_executable(${name} ${source})
   zelv_warnings(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/library)
   target_link_libraries(${name} PRIVATE $<TARGET_LINKER_FILE:ZelvDll> Threads::Threads)
@@ -65,6 +70,12 @@ target_compile_definitions(test_library PRIVATE BROKENPIPE_CLIENT="$<TARGET_FILE
 # the signals it blocks from a signalfd, and it exits while its callback waits
 # for the exiting thread (daemon_test).
 zelv_library_client(daemonclient DAEMON_CLIENT)
+# A plain C++ program linking the library alone whose callback leaves
+# per-thread data on the dispatcher that the exiting thread holds up (daemon_test).
+zelv_library_client(exitclient EXIT_CLIENT)
+# A plain C program linking the library alone whose callback starts helpers and
+# writes into a pipe without a reader (callbackmask_test).
+zelv_library_client(signalmaskclient SIGNALMASK_CLIENT)
 # A plain C program linked only with the library, whose device world cannot be
 # had at first (noworld_test); it finds the library (and the default world's
 # library) beside it, so a copy of it beside a copy of the library without the

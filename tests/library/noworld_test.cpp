@@ -136,11 +136,11 @@ TEST_F(NoDeviceWorld, ToldOnAStandardErrorWhoseReaderHasGoneWithoutSigpipe) {
         EXPECT_EQ(ReadFile(errors), c.told);
 
         // Into a pipe whose reader has gone: with SIGPIPE's default handling
-        // (which would end the client), and with SIGPIPE blocked in every
-        // thread and one pending for the process before (the one pending at
+        // (which would end the client), and with SIGPIPE blocked in the
+        // client's thread and one pending for it before (the one pending at
         // the end).
         for (const bool pending : {false, true}) {
-            SCOPED_TRACE(pending ? "a SIGPIPE pending for the process" : "SIGPIPE's default handling");
+            SCOPED_TRACE(pending ? "a SIGPIPE pending for the thread" : "SIGPIPE's default handling");
             int pipe[2];
             ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
             ::close(pipe[0]);

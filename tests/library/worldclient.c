@@ -6,8 +6,9 @@
  *       registers and asks for the modem, which no world lists: the library
  *       has said on standard error why it has no world by the time it answers
  *       DT_CONNECT_FAIL; then unregisters. With "pending" it is started with
- *       SIGPIPE blocked (in every thread: the library's too) and first raises
- *       one for the process, which must be the one pending at the end.
+ *       SIGPIPE blocked and first raises one for its thread (the library's
+ *       threads do not block SIGPIPE, so one raised for the process would be
+ *       theirs), which must be the one pending at the end.
  *   worldclient retry [<from> <to>]
  *       registers with no file descriptor free, so the default world cannot
  *       be loaded; frees them, unregisters and registers again: the modem is
@@ -80,7 +81,7 @@ static void Callback(const CmdApiEvent* event) {
 static void Unlisted(int pending) {
     if (pending) {
         if (!PipeSignalBlocked()) Fail(4, "\"pending\" wants SIGPIPE blocked from the start");
-        kill(getpid(), SIGPIPE);
+        pthread_kill(pthread_self(), SIGPIPE);
     }
     if (!CmdApi_Register(Callback)) Fail(2, "CmdApi_Register refused");
     if (!CmdApi_EstablishDevice(MODEM_NAME)) Fail(2, "CmdApi_EstablishDevice refused");

@@ -1,16 +1,21 @@
 // SPDX-License-Identifier: MIT
-// Writes into a pipe whose reader has gone, with SIGPIPE's default handling in
-// place (which would end this process): the write fails with EPIPE, and the
-// thread's mask and pending signals are as before.
+// Writes into a pipe whose reader has gone and past the file size limit, with
+// SIGPIPE's and SIGXFSZ's default handling in place (which would end this
+// process): the write fails with EPIPE or EFBIG, and the thread's mask and
+// pending signals are as before.
 #include "platform/files/pipewrite.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -59,6 +64,76 @@ TEST(PipeWrite, ReaderGoneFailsWithEpipeAndLeavesNothingBehind) {
     EXPECT_EQ(::read(fds[0], buffer, sizeof buffer), 7);
     ::close(fds[0]);
     ::close(fds[1]);
+}
+
+bool Pending(int signal) {
+    sigset_t pending;
+    sigpending(&pending);
+    return sigismember(&pending, signal) == 1;
+}
+
+bool Blocked(int signal) {
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    return sigismember(&mask, signal) == 1;
+}
+
+// A file whose size the process may not take past its first kilobyte while
+// it lives; the limit is lifted again when it goes.
+class SizeLimitedFile {
+public:
+    SizeLimitedFile() {
+        std::string path = ::testing::TempDir() + "/pipewrite_XXXXXX";
+        fd = ::mkstemp(path.data());
+        ::unlink(path.c_str());
+        ::getrlimit(RLIMIT_FSIZE, &m_before);
+        rlimit limit = m_before;
+        limit.rlim_cur = 1024;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~SizeLimitedFile() {
+        ::setrlimit(RLIMIT_FSIZE, &m_before);
+        ::close(fd);
+    }
+    SizeLimitedFile(const SizeLimitedFile&) = delete;
+    SizeLimitedFile& operator=(const SizeLimitedFile&) = delete;
+    int fd;
+
+private:
+    rlimit m_before{};
+};
+
+// Each signal a failed write raises in the writing thread: WriteWhole fails
+// with its error, and a block around a write whose failure is not looked at
+// (as a stream's flush that does not tell) takes it too; nothing stays
+// pending or blocked, and the process lives on.
+TEST(PipeWrite, TheSignalOfAFailedWriteIsTakenWhateverTheWriteSays) {
+    for (const int signal : platform::WRITE_SIGNALS) {
+        SCOPED_TRACE(::strsignal(signal));
+        struct sigaction before {};
+        ASSERT_EQ(sigaction(signal, nullptr, &before), 0);
+        ASSERT_EQ(before.sa_handler, SIG_DFL);
+        const std::string bytes(2048, 'x');
+        for (const bool told : {true, false}) {
+            SCOPED_TRACE(told ? "WriteWhole" : "a write whose failure is not looked at");
+            SizeLimitedFile file;
+            const int fd = signal == SIGPIPE ? ReaderlessPipe() : file.fd;
+            ASSERT_GE(fd, 0);
+            if (told) {
+                errno = 0;
+                EXPECT_FALSE(platform::files::WriteWhole(fd, bytes));
+                EXPECT_EQ(errno, signal == SIGPIPE ? EPIPE : EFBIG);
+            } else {
+                const platform::files::WriteSignalsBlock block;
+                for (int i = 0; i < 2; ++i) {
+                    [[maybe_unused]] const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+                }
+            }
+            if (signal == SIGPIPE) ::close(fd);
+            EXPECT_FALSE(Blocked(signal));
+            EXPECT_FALSE(Pending(signal));
+        }
+    }
 }
 
 // SIGPIPE in a set of this thread's status: "SigPnd" (the thread's own

@@ -174,14 +174,70 @@ TEST(Thread, AJoinedThreadIsGoneFromTheSystem) {
     pthread_key_delete(key);
 }
 
-// Both ways of making a thread: it starts with every signal blocked but those
-// a thread raises by its own fault, and the caller's mask stays its own.
-TEST(Thread, StartsWithTheAsynchronousSignalsBlockedAndLeavesTheCallersMaskAlone) {
-    const int blocked[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGCHLD, SIGPIPE, SIGALRM, SIGRTMIN};
-    const int open[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT};
+// What the system runs after the body may wait (here a destructor of
+// thread-specific data waits for an event): a Join's time bounds that too, a
+// later Join ends once it is over, and a thread left instead ends on its own
+// (detached: ThreadSanitizer counts it as no leak).
+TEST(Thread, AJoinsTimeBoundsWhatTheSystemRunsAfterTheBody) {
+    static pthread_key_t key;
+    ASSERT_EQ(pthread_key_create(&key, [](void* release) { Wait(*static_cast<Event*>(release), INFINITE); }), 0);
+    for (const bool leave : {false, true}) {
+        SCOPED_TRACE(leave ? "left" : "joined again");
+        Event release = Event::Create(true, false);
+        std::atomic<pid_t> tid{0};
+        Thread t = Thread::Create([&] {
+            tid.store(::gettid());
+            pthread_setspecific(key, &release);
+            return 0u;
+        });
+        ASSERT_EQ(Wait(t, kHang), WaitStatus::Signalled);
+        EXPECT_EQ(t.Join(20), WaitStatus::Timeout);
+        EXPECT_TRUE(ThreadExists(tid.load()));
+        if (leave) {
+            t.Leave();
+            release.Set();
+            for (uint32_t waited = 0; ThreadExists(tid.load()); ++waited) {
+                ASSERT_LT(waited, kHang) << "the thread left never ended";
+                Sleep(1);
+            }
+            // Not joined here: a thread left undetached would count as leaked
+            // under ThreadSanitizer at the end of this process.
+            EXPECT_EQ(Wait(t, 0), WaitStatus::Signalled);
+        } else {
+            release.Set();
+            ASSERT_EQ(t.Join(kHang), WaitStatus::Signalled);
+            EXPECT_FALSE(ThreadExists(tid.load()));
+        }
+    }
+    pthread_key_delete(key);
+}
+
+namespace {
+
+// The two masks agree on every signal a program may block (not SIGKILL and
+// SIGSTOP, and the C library keeps those between the standard and the
+// real-time signals for itself).
+bool SameSignals(const sigset_t& a, const sigset_t& b) {
+    for (int s = 1; s < NSIG; ++s) {
+        if (s == SIGKILL || s == SIGSTOP || (s >= 32 && s < SIGRTMIN)) continue;
+        if (sigismember(&a, s) != sigismember(&b, s)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// Both ways of making a thread: it starts with the library's mask, every
+// signal blocked but those a thread raises by its own fault and those of a
+// failed write, whatever the caller's mask; and the caller's mask stays its own.
+TEST(Thread, StartsWithTheLibrarysSignalMaskAndLeavesTheCallersMaskAlone) {
+    const int blocked[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGCHLD, SIGALRM, SIGRTMIN};
+    const int open[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT, SIGPIPE, SIGXFSZ};
     sigset_t callers;
     sigemptyset(&callers);
     sigaddset(&callers, SIGUSR2);
+    sigaddset(&callers, SIGPIPE);
+    sigaddset(&callers, SIGSEGV);
     sigset_t before;
     ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &callers, &before), 0);
     sigset_t seen[2];
@@ -191,9 +247,51 @@ TEST(Thread, StartsWithTheAsynchronousSignalsBlockedAndLeavesTheCallersMaskAlone
     sigset_t after;
     ASSERT_EQ(pthread_sigmask(SIG_SETMASK, &before, &after), 0);
     for (int s = 1; s < SIGRTMIN; ++s)
-        EXPECT_EQ(sigismember(&after, s), s == SIGUSR2 ? 1 : sigismember(&before, s)) << s;
+        EXPECT_EQ(sigismember(&after, s), sigismember(&callers, s) == 1 ? 1 : sigismember(&before, s)) << s;
     for (const sigset_t& mask : seen) {
         for (const int s : blocked) EXPECT_EQ(sigismember(&mask, s), 1) << "signal " << s << " not blocked";
         for (const int s : open) EXPECT_EQ(sigismember(&mask, s), 0) << "signal " << s << " blocked";
+        EXPECT_TRUE(SameSignals(mask, LibrarySignalMask()));
+    }
+}
+
+// On a thread of the library, code of the program's runs under exactly the
+// mask given (here one that blocks a fault signal and SIGPIPE, and lets
+// everything else through), and the library's mask is back afterwards; a
+// SIGPIPE the program's code left pending while it blocked it stays pending
+// and blocked, as on the program's own thread.
+TEST(Thread, ProgramCodeRunsUnderTheProgramsMaskAndTheLibrarysComesBack) {
+    sigset_t program;
+    sigemptyset(&program);
+    sigaddset(&program, SIGUSR1);
+    sigaddset(&program, SIGPIPE);
+    sigaddset(&program, SIGBUS);
+    for (const bool leavePending : {false, true}) {
+        SCOPED_TRACE(leavePending ? "a SIGPIPE left pending" : "nothing left pending");
+        sigset_t inside, afterwards;
+        bool stillPending = false;
+        Thread t = Thread::Create([&] {
+            {
+                const ProgramSignalMask mask(program);
+                inside = ThisThreadSignalMask();
+                if (leavePending) pthread_kill(pthread_self(), SIGPIPE);
+            }
+            afterwards = ThisThreadSignalMask();
+            sigset_t pending;
+            sigpending(&pending);
+            stillPending = sigismember(&pending, SIGPIPE) == 1;
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            const timespec now{};
+            if (stillPending) sigtimedwait(&pipe, nullptr, &now);
+            return 0u;
+        });
+        ASSERT_EQ(t.Join(kHang), WaitStatus::Signalled);
+        EXPECT_TRUE(SameSignals(inside, program));
+        sigset_t library = LibrarySignalMask();
+        if (leavePending) sigaddset(&library, SIGPIPE);
+        EXPECT_TRUE(SameSignals(afterwards, library));
+        EXPECT_EQ(stillPending, leavePending);
     }
 }
