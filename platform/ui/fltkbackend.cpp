@@ -169,6 +169,15 @@ void PopupSystemMenu(WindowHandle top, int x, int y) {
         SendMessage(top, WM_SYSCOMMAND, reinterpret_cast<uintptr_t>(chosen->user_data_), 0);
 }
 
+// The keys that open a window's system menu: Alt+Space, and Shift+F10 and the
+// Menu key, which open a window's own menu where a window manager takes
+// Alt+Space for its own.
+bool OpensSystemMenu(int key, int state) {
+    const int modifiers = state & (FL_SHIFT | FL_CTRL | FL_ALT | FL_META);
+    return (key == ' ' && modifiers == FL_ALT) || (key == FL_F + 10 && modifiers == FL_SHIFT) ||
+           (key == FL_Menu && modifiers == 0);
+}
+
 // A message box's room beside its text: the margins left and right of it, and
 // what a window manager's frame may take of the screen's width; the width its
 // lines wrap at.
@@ -316,6 +325,19 @@ public:
         if (!menuLoop.MayRun()) return 1;
         return Fl_Choice::handle(event);
     }
+
+    // The toolkit marks the focus on the item shown (drawn as selected); a
+    // list with nothing chosen (empty, or its item gone) shows the mark too:
+    // the field where the item would be, in the selection's colour.
+    void draw() override {
+        Fl_Choice::draw();
+        if (Fl::focus() != this || mvalue() != nullptr) return;
+        const int dx = Fl::box_dx(FL_DOWN_BOX), dy = Fl::box_dy(FL_DOWN_BOX);
+        const int fieldHeight = h() - 2 * dy;
+        const int button = std::min(fieldHeight, 20) + 2 * dx;
+        fl_rectf(x() + dx + 1, y() + dy + 1, w() - button - 2, fieldHeight - 2,
+                 active_r() ? selection_color() : FL_GRAY);
+    }
 };
 
 // The toolkit's wake for a session's end, run on the window thread inside
@@ -371,12 +393,8 @@ public:
             }
         }
         if ((event == FL_KEYDOWN || event == FL_SHORTCUT) && (Fl::event_state() & FL_ALT) != 0) {
-            if (Fl::event_key() == ' ') {
-                PopupSystemMenu(m_handle, 0, 0);
-                return 1;
-            }
             if (Fl::event_key() == FL_F + 4) {
-                SendMessage(m_handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+                CloseFromWindowSystem(m_handle);
                 return 1;
             }
         }
@@ -395,6 +413,10 @@ public:
         // Owned by a modal run: no key reaches it.
         if (!s->enabled) return 1;
         const int state = Fl::event_state();
+        if (OpensSystemMenu(Fl::event_key(), state)) {
+            PopupSystemMenu(m_handle, 0, 0);
+            return 1;
+        }
         headless::Key key;
         if ((state & (FL_ALT | FL_META)) != 0 || !DialogKeyOf(Fl::event_key(), key)) return -1;
         FollowFocus();
@@ -468,6 +490,14 @@ int Dispatch(int event, Fl_Window* window) {
     if (event == FL_KEYBOARD) {
         if (const int taken = top->Key(); taken >= 0) return taken;
     }
+    // The title bar's close, taken by the window layer's rule whatever runs
+    // (the toolkit would drop it while a message box is up, and pass it on
+    // while a dialog is).
+    if (event == FL_CLOSE) {
+        CloseFromWindowSystem(top->Handle());
+        return 1;
+    }
+    if (event == FL_FOCUS) KeyboardGivenTo(top->Handle());
     Fl_Widget_Tracker alive(top);
     const int handled = Fl::handle_(event, window);
     if (alive.exists() && (event == FL_PUSH || event == FL_FOCUS)) {
@@ -657,11 +687,12 @@ public:
             case WindowKind::Sheet: {
                 auto* win = new TopWindow(w, h, s.handle);
                 win->end();
-                // The close button of the title bar (Escape is the dialog
-                // manager's, before the toolkit sees it).
+                // The toolkit's close of a window (the title bar's close is
+                // taken in Dispatch; Escape is the dialog manager's, before
+                // the toolkit sees it).
                 win->callback([](Fl_Widget* wdg, void*) {
                     if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
-                    SendMessage(HandleOf(wdg), WM_SYSCOMMAND, SC_CLOSE, 0);
+                    CloseFromWindowSystem(HandleOf(wdg));
                 });
                 m_tops.insert(win);
                 widget = win;
@@ -960,6 +991,31 @@ public:
         if (Fl::focus() == target || top == nullptr || top != g_keyboardWindow) return;
         if (WindowState* t = TopOf(s); t == nullptr || !t->enabled) return;
         if (target->take_focus() == 0) Fl::focus(target);
+    }
+
+    void BringForward(WindowState* dialog) override {
+        Fl_Window* w = dialog != nullptr       ? dynamic_cast<TopWindow*>(WidgetOf(*dialog))
+                       : !m_boxWindows.empty() ? m_boxWindows.back()
+                                               : nullptr;
+        if (w == nullptr || !w->shown()) return;
+        // Raised; under a window manager asked for as the window's activation
+        // (raised and focused by the manager, as it is asked by a program).
+        XRaiseWindow(fl_display, fl_xid(w));
+        if (WindowManagerRunning()) {
+            XEvent e{};
+            e.xclient.type = ClientMessage;
+            e.xclient.window = fl_xid(w);
+            e.xclient.message_type = XInternAtom(fl_display, "_NET_ACTIVE_WINDOW", False);
+            e.xclient.format = 32;
+            e.xclient.data.l[0] = 1;  // from the program
+            e.xclient.data.l[1] = static_cast<long>(fl_event_time);
+            XSendEvent(fl_display, RootWindow(fl_display, fl_screen), False,
+                       SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        }
+        if (auto* box = dynamic_cast<BoxWindow*>(w))
+            box->TakeKeyboardBack();
+        else
+            TakeKeyboard(*w);
     }
 
     void Wait(MessageQueue&) override { Fl::wait(1.0); }
