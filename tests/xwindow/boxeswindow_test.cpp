@@ -384,10 +384,17 @@ TEST_P(BoxesWindowTest, ABoxDrawsItsTextInTheLinesItMeasuredThemIn) {
           "GetPinStatusReq", "SetPinProtectionReq", "VerifyPinReq", "ServingSystemReq"})
         texts.push_back("Error: " + std::string(request) + " failed with error 'Call Failed'.");
     const size_t oneLine = texts.size();
+    texts.push_back(
+        "The settings file could not be read; settings will not be saved.\n\n/home/person/.config/zelv/"
+        "user.reg: not read: the settings folder /home/person/.config/zelv may be written to by others "
+        "(mode 0777); settings will not be saved");
+    // A file deep in folders: words broken within the line.
+    std::string deep = "/home/person/.config";
+    while (deep.size() < 400) deep += "/folder-" + std::to_string(deep.size());
+    texts.push_back("The settings file could not be read and was set aside; the settings start anew.\n\n" + deep +
+                    "/zelv/user.reg: line 3: a value without a name; set aside as " + deep +
+                    "/zelv/user.reg.corrupt-20261217T101500Z");
     const std::string file = "/home/person-with-a-longer-name/.config/zelv/user.reg";
-    texts.push_back("The settings file could not be read; settings will not be saved.\n\n" + file +
-                    ": not read: the settings folder /home/person-with-a-longer-name/.config/zelv is writable by "
-                    "others (mode 0777); settings will not be saved");
     texts.push_back("The settings file could not be read and was set aside; the settings start anew.\n\n" + file +
                     ": line 12: a value without a name; set aside as " + file + ".corrupt-20261217T101500Z");
     texts.push_back("The settings could not be saved.\n\n" + file +
