@@ -12,8 +12,10 @@ using namespace platform::ui;
 
 namespace {
 
-std::string SettingsLoadText(const platform::profile::UserRegistryFile::LoadResult& loaded) {
+std::string SettingsLoadText(const platform::profile::UserRegistryFile& file,
+                             const platform::profile::UserRegistryFile::LoadResult& loaded) {
     using Status = platform::profile::UserRegistryFile::LoadStatus;
+    if (file.Path().empty()) return "The settings have no folder to be kept in.\n\n" + loaded.message;
     if (loaded.status == Status::SetAside)
         return "The settings file could not be read and was set aside; the settings start anew.\n\n" + loaded.message;
     return "The settings file could not be read; settings will not be saved.\n\n" + loaded.message;
@@ -55,14 +57,13 @@ bool Zelvane::InitInstance() {
     m_settingsProblemsTold.clear();
     // The current user's profile, kept in its file between runs.
     const std::string path = platform::profile::UserRegistryFile::DefaultPath();
-    std::shared_ptr<platform::profile::UserRegistryFile> file;
+    // With no folder known (an empty path) the file tells so as it loads, as
+    // any other file that cannot be read, and refuses every save.
+    auto file = std::make_shared<platform::profile::UserRegistryFile>(path);
     std::string blocked;  // why saving is refused, as the person was told at the start
-    if (!path.empty()) {
-        file = std::make_shared<platform::profile::UserRegistryFile>(path);
-        const auto loaded = file->Load();
-        if (!loaded.message.empty()) ReportSettingsProblem(SettingsLoadText(loaded));
-        if (loaded.status == platform::profile::UserRegistryFile::LoadStatus::Failed) blocked = loaded.message;
-    }
+    const auto loaded = file->Load();
+    if (!loaded.message.empty()) ReportSettingsProblem(SettingsLoadText(*file, loaded));
+    if (loaded.status == platform::profile::UserRegistryFile::LoadStatus::Failed) blocked = loaded.message;
     auto store = std::make_shared<platform::profile::RegistryProfileStore>(file);
     store->SetSaveErrorHandler([this, blocked](const std::string& error) {
         if (error != blocked) ReportSettingsProblem(SettingsSaveText(error));

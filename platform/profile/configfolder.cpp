@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/fault/faultinjection.h"
 #include "platform/files/regularfile.h"
 
 namespace platform::profile {
@@ -20,6 +21,7 @@ namespace {
 
 std::string HomeFolder() {
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return home;
+    if (fault::ShouldFail(FAULT_PASSWORD_ENTRY)) return {};
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
     struct passwd pw {};

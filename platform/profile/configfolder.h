@@ -11,6 +11,10 @@
 
 namespace platform::profile {
 
+// Fault point: the password database has no entry for the user (the lookup of
+// the home folder finds none).
+inline constexpr const char* FAULT_PASSWORD_ENTRY = "profile.PasswordEntry";
+
 // Empty when no folder is known.
 std::string ConfigFolder();
 

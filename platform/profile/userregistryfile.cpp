@@ -27,6 +27,11 @@ using registry::Root;
 
 constexpr const char* TEMP_TAG = ".tmp-";
 
+// Why a file with no path is neither read nor saved.
+constexpr const char* NO_FOLDER =
+    "no settings folder is known (HOME and XDG_CONFIG_HOME are unset and the password database gives no home "
+    "folder for the user); settings will not be saved";
+
 std::atomic<unsigned> g_tempCounter{0};
 
 std::string Errno(int e) { return std::strerror(e); }
@@ -84,7 +89,7 @@ UserRegistryFile::LoadResult UserRegistryFile::Load() {
         return result;
     };
     registry::ClearTree(Root::CurrentUser);
-    if (m_path.empty()) return report(LoadStatus::Failed, "the profile file has no path (no home folder)");
+    if (m_path.empty()) return report(LoadStatus::Failed, NO_FOLDER);
 
     const std::string folder = FolderOf(m_path);
     std::string reason;
@@ -132,7 +137,7 @@ bool UserRegistryFile::Save(std::string* error) {
         return false;
     };
     if (!m_blocked.empty()) return fail(m_blocked);
-    if (m_path.empty()) return fail("the profile file has no path (no home folder)");
+    if (m_path.empty()) return fail(NO_FOLDER);
 
     // Never a file that the next start would refuse as too large. Counted
     // first, so that a tree whose text would be far larger is never written

@@ -60,7 +60,8 @@ public:
     explicit UserRegistryFile(std::string path);
 
     // $XDG_CONFIG_HOME/zelv/user.reg or $HOME/.config/zelv/user.reg; empty when
-    // neither a config folder nor a home folder is known.
+    // neither a config folder nor a home folder is known. A file made with an
+    // empty path fails to load (reported as any other failure) and never saves.
     static std::string DefaultPath();
 
     const std::string& Path() const { return m_path; }

@@ -169,34 +169,82 @@ void PopupSystemMenu(WindowHandle top, int x, int y) {
         SendMessage(top, WM_SYSCOMMAND, reinterpret_cast<uintptr_t>(chosen->user_data_), 0);
 }
 
+// The keys that open a window's system menu: Alt+Space, and Shift+F10 and the
+// Menu key, which open a window's own menu where a window manager takes
+// Alt+Space for its own.
+bool OpensSystemMenu(int key, int state) {
+    const int modifiers = state & (FL_SHIFT | FL_CTRL | FL_ALT | FL_META);
+    return (key == ' ' && modifiers == FL_ALT) || (key == FL_F + 10 && modifiers == FL_SHIFT) ||
+           (key == FL_Menu && modifiers == 0);
+}
+
 // A message box's room beside its text: the margins left and right of it, and
-// what a window manager's frame may take of the screen's width.
+// what a window manager's frame may take of the screen's width; the width its
+// lines wrap at.
 constexpr int BOX_MARGINS = 40;
 constexpr int FRAME_ALLOWANCE = 16;
+constexpr int BOX_WRAP = 320;
 
-// The text with a line break put into every word wider than `room` pixels in
-// the current font, so that the toolkit's word wrap (which never breaks a
-// word) keeps every line within it. A break falls between characters, never
-// inside one; a character wider than the room has a line of its own.
-std::string BreakLongWords(const std::string& text, int room) {
+// The length of the longest start of `word` (whole characters, one at least)
+// that is at most `room` pixels wide in the current font.
+size_t FittingPart(const std::string& word, int room) {
+    size_t fits = 0;
+    for (size_t next = 0; next < word.size();) {
+        ++next;
+        while (next < word.size() && (static_cast<unsigned char>(word[next]) & 0xC0) == 0x80) ++next;
+        if (fits > 0 && fl_width(word.data(), static_cast<int>(next)) > room) break;
+        fits = next;
+    }
+    return fits;
+}
+
+// A message box's text as the lines it is drawn in, in the current font: each
+// paragraph wraps at its blanks so that a line is at most `wrap` pixels wide;
+// a word wider than that has a line of its own, and one wider than `room` is
+// broken between characters (a character wider than the room has a line of
+// its own). The box is measured from these lines and draws them as they are,
+// so what is measured is what is drawn.
+std::string BoxLines(const std::string& text, int wrap, int room) {
     std::string out;
-    double width = 0;  // of the word so far on its line
-    for (size_t i = 0; i < text.size();) {
-        if (text[i] == ' ' || text[i] == '\n') {
-            out += text[i++];
-            width = 0;
-            continue;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        const std::string paragraph = text.substr(start, end - start);
+        std::string line;
+        bool lineHasWord = false;
+        for (size_t i = 0; i < paragraph.size();) {
+            // The blanks before the next word, and the word.
+            size_t word = paragraph.find_first_not_of(' ', i);
+            if (word == std::string::npos) {
+                if (!lineHasWord) line += paragraph.substr(i);
+                break;
+            }
+            const size_t wordEnd = std::min(paragraph.find(' ', word), paragraph.size());
+            const std::string blanks = paragraph.substr(i, word - i);
+            std::string rest = paragraph.substr(word, wordEnd - word);
+            i = wordEnd;
+            if (lineHasWord && fl_width((line + blanks + rest).c_str()) > wrap) {
+                out += line + '\n';
+                line.clear();
+                lineHasWord = false;
+            } else {
+                line += blanks;
+            }
+            // A word wider than the room: its parts that fill a line each.
+            while (fl_width((line + rest).c_str()) > room && rest.size() > 1) {
+                const size_t part = lineHasWord ? 0 : FittingPart(rest, room);
+                if (part == 0 || part >= rest.size()) break;
+                out += line + rest.substr(0, part) + '\n';
+                line.clear();
+                rest.erase(0, part);
+            }
+            line += rest;
+            lineHasWord = true;
         }
-        size_t next = i + 1;
-        while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
-        const double w = fl_width(text.data() + i, static_cast<int>(next - i));
-        if (width > 0 && width + w > room) {
-            out += '\n';
-            width = 0;
-        }
-        out.append(text, i, next - i);
-        width += w;
-        i = next;
+        out += line;
+        if (end >= text.size()) break;
+        out += '\n';
+        start = end + 1;
     }
     return out;
 }
@@ -277,6 +325,19 @@ public:
         if (!menuLoop.MayRun()) return 1;
         return Fl_Choice::handle(event);
     }
+
+    // The toolkit marks the focus on the item shown (drawn as selected); a
+    // list with nothing chosen (empty, or its item gone) shows the mark too:
+    // the field where the item would be, in the selection's colour.
+    void draw() override {
+        Fl_Choice::draw();
+        if (Fl::focus() != this || mvalue() != nullptr) return;
+        const int dx = Fl::box_dx(FL_DOWN_BOX), dy = Fl::box_dy(FL_DOWN_BOX);
+        const int fieldHeight = h() - 2 * dy;
+        const int button = std::min(fieldHeight, 20) + 2 * dx;
+        fl_rectf(x() + dx + 1, y() + dy + 1, w() - button - 2, fieldHeight - 2,
+                 active_r() ? selection_color() : FL_GRAY);
+    }
 };
 
 // The toolkit's wake for a session's end, run on the window thread inside
@@ -332,12 +393,8 @@ public:
             }
         }
         if ((event == FL_KEYDOWN || event == FL_SHORTCUT) && (Fl::event_state() & FL_ALT) != 0) {
-            if (Fl::event_key() == ' ') {
-                PopupSystemMenu(m_handle, 0, 0);
-                return 1;
-            }
             if (Fl::event_key() == FL_F + 4) {
-                SendMessage(m_handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+                CloseFromWindowSystem(m_handle);
                 return 1;
             }
         }
@@ -356,6 +413,10 @@ public:
         // Owned by a modal run: no key reaches it.
         if (!s->enabled) return 1;
         const int state = Fl::event_state();
+        if (OpensSystemMenu(Fl::event_key(), state)) {
+            PopupSystemMenu(m_handle, 0, 0);
+            return 1;
+        }
         headless::Key key;
         if ((state & (FL_ALT | FL_META)) != 0 || !DialogKeyOf(Fl::event_key(), key)) return -1;
         FollowFocus();
@@ -429,6 +490,14 @@ int Dispatch(int event, Fl_Window* window) {
     if (event == FL_KEYBOARD) {
         if (const int taken = top->Key(); taken >= 0) return taken;
     }
+    // The title bar's close, taken by the window layer's rule whatever runs
+    // (the toolkit would drop it while a message box is up, and pass it on
+    // while a dialog is).
+    if (event == FL_CLOSE) {
+        CloseFromWindowSystem(top->Handle());
+        return 1;
+    }
+    if (event == FL_FOCUS) KeyboardGivenTo(top->Handle());
     Fl_Widget_Tracker alive(top);
     const int handled = Fl::handle_(event, window);
     if (alive.exists() && (event == FL_PUSH || event == FL_FOCUS)) {
@@ -618,11 +687,12 @@ public:
             case WindowKind::Sheet: {
                 auto* win = new TopWindow(w, h, s.handle);
                 win->end();
-                // The close button of the title bar (Escape is the dialog
-                // manager's, before the toolkit sees it).
+                // The toolkit's close of a window (the title bar's close is
+                // taken in Dispatch; Escape is the dialog manager's, before
+                // the toolkit sees it).
                 win->callback([](Fl_Widget* wdg, void*) {
                     if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
-                    SendMessage(HandleOf(wdg), WM_SYSCOMMAND, SC_CLOSE, 0);
+                    CloseFromWindowSystem(HandleOf(wdg));
                 });
                 m_tops.insert(win);
                 widget = win;
@@ -923,6 +993,31 @@ public:
         if (target->take_focus() == 0) Fl::focus(target);
     }
 
+    void BringForward(WindowState* dialog) override {
+        Fl_Window* w = dialog != nullptr       ? dynamic_cast<TopWindow*>(WidgetOf(*dialog))
+                       : !m_boxWindows.empty() ? m_boxWindows.back()
+                                               : nullptr;
+        if (w == nullptr || !w->shown()) return;
+        // Raised; under a window manager asked for as the window's activation
+        // (raised and focused by the manager, as it is asked by a program).
+        XRaiseWindow(fl_display, fl_xid(w));
+        if (WindowManagerRunning()) {
+            XEvent e{};
+            e.xclient.type = ClientMessage;
+            e.xclient.window = fl_xid(w);
+            e.xclient.message_type = XInternAtom(fl_display, "_NET_ACTIVE_WINDOW", False);
+            e.xclient.format = 32;
+            e.xclient.data.l[0] = 1;  // from the program
+            e.xclient.data.l[1] = static_cast<long>(fl_event_time);
+            XSendEvent(fl_display, RootWindow(fl_display, fl_screen), False,
+                       SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        }
+        if (auto* box = dynamic_cast<BoxWindow*>(w))
+            box->TakeKeyboardBack();
+        else
+            TakeKeyboard(*w);
+    }
+
     void Wait(MessageQueue&) override { Fl::wait(1.0); }
     void Wake(MessageQueue&, WakeReason reason) override {
         // A session's end is handed to the window thread as a callback, which
@@ -949,18 +1044,22 @@ public:
         fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
         // The text wraps at its words, at 320 pixels; a longer word widens the
         // box, up to the width of the screen (less the box's margins and a
-        // window manager's frame), and one longer still is broken there.
+        // window manager's frame), and one longer still is broken there. The
+        // lines are made once; the box is as wide and high as they measure and
+        // draws them in that room, from its edge (no inset, no wrapping of its
+        // own).
         const WorkArea screen = WorkAreaOf(owner);
         const int room = std::max(screen.w - BOX_MARGINS - FRAME_ALLOWANCE, 1);
-        const std::string shown = BreakLongWords(box.text, room);
-        int tw = std::min(320, room), th = 0;
+        const std::string shown = BoxLines(box.text, std::min(BOX_WRAP, room), room);
+        int tw = 0, th = 0;
         fl_measure(shown.c_str(), tw, th, 0);
+        const int textWidth = tw;
         if (tw < 200) tw = 200;
         auto win = std::make_unique<BoxWindow>(tw + BOX_MARGINS, th + 70);
         win->copy_label(box.caption.c_str());
-        auto* text = new Fl_Box(BOX_MARGINS / 2, 15, tw, th);
+        auto* text = new StaticLabel(BOX_MARGINS / 2, 15, std::max(textWidth, 1), th);
         text->copy_label(shown.c_str());
-        text->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT | FL_ALIGN_WRAP);
+        text->align(FL_ALIGN_INSIDE | FL_ALIGN_TOP_LEFT);
         auto* ok = new Fl_Return_Button((tw + BOX_MARGINS) / 2 - 40, th + 30, 80, 26, "OK");
         bool answered = false;
         ok->callback([](Fl_Widget*, void* flag) { *static_cast<bool*>(flag) = true; }, &answered);
@@ -990,7 +1089,8 @@ public:
     }
 
     std::vector<headless::DrawnText> DrawnBox(const headless::MessageBoxRecord&) override {
-        return m_boxTexts.empty() ? std::vector<headless::DrawnText>{} : DrawnBy(m_boxTexts.back());
+        // Placed within the box's window, where its edges and its button are.
+        return m_boxTexts.empty() ? std::vector<headless::DrawnText>{} : DrawnBy(m_boxTexts.back(), true);
     }
 
     void CursorChanged(Cursor c) override {
@@ -1020,7 +1120,8 @@ public:
     std::vector<headless::DrawnText> Drawn(WindowState& s) override { return DrawnBy(WidgetOf(s)); }
 
 private:
-    std::vector<headless::DrawnText> DrawnBy(Fl_Widget* w) {
+    // Placed from the widget's own corner, or from its window's.
+    std::vector<headless::DrawnText> DrawnBy(Fl_Widget* w, bool inWindow = false) {
         Fl_Window* top = w != nullptr ? w->window() : nullptr;
         if (top == nullptr || !top->shown()) return {};
         top->make_current();
@@ -1036,6 +1137,7 @@ private:
         fl_end_offscreen();
         fl_delete_offscreen(picture);
         for (headless::DrawnText& t : recorder.texts) {
+            if (inWindow) continue;
             t.left -= w->x();
             t.right -= w->x();
             t.top -= w->y();

@@ -195,9 +195,8 @@ bool PressEscape(WindowHandle topLevel) {
 
 bool PressAltF4(WindowHandle topLevel) {
     WindowState* s = TopLevel(topLevel);
-    if (s == nullptr || !s->enabled || !s->visible) return false;
-    SendMessage(topLevel, WM_SYSCOMMAND, SC_CLOSE, 0);
-    return true;
+    if (s == nullptr || !s->visible) return false;
+    return detail::CloseFromWindowSystem(topLevel);
 }
 
 bool ClickCloseBox(WindowHandle topLevel) { return PressAltF4(topLevel); }

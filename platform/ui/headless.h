@@ -102,7 +102,8 @@ struct DrawnText {
     int left = 0, top = 0, right = 0, bottom = 0;
 };
 std::vector<DrawnText> DrawnTexts(WindowHandle control);
-// The same for the message box now up (the innermost); none when no box is up.
+// The same for the message box now up (the innermost), placed within the box's
+// window; none when no box is up.
 std::vector<DrawnText> MessageBoxTexts();
 // What a window manager does to a top-level window of the headless backend:
 // iconifies (true) or restores (false) it. False when there is no such window.

@@ -369,6 +369,41 @@ std::vector<headless::MessageBoxRecord> g_boxes GUARDED_BY(g_boxLock);
 thread_local std::vector<headless::MessageBoxRecord> t_boxesUp;
 }  // namespace
 
+namespace {
+
+// A disabled top-level window was asked for something by the window system:
+// what holds it, the innermost modal dialog or message box up on the thread,
+// is brought forward (a box is the innermost when it went up last: at the
+// depth just below the thread's).
+void BringForwardOver(WindowHandle topLevel) {
+    const LoopState& loops = ThisThreadLoops();
+    if (!t_boxesUp.empty() && t_boxesUp.back().depth == loops.modalDepth - 1) {
+        CurrentBackend().BringForward(nullptr);
+        return;
+    }
+    const WindowHandle dialog = ActiveModal();
+    if (dialog == topLevel) return;
+    if (WindowState* d = Find(dialog)) CurrentBackend().BringForward(d);
+}
+
+}  // namespace
+
+bool CloseFromWindowSystem(WindowHandle topLevel) {
+    WindowState* s = Find(topLevel);
+    if (s == nullptr || s->parent != NO_WINDOW) return false;
+    if (!s->enabled) {
+        BringForwardOver(topLevel);
+        return false;
+    }
+    SendMessage(topLevel, WM_SYSCOMMAND, SC_CLOSE, 0);
+    return true;
+}
+
+void KeyboardGivenTo(WindowHandle topLevel) {
+    WindowState* s = Find(topLevel);
+    if (s != nullptr && s->parent == NO_WINDOW && !s->enabled) BringForwardOver(topLevel);
+}
+
 std::vector<headless::DrawnText> DrawnMessageBox() {
     if (t_boxesUp.empty()) return {};
     return CurrentBackend().DrawnBox(t_boxesUp.back());

@@ -166,6 +166,18 @@ void EndModal(WindowHandle window, int result);
 WindowHandle ActiveModal();
 int ModalDepthOfThread();
 
+// The window system's requests of a top-level window, taken as the system
+// takes them: a disabled window (the owner of a modal dialog or message box
+// up) takes none, and the dialog over it is brought forward instead.
+//
+// Its title bar's close button (or the window manager's Alt+F4): SC_CLOSE,
+// unless the window is disabled. False when it was refused (or there is no
+// such window).
+bool CloseFromWindowSystem(WindowHandle topLevel);
+// The window system gave the keyboard to the top-level window: when it is
+// disabled, the dialog over it takes it back.
+void KeyboardGivenTo(WindowHandle topLevel);
+
 // Takes one message off the calling thread's queue and dispatches it; false
 // when the queue was empty.
 bool PumpOne();
@@ -210,6 +222,9 @@ public:
     virtual unsigned long NativeId(const WindowState&) { return 0; }
     // The control now has the keyboard focus of its top-level window.
     virtual void Focused(WindowState&) {}
+    // Raises the modal dialog (the innermost message box up when null) above
+    // the windows it holds and gives it the keyboard.
+    virtual void BringForward(WindowState*) {}
     // The runs of text drawn in the message box now up (headless: its text).
     virtual std::vector<headless::DrawnText> DrawnBox(const headless::MessageBoxRecord& box) { return {{box.text}}; }
     // The runs of text drawn for the control (headless: its visible text, no box).

@@ -22,6 +22,9 @@
 
 // After the test framework: Xlib's macros (None, Bool) clash with its names.
 #include <FL/Fl.H>
+#include <FL/Fl_Widget.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
 #include <FL/x.H>
 
 #include "tests/ui/xdesktop.h"
@@ -341,6 +344,86 @@ TEST_P(BoxesWindowTest, ALineWiderThanTheScreenIsBrokenWithinIt) {
             EXPECT_GE(run.left, 0) << run.text;
             EXPECT_LE(run.right, box.width) << run.text;
         }
+    }
+}
+
+// A box up, read from the toolkit's timer inside its loop: the runs of its
+// text, where its button is (the button has the keyboard), and its height;
+// then answered with Return.
+struct BoxLayout {
+    Window main = 0;
+    std::vector<headless::DrawnText> runs;
+    int buttonTop = 0, height = 0, ticks = 0;
+    bool seen = false;
+    static void Tick(void* data) {
+        auto* b = static_cast<BoxLayout*>(data);
+        const Window focus = KeyboardWindow();
+        Fl_Widget* button = Fl::focus();
+        if (!headless::MessageBoxTexts().empty() && focus != 0 && focus != b->main && button != nullptr &&
+            button->label() != nullptr && std::string(button->label()) == "OK" && button->window() != nullptr) {
+            b->runs = headless::MessageBoxTexts();
+            b->buttonTop = button->y();
+            b->height = button->window()->h();
+            b->seen = true;
+            PressReturn();
+            return;
+        }
+        if (++b->ticks < 400) Fl::repeat_timeout(0.05, Tick, data);
+    }
+};
+
+// A box draws its text in the lines it measured it in. A text of one line
+// that fits the box's width (each request's error box) is drawn on one line;
+// the long settings boxes draw every line between the box's top edge and its
+// button, with room on both sides.
+TEST_P(BoxesWindowTest, ABoxDrawsItsTextInTheLinesItMeasuredThemIn) {
+    ASSERT_NO_FATAL_FAILURE(OpenWithTheKeyboard(MODEM));
+    std::vector<std::string> texts;
+    for (const char* request :
+         {"StartConnectionReq", "AbortConnectionReq", "StopConnectionReq", "GetSignalStrengthReq", "SetEventReportReq",
+          "GetPinStatusReq", "SetPinProtectionReq", "VerifyPinReq", "ServingSystemReq"})
+        texts.push_back("Error: " + std::string(request) + " failed with error 'Call Failed'.");
+    const size_t oneLine = texts.size();
+    texts.push_back(
+        "The settings file could not be read; settings will not be saved.\n\n/home/person/.config/zelv/"
+        "user.reg: not read: the settings folder /home/person/.config/zelv may be written to by others "
+        "(mode 0777); settings will not be saved");
+    // A file deep in folders: words broken within the line.
+    std::string deep = "/home/person/.config";
+    while (deep.size() < 400) deep += "/folder-" + std::to_string(deep.size());
+    texts.push_back("The settings file could not be read and was set aside; the settings start anew.\n\n" + deep +
+                    "/zelv/user.reg: line 3: a value without a name; set aside as " + deep +
+                    "/zelv/user.reg.corrupt-20261217T101500Z");
+    const std::string file = "/home/person-with-a-longer-name/.config/zelv/user.reg";
+    texts.push_back("The settings file could not be read and was set aside; the settings start anew.\n\n" + file +
+                    ": line 12: a value without a name; set aside as " + file + ".corrupt-20261217T101500Z");
+    texts.push_back("The settings could not be saved.\n\n" + file +
+                    ": its temporary file cannot be written: No space left on device");
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const std::string& text = texts[i];
+        SCOPED_TRACE(text);
+        if (i < oneLine) {
+            fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+            ASSERT_LE(fl_width(text.c_str()), 320) << "wider than a box's line";
+        }
+        BoxLayout box;
+        box.main = m_main;
+        Fl::add_timeout(0.05, BoxLayout::Tick, &box);
+        m_dlg->MessageBox(text, "Zelvane", MB_OK);
+        Fl::remove_timeout(BoxLayout::Tick, &box);
+        ASSERT_TRUE(box.seen) << "the box was not seen";
+        EXPECT_EQ(WithoutBlanks(Joined(box.runs)), WithoutBlanks(text));
+        if (i < oneLine) {
+            EXPECT_EQ(box.runs.size(), 1u) << "drawn as " << box.runs.size() << " lines: " << Joined(box.runs);
+            if (box.runs.size() == 1) {
+                EXPECT_EQ(box.runs[0].text, text);
+            }
+        }
+        for (const headless::DrawnText& run : box.runs) {
+            EXPECT_GE(run.top, 8) << run.text;
+            EXPECT_LE(run.bottom, box.buttonTop - 8) << run.text << " (the button at " << box.buttonTop << ")";
+        }
+        for (size_t r = 1; r < box.runs.size(); ++r) EXPECT_GE(box.runs[r].top, box.runs[r - 1].bottom - 1);
     }
 }
 

@@ -142,6 +142,109 @@ TEST_F(KeyboardTest, UnderAWindowManagerTheAboutBoxIsTheWindowsDialogWithTheKeyb
     EXPECT_EQ(WaitForEnd(), 0) << ReadWholeFile(m_folder + "/program.out");
 }
 
+// Under a window manager that takes Alt+Space for its own menu (openbox),
+// Shift+F10 and the Menu key open the window's system menu: its last item,
+// "About Zelvane...", shows the About box.
+TEST_F(KeyboardTest, UnderAWindowManagerShiftF10AndTheMenuKeyOpenTheSystemMenu) {
+    if (!WindowManager::Installed()) GTEST_SKIP() << "openbox is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartWindowManager());
+    ASSERT_NO_FATAL_FAILURE(StartAndWaitForTheList());
+    SettledPicture("started");
+    for (const char* key : {"shift+F10", "Menu"}) {
+        SCOPED_TRACE(key);
+        ASSERT_NO_FATAL_FAILURE(WaitForTheKeyboard());
+        Keys(key);
+        Keys("Up Return");
+        std::string about;
+        ASSERT_TRUE(PollUntil([&] { return !(about = FindWindow("^About Zelvane$")).empty(); })) << "no About box";
+        ASSERT_NO_FATAL_FAILURE(WaitForTheKeyboard(about));
+        Keys("Escape");
+        ASSERT_TRUE(PollUntil([&] { return FindWindow("^About Zelvane$").empty(); }, 10s)) << "Escape left it open";
+    }
+    EXPECT_TRUE(CloseFromTitleBar());
+    EXPECT_EQ(WaitForEnd(), 0) << ReadWholeFile(m_folder + "/program.out");
+}
+
+// Under a window manager, a window that a dialog holds (the About box, a
+// message box) refuses its close from the title bar (or the manager's Alt+F4),
+// and the keyboard given to it goes back to the dialog: the dialog's keys end
+// it, and the program runs on until the window itself is closed.
+TEST_F(KeyboardTest, UnderAWindowManagerAWindowThatADialogHoldsRefusesItsCloseAndTheDialogKeepsTheKeyboard) {
+    if (!WindowManager::Installed()) GTEST_SKIP() << "openbox is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartWindowManager());
+    ASSERT_NO_FATAL_FAILURE(StartAndEstablish());
+    // The window that has the keyboard now; "" for none.
+    auto keyboardWindow = [&] {
+        std::string focus = X("xdotool getwindowfocus");
+        while (!focus.empty() && (focus.back() == '\n' || focus.back() == ' ')) focus.pop_back();
+        return focus;
+    };
+    // The main window asked to close, then given the keyboard (as a click on
+    // its title bar gives it): the dialog must take the keyboard back.
+    auto closeAndFocusTheWindow = [&](const std::string& dialog) {
+        ASSERT_TRUE(CloseFromTitleBar());
+        X("xdotool windowfocus --sync " + m_window);
+        ASSERT_TRUE(PollUntil([&] { return HasKeyboard(m_display, std::stoul(dialog)); }))
+            << "the keyboard stayed with " << keyboardWindow() << ", not the dialog " << dialog;
+    };
+
+    // The About box, from the system menu of the tab row.
+    Keys("shift+Tab");
+    X("xdotool mousemove --window " + m_window + " 300 20 click 3");
+    Keys("Up Return");
+    std::string about;
+    ASSERT_TRUE(PollUntil([&] { return !(about = FindWindow("^About Zelvane$")).empty(); })) << "no About box";
+    ASSERT_NO_FATAL_FAILURE(WaitForTheKeyboard(about));
+    ASSERT_NO_FATAL_FAILURE(closeAndFocusTheWindow(about));
+    Keys("Escape");
+    ASSERT_TRUE(PollUntil([&] { return FindWindow("^About Zelvane$").empty(); }, 10s)) << "Escape left it open";
+    ASSERT_NO_FATAL_FAILURE(WaitForTheKeyboard());
+    ASSERT_TRUE(Running()) << "the close refused while the About box was up ended the program";
+
+    // A message box: an address part over 255 typed into "Primary DNS:".
+    Click(DEVICE_LIST_X, DEVICE_LIST_Y);
+    Keys("Escape");
+    Keys("Tab space Tab 3 0 0");
+    std::string box;
+    ASSERT_TRUE(PollUntil([&] {
+        box = keyboardWindow();
+        return !box.empty() && box != m_window &&
+               X("xdotool search --onlyvisible --name '^Zelvane$'").find(box) != std::string::npos;
+    })) << "no box with the keyboard";
+    ASSERT_NO_FATAL_FAILURE(closeAndFocusTheWindow(box));
+    Keys("Return");
+    ASSERT_NO_FATAL_FAILURE(WaitForTheKeyboard());
+    ASSERT_TRUE(Running()) << "the close refused while the box was up ended the program";
+    EXPECT_TRUE(CloseFromTitleBar());
+    EXPECT_EQ(WaitForEnd(), 0) << ReadWholeFile(m_folder + "/program.out");
+    const std::string profile = ReadWholeFile(m_folder + "/config/zelv/user.reg");
+    EXPECT_NE(profile.find("\"primaryDnsIpAddr\"=\"255.0.0.0\"\n"), std::string::npos) << profile;
+}
+
+// The device list with nothing chosen (the first start: no saved modem) shows
+// the focus when Tab reaches it, and no longer once it has gone on.
+TEST_F(KeyboardTest, TheDeviceListWithNothingChosenShowsTheFocus) {
+    ASSERT_NO_FATAL_FAILURE(StartAndWaitForTheList());
+    // The field inside the list's frame, left of its button.
+    const std::string field = "100x11+110+58";
+    auto fieldPicture = [&](const std::string& name) {
+        const std::string window = SettledPicture(name), crop = m_folder + "/" + name + "-field.png";
+        int status = 0;
+        RunCommand("convert " + Quote(window) + " -crop " + field + " +repage " + Quote(crop), status);
+        return crop;
+    };
+    // The window opens with the keyboard on its tab row.
+    const std::string before = fieldPicture("unfocused");
+    Keys("Tab");
+    ASSERT_TRUE(PollUntil([&] { return !SamePicture(before, fieldPicture("focused")); }))
+        << "Tab reached the list and it shows no focus";
+    Keys("shift+Tab");
+    EXPECT_TRUE(PollUntil([&] { return SamePicture(before, fieldPicture("left")); }))
+        << "the focus mark stayed after the focus went on";
+    ASSERT_TRUE(CloseFromTitleBar());
+    EXPECT_EQ(WaitForEnd(), 0) << ReadWholeFile(m_folder + "/program.out");
+}
+
 // The IP address control types as one: on into the next part, back with
 // Backspace, one tab stop. What was typed is what is saved.
 TEST_F(KeyboardTest, AnAddressIsTypedOnAcrossItsPartsAndIsOneTabStop) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,7 @@
 #include "desktop/productinfo.h"
 #include "platform/debug/debugoutput.h"
 #include "platform/fault/faultinjection.h"
+#include "platform/profile/configfolder.h"
 #include "platform/profile/userregistryfile.h"
 #include "platform/ui/backend.h"
 #include "tests/zelvane/zelvanefixture.h"
@@ -633,6 +635,37 @@ TEST_F(SettingsReportTest, SettingsThatCannotBeSavedAreToldOnce) {
     EXPECT_EQ(boxes[0].caption, ProductInfo::Instance().GetProductName());
     EXPECT_NE(boxes[0].text.find(ProfileFile() + ": its temporary file cannot be written"), std::string::npos)
         << boxes[0].text;
+}
+
+// No folder to keep the settings in: HOME and XDG_CONFIG_HOME unset, and the
+// password database without an entry for the user. Told once, in the box and
+// on standard error, as any settings file that cannot be read; the program
+// runs on, and nothing is written anywhere.
+TEST_F(SettingsReportTest, NoSettingsFolderKnownIsToldOnceAndNothingIsSaved) {
+    platform::fault::Scope faults;
+    const char* home = std::getenv("HOME");
+    const std::string oldHome = home != nullptr ? home : "";
+    ::unsetenv("HOME");
+    ::unsetenv("XDG_CONFIG_HOME");
+    platform::fault::FailFrom(platform::profile::FAULT_PASSWORD_ENTRY);
+    ASSERT_EQ(platform::profile::UserRegistryFile::DefaultPath(), "");
+    ::testing::internal::CaptureStderr();
+    Run(Then(Ready(), {Do([](ZelvaneDlg& d) {
+                           ASSERT_TRUE(headless::Click(Item(d.Connection(), IDC_APN_NAME_CHECK)));
+                           ASSERT_TRUE(headless::TypeText(Item(d.Connection(), IDC_APN_NAME_EDIT), "internet.zelv"));
+                       }),
+                       Close()}));
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    if (home != nullptr) ::setenv("HOME", oldHome.c_str(), 1);
+    const auto boxes = Boxes("no settings folder is known");
+    ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(BoxTexts());
+    EXPECT_EQ(boxes[0].caption, ProductInfo::Instance().GetProductName());
+    EXPECT_EQ(boxes[0].text,
+              "The settings have no folder to be kept in.\n\nno settings folder is known (HOME and XDG_CONFIG_HOME are "
+              "unset and the password database gives no home folder for the user); settings will not be saved");
+    EXPECT_NE(told.find("no settings folder is known"), std::string::npos) << told;
+    EXPECT_TRUE(Boxes("The settings could not be saved.").empty()) << ::testing::PrintToString(BoxTexts());
+    EXPECT_TRUE(std::filesystem::is_empty(m_configFolder));
 }
 
 TEST_F(SettingsReportTest, APasswordThatCannotBeSealedIsToldNamingTheKeyFileAndNeverWrittenInClear) {
