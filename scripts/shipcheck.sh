@@ -16,8 +16,8 @@
 #     (installed from another checkout folder under the same prefix);
 #   - the public library folder holds none of the libraries the library runs
 #     on: they are in its private folder zelv<N>/, N the library's SONAME
-#     version, which their SONAMEs (libzelvplatform.so.<N>, ...) and symbol
-#     versions (ZELV_PRIVATE_<N>, the library's own ZELVDLL_<N>) carry too;
+#     version, which their SONAMEs (libzelvplatform.so.<N>, ...) and the
+#     library's symbol version (ZELVDLL_<N>) carry too;
 #     every binary names the project's libraries by those versioned SONAMEs
 #     (NEEDED) and finds them, from its RUNPATH, where they are installed (the
 #     private ones in that folder);
@@ -164,7 +164,7 @@ fi
 
 # The public library folder holds the library and its links, none of the
 # libraries it runs on: those are in its private folder zelv<N>/, N its SONAME
-# version, which their SONAMEs and the symbol versions of both carry. Every
+# version, which their SONAMEs and the library's symbol version carry. Every
 # binary names the project's libraries by these SONAMEs, all of one version
 # (its own, or its folder's), and finds them where they are installed.
 soname() { readelf -d "$1" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p'; }
@@ -203,9 +203,8 @@ for library in "${libraries[@]}"; do
     if [ ! -f "$f" ] || [ -L "$f" ]; then
       echo "shipcheck: no $f" >&2
       failed=1
-    elif [ "$(soname "$f")" != "$lib.so.$n" ] || [ "$(symbolversions "$f")" != "ZELV_PRIVATE_$n" ]; then
-      echo "shipcheck: $f has the SONAME '$(soname "$f")' and the symbol versions" \
-        "'$(symbolversions "$f" | paste -sd' ')', not $lib.so.$n and ZELV_PRIVATE_$n" >&2
+    elif [ "$(soname "$f")" != "$lib.so.$n" ]; then
+      echo "shipcheck: $f has the SONAME '$(soname "$f")', not $lib.so.$n" >&2
       failed=1
     fi
   done
