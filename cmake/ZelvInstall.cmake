@@ -29,11 +29,22 @@ file(RELATIVE_PATH zelv_bin_to_private /${CMAKE_INSTALL_BINDIR} /${ZELV_PRIVATE_
 file(RELATIVE_PATH zelv_lib_to_private /${CMAKE_INSTALL_LIBDIR} /${ZELV_PRIVATE_LIBDIR})
 set(zelv_private_libraries zelvplatform zelvsim zelvui)
 # The private libraries are named after the library's SONAME version
-# (libzelvplatform.so.1 beside libZelvDll.so.1), so that a process holding two
-# major versions (a program on one, a plugin on the other) loads the private
-# libraries of each: the loader tells two libraries apart by their SONAMEs.
-# They have no link name (.so): nothing outside links them.
-set_target_properties(${zelv_private_libraries} PROPERTIES SOVERSION ${ZELV_SOVERSION})
+# (libzelvplatform.so.1 beside libZelvDll.so.1) and so are their symbols'
+# version (ZELV_PRIVATE_1), so that a process holding two major versions (a
+# program on one, a plugin on the other) loads the private libraries of each and
+# binds each library's calls to its own: the loader tells two libraries apart by
+# their SONAMEs, two definitions of one symbol by their versions. They have no
+# link name (.so): nothing outside links them.
+set(zelv_private_map ${CMAKE_BINARY_DIR}/install/zelvprivate.map)
+# The type_info objects of function types, which -fsanitize=function emits in
+# every library that takes a function's address, stay each library's own (the
+# sanitizer compares them by name).
+file(CONFIGURE OUTPUT ${zelv_private_map}
+  CONTENT "ZELV_PRIVATE_${ZELV_SOVERSION} {\n  global:\n    *;\n  local:\n    _ZTIF*;\n    _ZTSF*;\n};\n")
+set_target_properties(${zelv_private_libraries} PROPERTIES SOVERSION ${ZELV_SOVERSION} LINK_DEPENDS ${zelv_private_map})
+foreach(lib ${zelv_private_libraries})
+  target_link_options(${lib} PRIVATE -Wl,--version-script=${zelv_private_map})
+endforeach()
 set_target_properties(ZelvDll PROPERTIES INSTALL_RPATH "$ORIGIN/${zelv_lib_to_private}")
 set_target_properties(${zelv_private_libraries} PROPERTIES INSTALL_RPATH "$ORIGIN")
 set_target_properties(Zelvane PROPERTIES INSTALL_RPATH "$ORIGIN/${zelv_bin_to_lib};$ORIGIN/${zelv_bin_to_private}")

@@ -16,11 +16,12 @@
 #     (installed from another checkout folder under the same prefix);
 #   - the public library folder holds none of the libraries the library runs
 #     on: they are in its private folder zelv<N>/, N the library's SONAME
-#     version, which their SONAMEs (libzelvplatform.so.<N>, ...) and the
-#     library's symbol version (ZELVDLL_<N>) carry too;
+#     version, which their SONAMEs (libzelvplatform.so.<N>, ...) and symbol
+#     versions (ZELV_PRIVATE_<N>, the library's own ZELVDLL_<N>) carry too;
 #     every binary names the project's libraries by those versioned SONAMEs
-#     (NEEDED) and finds them, from its RUNPATH, where they are installed (the
-#     private ones in that folder);
+#     (NEEDED), asks each for its symbols of that version (so two major
+#     versions in one process bind each to its own), and finds them, from its
+#     RUNPATH, where they are installed (the private ones in that folder);
 #   - every binary is hardened (hardening-check, Debian package devscripts):
 #     PIE, stack protector, FORTIFY, read-only relocations, immediate binding,
 #     control-flow protection;
@@ -164,12 +165,16 @@ fi
 
 # The public library folder holds the library and its links, none of the
 # libraries it runs on: those are in its private folder zelv<N>/, N its SONAME
-# version, which their SONAMEs and the library's symbol version carry. Every
+# version, which their SONAMEs and the symbol versions of both carry. Every
 # binary names the project's libraries by these SONAMEs, all of one version
 # (its own, or its folder's), and finds them where they are installed.
 soname() { readelf -d "$1" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p'; }
 # The symbol versions a binary defines (other than its SONAME).
 symbolversions() { readelf -V "$1" | sed -n "/^Version definition/,/^\$/s/.*Flags: none.*Name: //p"; }
+# The symbol versions a binary asks of its libraries: "<SONAME> <version>" lines.
+versionsneeded() {
+  readelf -V "$1" | awk '/^Version needs/ {on = 1} on && /File:/ {file = $5} on && /Name:/ {print file, $3}'
+}
 libraries=()
 for f in "${elves[@]}"; do
   case "$(basename "$f")" in libZelvDll.so.*) libraries+=("$f") ;; esac
@@ -203,21 +208,23 @@ for library in "${libraries[@]}"; do
     if [ ! -f "$f" ] || [ -L "$f" ]; then
       echo "shipcheck: no $f" >&2
       failed=1
-    elif [ "$(soname "$f")" != "$lib.so.$n" ]; then
-      echo "shipcheck: $f has the SONAME '$(soname "$f")', not $lib.so.$n" >&2
+    elif [ "$(soname "$f")" != "$lib.so.$n" ] || [ "$(symbolversions "$f")" != "ZELV_PRIVATE_$n" ]; then
+      echo "shipcheck: $f has the SONAME '$(soname "$f")' and the symbol versions" \
+        "'$(symbolversions "$f" | paste -sd' ')', not $lib.so.$n and ZELV_PRIVATE_$n" >&2
       failed=1
     fi
   done
 done
 # Each binary's libraries as the loader finds them from its RUNPATH alone:
 # the project's own by their versioned SONAMEs, of the binary's own version,
-# where they are installed; none missing.
+# their symbols asked of that version, where they are installed; none missing.
 for f in "${elves[@]}"; do
   own=""
   case "$f" in
     */zelv[0-9]*/*) own=$(basename "$(dirname "$f")"); own=${own#zelv} ;;
     */libZelvDll.so.*) own=$(soname "$f"); own=${own#libZelvDll.so.} ;;
   esac
+  needed=$(versionsneeded "$f")
   while read -r name _ path _; do
     want=""
     case "$name" in
@@ -231,6 +238,12 @@ for f in "${elves[@]}"; do
         [ -n "$own" ] || own=$version
         if [ "$version" != "$own" ]; then
           echo "shipcheck: $f needs '$name' beside libraries of version $own" >&2
+          failed=1
+        fi
+        node=ZELV_PRIVATE_$version
+        [[ $name != libZelvDll.so.* ]] || node=ZELVDLL_$version
+        if ! grep -qx "$name $node" <<<"$needed"; then
+          echo "shipcheck: $f asks $name for no symbols of the version $node:" $needed >&2
           failed=1
         fi
         want=${libdir_of[$version]:-?}
