@@ -74,13 +74,12 @@ installed_files() {
   {
     while IFS= read -r lib; do
       find "$lib" -maxdepth 1 \( -name 'libZelvDll.so' -o -name 'libZelvDll.so.*' \) \( -type f -o -type l \)
-      find "$lib" -mindepth 2 -path "$lib/zelv[0-9]*/*" \( -type f -o -type l \)
-      find "$lib/pkgconfig/ZelvDll.pc" "$lib/cmake/ZelvDll" \( -type f -o -type l \) 2>/dev/null
+      find "$lib"/zelv[0-9]* "$lib/pkgconfig/ZelvDll.pc" "$lib/cmake/ZelvDll" \( -type f -o -type l \) || true
     done < <(library_folders "$top")
     find "$top/include/ZelvDll.h" "$top/bin/Zelvane" "$top/share/applications/Zelvane.desktop" \
-      "$top/share/man/man1/Zelvane.1" "$top/share/doc/zelv" \( -type f -o -type l \) 2>/dev/null
-    find "$top/share/icons/hicolor" -mindepth 3 -maxdepth 3 -path '*/apps/Zelvane.png' 2>/dev/null
-  } | sort
+      "$top/share/man/man1/Zelvane.1" "$top/share/doc/zelv" \( -type f -o -type l \) || true
+    find "$top/share/icons/hicolor" -mindepth 3 -maxdepth 3 -path '*/apps/Zelvane.png' || true
+  } 2>/dev/null | sort
 }
 if [ -n "$list" ]; then
   installed_files "$prefix"
