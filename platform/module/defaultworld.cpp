@@ -15,6 +15,9 @@
 namespace platform::deviceworld {
 namespace {
 
+// The default world's file (the build gives the SONAME of zelvsim).
+constexpr const char* DEFAULT_WORLD_LIBRARY = ZELV_DEFAULT_WORLD_LIBRARY;
+
 std::atomic<bool> g_chosen{false};
 // The default world was tried and could not be loaded: the hooks' uses leave it
 // at that, the next start of the engine tries again.

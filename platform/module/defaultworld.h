@@ -6,12 +6,13 @@
 // when none has been set by the first use of any of them, the platform loads the
 // default world, which in this build is the simulated one: the shared library
 // DEFAULT_WORLD_LIBRARY beside the platform's own, entered through
-// DEFAULT_WORLD_ENTRY. The platform's sources name it only here, as text.
+// DEFAULT_WORLD_ENTRY. The platform's sources name it only here, as text; the
+// library's file name is its SONAME (libzelvsim.so.<N>, N the SONAME version
+// of the library's own), which the build hands to defaultworld.cpp.
 #pragma once
 
 namespace platform::deviceworld {
 
-inline constexpr const char* DEFAULT_WORLD_LIBRARY = "libzelvsim.so";
 inline constexpr const char* DEFAULT_WORLD_ENTRY = "zelvsim_UseAsDeviceWorld";
 
 // Called by each hook's setter: a world has been chosen, none is loaded.

@@ -13,3 +13,7 @@ add_dependencies(test_library outsideclient)
 add_test(NAME OutsideClient.HearsTheDefaultDeviceWorld COMMAND outsideclient)
 set_tests_properties(OutsideClient.HearsTheDefaultDeviceWorld PROPERTIES LABELS test_library TIMEOUT 120)
 
+# The set-up script as a user who is not root, with and without sudo.
+add_test(NAME Setup.WithoutRootSaysWhatToRun COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install/setup_test.sh
+  ${PROJECT_SOURCE_DIR}/scripts/setup.sh)
+set_tests_properties(Setup.WithoutRootSaysWhatToRun PROPERTIES LABELS test_install TIMEOUT 60)

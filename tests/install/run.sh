@@ -12,9 +12,16 @@
 #   - the same build from a second checkout folder of another path length,
 #     installed the same way;
 #   - the ship check on the installed tree (scripts/shipcheck.sh): no fault
-#     hooks, no build paths, the RUNPATHs, the private libraries' folder,
-#     hardening, licence lines, the menu entry, icon and manual page, the same
-#     bytes as the second checkout's tree;
+#     hooks, no build paths, the RUNPATHs, the private libraries' folder and
+#     versioned SONAMEs, hardening, licence lines, the menu entry, icon and
+#     manual page, the same bytes as the second checkout's tree; the files it
+#     takes for Zelv's are the install manifest's, and other software's files
+#     in the prefix (a foreign script without a licence line, an unhardened
+#     foreign program and library) are left alone;
+#   - dpkg-shlibdeps on the DESTDIR stage split into a library package and a
+#     program package as README gives it: with the private libraries' shlibs
+#     lines of README, every library is resolved without a warning, and the
+#     program's package depends on the library's at its own version;
 #   - an outside C program (outsideclient.c: the library's header and library
 #     only, no device world chosen) built against the tree three ways, with
 #     plain compiler flags, with pkg-config and with find_package (also
@@ -82,6 +89,11 @@ cmake --build "$dir" -j "$(nproc)"
 
 prefix=$work/prefix
 cmake --install "$dir" --prefix "$prefix" >/dev/null
+# The files the ship check takes for Zelv's are the ones installed.
+if ! diff <(sort "$dir/install_manifest.txt") <(bash scripts/shipcheck.sh --list "$prefix") >&2; then
+  echo "install: the ship check's files of Zelv are not the install manifest's (above)" >&2
+  exit 1
+fi
 # A package's stage: the files below DESTDIR, naming the prefix without it.
 DESTDIR=$work/stage cmake --install "$dir" --prefix /usr/local >/dev/null
 stagedpc=$work/stage/usr/local/lib/pkgconfig/ZelvDll.pc
@@ -117,7 +129,64 @@ if ! cmake --build "$twin/$dir" -j "$(nproc)" >"$work/twin.log" 2>&1; then
 fi
 DESTDIR=$work/twinstage cmake --install "$twin/$dir" --prefix "$prefix" >/dev/null
 
-bash scripts/shipcheck.sh "$prefix" $testbuild --same-as "$work/twinstage$prefix"
+# Other software in the prefix (a system prefix such as /usr/local holds some):
+# a script without a licence line, an unhardened program and library, one in
+# the public library folder. The ship check leaves them alone.
+libdir=$(dirname "$(find "$prefix" -name 'libZelvDll.so' -print -quit)")
+mkdir -p "$libdir/python3.11" "$prefix/share/doc/other"
+printf 'print("other software")\n' >"$libdir/python3.11/x.py"
+printf 'other software\n' >"$prefix/share/doc/other/README"
+printf 'int main(void) { return 0; }\n' >"$work/foreign.c"
+cc -O0 -fno-stack-protector -fno-pie -no-pie -Wl,-z,norelro -Wl,-z,lazy "$work/foreign.c" -o "$prefix/bin/foreign"
+cc -O0 -fno-stack-protector -shared -fPIC -Wl,-z,norelro "$work/foreign.c" -o "$libdir/libforeign.so"
+if ! bash scripts/shipcheck.sh "$prefix" $testbuild --same-as "$work/twinstage$prefix" >"$work/shipcheck.log" 2>&1 ||
+  grep -e python3.11 -e foreign -e doc/other "$work/shipcheck.log" >/dev/null; then
+  cat "$work/shipcheck.log" >&2
+  echo "install: the ship check failed, or looked at other software's files of the prefix" >&2
+  exit 1
+fi
+cat "$work/shipcheck.log"
+rm -r "$libdir/python3.11" "$libdir/libforeign.so" "$prefix/bin/foreign" "$prefix/share/doc/other"
+
+# A Debian package set made from the stage as README gives it: the library's
+# package (the library and the private libraries but the window layer's, its
+# shlibs file as dh_makeshlibs writes it) and the program's (the program and
+# the window layer's library); the private libraries' shlibs lines in
+# debian/shlibs.local. dpkg-shlibdeps resolves every library without a
+# warning, and the program's package depends on the library's at its own
+# version.
+debian=$work/debian
+mkdir -p "$debian/debian"
+printf 'Source: zelv\n\nPackage: libzelvdll1\nArchitecture: any\n\nPackage: zelvane\nArchitecture: any\n' \
+  >"$debian/debian/control"
+staged=$work/stage/usr/local
+stagelib=$(dirname "$(find "$staged" -name 'libZelvDll.so' -print -quit)")
+for package in libzelvdll1 zelvane; do
+  mkdir -p "$debian/debian/$package/DEBIAN" "$debian/debian/$package/usr/local"
+done
+rel=${stagelib#"$staged"/}
+(cd "$staged" && cp -a --parents "$rel"/libZelvDll.so.* "$rel"/zelv*/libzelvplatform.so.* \
+  "$rel"/zelv*/libzelvsim.so.* "$debian/debian/libzelvdll1/usr/local")
+(cd "$staged" && cp -a --parents bin/Zelvane "$rel"/zelv*/libzelvui.so.* "$debian/debian/zelvane/usr/local")
+echo "libZelvDll 1 libzelvdll1 (>= 1.0)" >"$debian/debian/libzelvdll1/DEBIAN/shlibs"
+sed -n 's/^  *\(lib[a-z]* 1 libzelvdll1 (= ${binary:Version})\)$/\1/p' README.md >"$debian/debian/shlibs.local"
+for package in libzelvdll1 zelvane; do
+  mapfile -t binaries < <(cd "$debian" && find "debian/$package" -type f ! -path '*/DEBIAN/*' | sort)
+  if ! (cd "$debian" && dpkg-shlibdeps -l"/usr/local/$rel/zelv1" -T"debian/$package.substvars" "${binaries[@]}") \
+    >"$work/shlibdeps.log" 2>&1 ||
+    [ -s "$work/shlibdeps.log" ]; then
+    echo "install: dpkg-shlibdeps on the $package package (shlibs.local: $(paste -sd';' "$debian/debian/shlibs.local")):" >&2
+    cat "$work/shlibdeps.log" >&2
+    exit 1
+  fi
+done
+if ! grep -q '^shlibs:Depends=.*libzelvdll1 (= ${binary:Version})' "$debian/debian/zelvane.substvars"; then
+  echo "install: the program's package does not depend on the library's at its own version:" >&2
+  cat "$debian/debian/zelvane.substvars" >&2
+  exit 1
+fi
+echo "install: dpkg-shlibdeps resolves the private libraries; the program's package depends on" \
+  "libzelvdll1 (= \${binary:Version})"
 
 # Runs one build of the outside program on the default device world.
 run() {
@@ -133,7 +202,6 @@ run() {
 }
 
 client=tests/install/outsideclient.c
-libdir=$(dirname "$(find "$prefix" -name 'libZelvDll.so' -print -quit)")
 cc -Wall -Wextra -Werror -I"$prefix/include" "$client" -L"$libdir" -lZelvDll -Wl,-rpath,"$libdir" -pthread \
   -o "$work/flags"
 run "compiler flags" "$work/flags"
@@ -176,9 +244,10 @@ run "find_package through a link into the DESTDIR stage" "$work/cmake-linked/out
 # The library found through a relative search path, from its own folder, after
 # a folder holding another device world of the default one's name: the default
 # world is still the one beside the platform library.
+world=$(find "$libdir" -name 'libzelvsim.so.*' -print -quit)
+private=$(basename "$(dirname "$world")")
 mkdir "$work/decoy"
-cc -Wall -Wextra -Werror -shared -fPIC tests/install/decoyworld.c -o "$work/decoy/libzelvsim.so"
-private=$(basename "$(dirname "$(find "$libdir" -name libzelvplatform.so -print -quit)")")
+cc -Wall -Wextra -Werror -shared -fPIC tests/install/decoyworld.c -o "$work/decoy/$(basename "$world")"
 run "a relative LD_LIBRARY_PATH" env -C "$libdir" LD_LIBRARY_PATH="$work/decoy:$private:." "$work/flags"
 if grep -q 'decoy device world entered' "$work/a relative LD_LIBRARY_PATH.log"; then
   echo "install: the library entered another device world than its own" >&2
@@ -196,7 +265,7 @@ cc -Wall -Wextra -Werror $(pkg-config --define-prefix --cflags ZelvDll) "$client
 run "pkg-config --define-prefix, the tree moved" "$work/moved-client"
 
 # Without its default world the library says so on standard error, once.
-missing=$(dirname "$(find "$moved" -name 'libzelvsim.so' -print -quit)")/libzelvsim.so
+missing=$(find "$moved" -name 'libzelvsim.so.*' -print -quit)
 rm "$missing"
 (unset ZELV_DEVICE_WORLD ZELV_DEBUG_OUTPUT; timeout 60 "$work/moved-client" register) >"$work/missing.out" \
   2>"$work/missing.err"

@@ -35,22 +35,22 @@ std::string RunCommand(const std::string& command) {
     return out;
 }
 
+// Each of the version named after the SONAME version (ZELVDLL_1 for
+// libZelvDll.so.1), the default one: a plugin on another major version that
+// the same process loads calls its own library's.
 TEST(ZelvDllExports, DynamicSymbolsAreExactlyTheThirteenExports) {
     const std::string symbols = RunCommand("nm -D --defined-only '" ZELVDLL_FILE "' | awk '{print $NF}' | sort");
-    EXPECT_EQ(symbols,
-              "CmdApi_AbortConnectionReq\n"
-              "CmdApi_EstablishDevice\n"
-              "CmdApi_GetPinStatusReq\n"
-              "CmdApi_GetServingSystemReq\n"
-              "CmdApi_GetSignalStrengthReq\n"
-              "CmdApi_Register\n"
-              "CmdApi_SetEventReportReq\n"
-              "CmdApi_SetPinProtectionReq\n"
-              "CmdApi_StartConnectionReq\n"
-              "CmdApi_StopConnectionReq\n"
-              "CmdApi_TerminateDevice\n"
-              "CmdApi_Unregister\n"
-              "CmdApi_VerifyPinReq\n");
+    const std::string soname = ZELVDLL_SONAME;
+    const std::string node = "ZELVDLL_" + soname.substr(soname.rfind('.') + 1);
+    std::string expected;
+    for (const char* name :
+         {"CmdApi_AbortConnectionReq", "CmdApi_EstablishDevice", "CmdApi_GetPinStatusReq", "CmdApi_GetServingSystemReq",
+          "CmdApi_GetSignalStrengthReq", "CmdApi_Register", "CmdApi_SetEventReportReq", "CmdApi_SetPinProtectionReq",
+          "CmdApi_StartConnectionReq", "CmdApi_StopConnectionReq", "CmdApi_TerminateDevice", "CmdApi_Unregister",
+          "CmdApi_VerifyPinReq"}) {
+        expected += std::string(name) + "@@" + node + "\n";
+    }
+    EXPECT_EQ(symbols, expected + node + "\n");
 }
 
 // The library's static initialisers in the order the loader runs them: the

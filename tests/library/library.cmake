@@ -83,7 +83,8 @@ zelv_library_client(signalmaskclient SIGNALMASK_CLIENT)
 zelv_library_client(worldclient WORLD_CLIENT)
 target_compile_definitions(test_library PRIVATE
   ZELVPLATFORM_FILE="$<TARGET_FILE:zelvplatform>" ZELVSIM_FILE="$<TARGET_FILE:zelvsim>"
-  ZELV_PRIVATE_FOLDER="${ZELV_PRIVATE_FOLDER}")
+  ZELVDLL_SONAME="$<TARGET_SONAME_FILE_NAME:ZelvDll>" ZELVPLATFORM_SONAME="$<TARGET_SONAME_FILE_NAME:zelvplatform>"
+  ZELVSIM_SONAME="$<TARGET_SONAME_FILE_NAME:zelvsim>" ZELV_PRIVATE_FOLDER="${ZELV_PRIVATE_FOLDER}")
 # The public header in every language mode a program may be built in, the
 # pedantic warnings as errors: zelvdllheader.c compiled as C89 to C17 and as
 # C++98 to C++20, by the build's compilers and by clang beside GCC.

@@ -53,8 +53,8 @@ protected:
         const fs::path folder = m_folder + "/nodefault";
         fs::create_directories(folder / PrivateFolder());
         fs::copy_file(WORLD_CLIENT, folder / "worldclient");
-        fs::copy_file(ZELVDLL_FILE, folder / "libZelvDll.so.1");
-        fs::copy_file(ZELVPLATFORM_FILE, folder / PrivateFolder() / "libzelvplatform.so");
+        fs::copy_file(ZELVDLL_FILE, folder / ZELVDLL_SONAME);
+        fs::copy_file(ZELVPLATFORM_FILE, folder / PrivateFolder() / ZELVPLATFORM_SONAME);
         return (folder / "worldclient").string();
     }
 
@@ -119,7 +119,7 @@ TEST_F(NoDeviceWorld, ToldOnAStandardErrorWhoseReaderHasGoneWithoutSigpipe) {
              ": line 1: the friendly name holds a control character\n"},
         {"no default world beside the platform library", copy, "",
          "zelv: no device world: " + m_folder + "/nodefault/" + PrivateFolder() +
-             "/libzelvsim.so: cannot open shared object file: No such file or directory\n"},
+             "/" ZELVSIM_SONAME ": cannot open shared object file: No such file or directory\n"},
     };
     sigset_t pipeBlocked;
     sigemptyset(&pipeBlocked);
@@ -165,7 +165,7 @@ TEST_F(NoDeviceWorld, ADefaultWorldNotLoadedAtOneRegisterIsLoadedAtTheNext) {
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
     const std::string client = CopyWithoutTheDefaultWorld();
-    const std::string world = m_folder + "/nodefault/" + PrivateFolder() + "/libzelvsim.so";
+    const std::string world = m_folder + "/nodefault/" + PrivateFolder() + "/" ZELVSIM_SONAME;
     std::filesystem::copy_file(ZELVSIM_FILE, world + ".later");
     arguments = {client, "retry", world + ".later", world};
     reason = "No such file or directory";
