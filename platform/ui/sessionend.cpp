@@ -2,14 +2,18 @@
 #include "platform/ui/sessionend.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/debug/debugoutput.h"
+#include "platform/threads/processend.h"
 #include "platform/ui/windowstate.h"
 #include "platform/ui/wnd.h"
 
@@ -32,19 +36,54 @@ void OnSignal(int signal) {
     errno = saved;
 }
 
+const char* NameOf(int signal) { return signal == SIGTERM ? "SIGTERM" : signal == SIGHUP ? "SIGHUP" : "SIGINT"; }
+
+// The signal's own default handling, at once: the process ends by it.
+[[noreturn]] void EndBy(int signal) {
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    ::sigemptyset(&byDefault.sa_mask);
+    ::sigaction(signal, &byDefault, nullptr);
+    sigset_t only;
+    ::sigemptyset(&only);
+    ::sigaddset(&only, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);  // not reached: the signal ends the process
+}
+
 void Watch(int fd, std::shared_ptr<detail::MessageQueue> queue) {
+    std::optional<std::chrono::steady_clock::time_point> began;  // the end's first signal
     for (;;) {
         unsigned char number = 0;
         const ssize_t n = ::read(fd, &number, 1);
         if (n < 0 && errno == EINTR) continue;
         if (n != 1 || number == 0) return;
-        const char* name = number == SIGTERM ? "SIGTERM" : number == SIGHUP ? "SIGHUP" : "SIGINT";
-        OutputDebugLine(std::string("Session end: ") + name + "; the windows end\n");
-        g_ending.store(true);
-        // A loop of the watched thread that waits (for a box, a modal run, or
-        // before any window exists) looks again.
-        queue->posted.notify_all();
-        detail::WakeLoop(*queue, detail::WakeReason::SessionEnd);
+        const std::string name = NameOf(number);
+        if (!began) {
+            began = std::chrono::steady_clock::now();
+            OutputDebugLine("Session end: " + name + "; the windows end\n");
+            g_ending.store(true);
+            // A loop of the watched thread that waits (for a box, a modal run, or
+            // before any window exists) looks again.
+            queue->posted.notify_all();
+            detail::WakeLoop(*queue, detail::WakeReason::SessionEnd);
+            continue;
+        }
+        // The same end, told again (a terminal's two hang-ups, timeout's two
+        // SIGTERMs, Ctrl-C pressed again).
+        if (std::chrono::steady_clock::now() - *began < FORCED_END_AFTER) {
+            OutputDebugLine("Session end: " + name + " again; the end goes on\n");
+            continue;
+        }
+        const std::string past = "Session end: " + name + " again, the end has lasted over " +
+                                 std::to_string(FORCED_END_AFTER.count()) + " s: ";
+        if (!BarUncutWork()) {
+            OutputDebugLine(past + "a save is under way, the end goes on\n");
+            continue;
+        }
+        OutputDebugLine(past + "the program ends now, unsaved\n");
+        EndBy(number);
     }
 }
 
@@ -65,8 +104,8 @@ SessionEndWatch::SessionEndWatch() {
     struct sigaction action {};
     action.sa_handler = OnSignal;
     ::sigemptyset(&action.sa_mask);
-    // After the first signal the default handling is back: a second one ends the process.
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    // Every signal of the end comes to the watch, the repeated ones too.
+    action.sa_flags = SA_RESTART;
     for (size_t i = 0; i < std::size(SIGNALS); ++i) {
         // A signal ignored when the program started stays ignored (nohup
         // ignores SIGHUP, a shell SIGINT for a job in the background).
@@ -78,8 +117,13 @@ SessionEndWatch::SessionEndWatch() {
 
 SessionEndWatch::~SessionEndWatch() {
     if (!m_thread.joinable()) return;
-    for (size_t i = 0; i < std::size(SIGNALS); ++i)
-        if (m_installed[i]) ::sigaction(SIGNALS[i], &m_previous[i], nullptr);
+    // After an end the handler stays, writing nowhere once the watch is gone:
+    // a signal of that end still to come does not cut what the process does
+    // on its way out (its exit handlers save).
+    if (!g_ending.load()) {
+        for (size_t i = 0; i < std::size(SIGNALS); ++i)
+            if (m_installed[i]) ::sigaction(SIGNALS[i], &m_previous[i], nullptr);
+    }
     const unsigned char stop = 0;
     while (::write(g_pipe[1], &stop, 1) < 0 && errno == EINTR) {
     }
