@@ -357,8 +357,9 @@ TEST_P(SessionEndTest, WhileTheSettingsFileLoadsTheEndIsRemembered) {
 }
 
 // One of the toolkit's own menus open (a list dropped down, the system menu)
-// with an APN typed, then the session's end, by either of its signals: the
-// menu closes, the program saves and ends with status 0.
+// with an APN typed, then the session's end, by either of its signals, also
+// when the toolkit has no room for the wake's callback: the menu closes, the
+// program saves and ends with status 0.
 TEST_P(SessionEndTest, WhileAToolkitMenuIsOpenTheMenuClosesAndTheProgramEnds) {
     const struct {
         const char* menu;
@@ -376,13 +377,20 @@ TEST_P(SessionEndTest, WhileAToolkitMenuIsOpenTheMenuClosesAndTheProgramEnds) {
     const struct {
         const char* name;
         int number;
-    } signals[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+        std::vector<std::string> environment;
+    } signals[] = {
+        {"SIGTERM", SIGTERM, {}},
+        {"SIGHUP", SIGHUP, {}},
+        // The wake comes without its callback: the toolkit's loop takes it.
+        {"SIGTERM, the toolkit's ring of wake-up callbacks full", SIGTERM, {"ZELV_FAULTS=ui.WakeCallback"}},
+    };
     int run = 0;
     for (const auto& m : menus) {
         for (const auto& sig : signals) {
             SCOPED_TRACE(std::string(m.menu) + ", " + sig.name);
             const std::string apn = "menu" + std::to_string(++run) + ".apn";
             std::remove(Profile().c_str());
+            m_environment = sig.environment;
             ASSERT_NO_FATAL_FAILURE(StartAndEstablish());
             Click(APN_CHECK_X, APN_CHECK_Y);
             Click(APN_EDIT_X, APN_EDIT_Y);
