@@ -2,6 +2,7 @@
 #include "platform/ui/sessionend.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -20,19 +21,23 @@
 namespace platform::ui {
 namespace {
 
-// The signal handler writes the signal's number into the pipe; the watch's
-// thread reads it, marks the session as ending and wakes the watched thread's
-// loops. A 0 ends the thread.
+// The signal handler writes the signal's number into the pipe (without
+// waiting: a signal repeated while the pipe is full is one the end has had
+// already); the watch's thread reads it, marks the session as ending and wakes
+// the watched thread's loops. A 0 ends the thread.
 int g_pipe[2] = {-1, -1};
-std::atomic<int> g_writeEnd{-1};  // what the handler writes to; -1 once the watch ends
+std::atomic<int> g_writeEnd{-1};        // what the handler writes to; -1 once the watch ends
+std::atomic<int> g_handlersRunning{0};  // so that the watch closes no descriptor a handler is about to use
 std::atomic<bool> g_ending{false};
 
 void OnSignal(int signal) {
     const int saved = errno;
+    g_handlersRunning.fetch_add(1);
     const unsigned char number = static_cast<unsigned char>(signal);
     if (const int fd = g_writeEnd.load(); fd >= 0) {
         [[maybe_unused]] const ssize_t written = ::write(fd, &number, 1);
     }
+    g_handlersRunning.fetch_sub(1);
     errno = saved;
 }
 
@@ -99,6 +104,7 @@ SessionEndWatch::SessionEndWatch() {
                         std::string(g_pipe[0] >= 0 ? "already watched" : ::strerror(errno)) + ")\n");
         return;
     }
+    ::fcntl(g_pipe[1], F_SETFL, O_NONBLOCK);
     g_writeEnd.store(g_pipe[1]);
     m_thread = std::thread(Watch, g_pipe[0], ThreadQueue());
     struct sigaction action {};
@@ -124,11 +130,22 @@ SessionEndWatch::~SessionEndWatch() {
         for (size_t i = 0; i < std::size(SIGNALS); ++i)
             if (m_installed[i]) ::sigaction(SIGNALS[i], &m_previous[i], nullptr);
     }
+    // No handler writes any more once those running have returned; the stop
+    // comes after what they wrote.
+    g_writeEnd.store(-1);
+    while (g_handlersRunning.load() != 0) std::this_thread::yield();
     const unsigned char stop = 0;
-    while (::write(g_pipe[1], &stop, 1) < 0 && errno == EINTR) {
+    for (;;) {
+        if (::write(g_pipe[1], &stop, 1) == 1) break;
+        if (errno == EAGAIN) {
+            // Full: the watch is reading it.
+            pollfd room{g_pipe[1], POLLOUT, 0};
+            ::poll(&room, 1, -1);
+        } else if (errno != EINTR) {
+            break;
+        }
     }
     m_thread.join();
-    g_writeEnd.store(-1);
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);
     g_pipe[0] = g_pipe[1] = -1;
