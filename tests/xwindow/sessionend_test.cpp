@@ -2,10 +2,12 @@
 // The desktop session ends (SIGTERM, as a session manager asks its programs
 // to end) at the awkward moments: before the main window exists, while a box
 // is up that start-up or the window's own code opened, while one of the
-// toolkit's own menus is open, and while a save fails.
+// toolkit's own menus is open, while a save fails, and with its signal
+// repeated during the save (a terminal that closes, timeout(1)).
 // Each time the program ends by itself, with exit status 0, keeps what was
-// typed, and leaves no box waiting for a person. Run with no window manager and
-// under openbox (when installed).
+// typed, and leaves no box waiting for a person; only an end stuck past its
+// bound with no save under way is cut by a further signal. Run with no window
+// manager and under openbox (when installed).
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
