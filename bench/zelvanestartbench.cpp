@@ -111,25 +111,27 @@ int main(int argc, char** argv) {
         }
         ::setenv("DISPLAY", name.c_str(), 1);
     }
-    Display* d = XOpenDisplay(nullptr);
-    if (d == nullptr) {
-        std::fprintf(stderr, "zelvanestartbench: cannot open the display\n");
-        return 1;
-    }
-    XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
-    XSync(d, True);
-
     std::vector<double> times;
-    for (int i = 1; i <= runs; ++i) {
-        const double ms = OneRun(d, ZELVANE_PROGRAM, i);
-        if (ms < 0) {
-            std::printf("run %d: no window\n", i);
-            continue;
+    {
+        // The windows it looks at are the program's, which may be gone by then.
+        const zelvtest::XConnection connection("");
+        Display* d = connection.get();
+        if (d == nullptr) {
+            std::fprintf(stderr, "zelvanestartbench: cannot open the display\n");
+            return 1;
         }
-        std::printf("run %d: %.1f ms\n", i, ms);
-        times.push_back(ms);
+        XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+        XSync(d, True);
+        for (int i = 1; i <= runs; ++i) {
+            const double ms = OneRun(d, ZELVANE_PROGRAM, i);
+            if (ms < 0) {
+                std::printf("run %d: no window\n", i);
+                continue;
+            }
+            std::printf("run %d: %.1f ms\n", i, ms);
+            times.push_back(ms);
+        }
     }
-    XCloseDisplay(d);
     xvfb.Stop();
     if (times.empty()) {
         std::fprintf(stderr, "zelvanestartbench: the window never showed\n");

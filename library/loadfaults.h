@@ -6,7 +6,9 @@
 // Names the faults to arm at load, as a list for platform::fault::ArmFromList:
 // fault points separated by commas, each failing its first call, or
 // "<n>@<point>" to fail its n-th call ("sync.CreateSemaphore",
-// "2@threads.CreateThread"). Read only in builds with fault injection.
+// "2@threads.CreateThread"); with "<FIFO>@" before the point, that call is
+// held until the FIFO is released instead ("2@/tmp/t/release@profile.Write").
+// Read only in builds with fault injection.
 inline constexpr const char* LOAD_FAULTS_VARIABLE = "ZELV_FAULTS";
 
 // Arms the faults the variable names, if it is set; does nothing in a build

@@ -24,17 +24,25 @@ program="$build/bin/Zelvane"
 xvfb_pid=""
 program_pid=""
 # The program still running (Ctrl-C, or the script asked to end) ends as at a
-# session's end: it saves what was typed and ends by itself. Ctrl-C at the
-# terminal reaches it too (it takes SIGINT as SIGTERM; a second Ctrl-C ends it
-# at once). The virtual display is stopped only once the program has ended:
-# with its X connection gone before the save, what was typed would be lost.
+# session's end: the script sends it SIGTERM, and it saves what was typed and
+# ends by itself. (Started in the background of this script, it ignores the
+# terminal's own SIGINT.) Ctrl-C pressed again meanwhile is passed on as one
+# more SIGTERM: the program takes it as part of the same end, and it cuts the
+# end (the program ending at once, without saving) only once the end has
+# lasted 5 seconds with no save under way. The virtual display is stopped only
+# once the program has ended: with its X connection gone before the save, what
+# was typed would be lost.
 cleanup() {
-  trap '' INT TERM
   trap - EXIT
   if [ -n "$program_pid" ]; then
+    trap 'kill -TERM "$program_pid" 2>/dev/null || true' INT TERM
     kill -TERM "$program_pid" 2>/dev/null || true
-    wait "$program_pid" 2>/dev/null || true
+    # A signal trapped meanwhile ends the wait, not the program: wait again.
+    while kill -0 "$program_pid" 2>/dev/null; do
+      wait "$program_pid" 2>/dev/null || true
+    done
   fi
+  trap '' INT TERM
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
 }

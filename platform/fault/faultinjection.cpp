@@ -3,12 +3,17 @@
 
 #if defined(ZELV_FAULT_INJECTION)
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <map>
 
 #include "platform/base/threadsafety.h"
+#include "platform/debug/debugoutput.h"
 #include "platform/sync/lock.h"
 
 namespace platform::fault {
@@ -21,6 +26,7 @@ struct Plan {
     unsigned nth GUARDED_BY(PlansLock()) = 0;     // 0: not armed
     bool repeat GUARDED_BY(PlansLock()) = false;  // fail every call from the nth on
     uint32_t error GUARDED_BY(PlansLock()) = ERROR_GEN_FAILURE;
+    std::string release GUARDED_BY(PlansLock());  // a hold's FIFO; empty for a failure
 };
 
 // Never destroyed: a detached thread may still reach a fault point while the
@@ -52,16 +58,39 @@ void Disarm(Plan& p) REQUIRES(PlansLock()) {
     p.nth = 0;
     p.repeat = false;
     p.error = ERROR_GEN_FAILURE;
+    p.release.clear();
 }
 
-void Arm(std::string_view point, unsigned nth, uint32_t error, bool repeat) {
+void Arm(std::string_view point, unsigned nth, uint32_t error, bool repeat, std::string release = {}) {
     LockGuard g(PlansLock());
     Plan& p = PlanOf(point);
     Disarm(p);
     p.nth = nth == 0 ? 1 : nth;
     p.repeat = repeat;
     p.error = error;
+    p.release = std::move(release);
     g_armed.fetch_add(1, std::memory_order_relaxed);
+}
+
+// A held call: waits until a writer has opened the FIFO and closed it again.
+void Hold(std::string_view point, const std::string& release) {
+    const int saved = errno;
+    OutputDebugLine("fault: held at " + std::string(point) + "\n");
+    int fd = -1;
+    do {
+        fd = ::open(release.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        OutputDebugLine("fault: " + release + " cannot be opened; " + std::string(point) + " goes on\n");
+    } else {
+        char bytes[64];
+        ssize_t n = 0;
+        while ((n = ::read(fd, bytes, sizeof bytes)) > 0 || (n < 0 && errno == EINTR)) {
+        }
+        ::close(fd);
+        OutputDebugLine("fault: released at " + std::string(point) + "\n");
+    }
+    errno = saved;
 }
 
 // Each thread's memory of the plans it reached, by the point's name: after
@@ -107,6 +136,9 @@ size_t HashOf(std::string_view point) {
 
 void FailOnce(std::string_view point, unsigned nth, uint32_t error) { Arm(point, nth, error, false); }
 void FailFrom(std::string_view point, unsigned nth, uint32_t error) { Arm(point, nth, error, true); }
+void HoldOnce(std::string_view point, std::string release, unsigned nth) {
+    Arm(point, nth, ERROR_SUCCESS, false, std::move(release));
+}
 
 void Clear(std::string_view point) {
     LockGuard g(PlansLock());
@@ -140,20 +172,29 @@ bool ShouldFail(std::string_view point) {
         plan->calls.fetch_add(1, std::memory_order_relaxed);
         return false;
     }
-    LockGuard g(PlansLock());
-    Plan& p = PlanOf(point);
-    const unsigned calls = p.calls.fetch_add(1, std::memory_order_relaxed) + 1;
-    if (p.nth == 0) return false;
-    const bool fail = p.repeat ? calls >= p.nth : calls == p.nth;
-    if (fail) {
-        SetLastError(p.error);
+    std::string release;
+    {
+        LockGuard g(PlansLock());
+        Plan& p = PlanOf(point);
+        const unsigned calls = p.calls.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (p.nth == 0) return false;
+        const bool reached = p.repeat ? calls >= p.nth : calls == p.nth;
+        if (!reached) return false;
         if (!p.repeat) {
             // Spent; the count goes on.
             p.nth = 0;
             g_armed.fetch_sub(1, std::memory_order_relaxed);
         }
+        if (p.release.empty()) {
+            SetLastError(p.error);
+            return true;
+        }
+        release = std::move(p.release);
+        p.release.clear();
     }
-    return fail;
+    // Held outside the lock: other points go on meanwhile.
+    Hold(point, release);
+    return false;
 }
 
 bool ArmFromList(std::string_view list, std::string& error) {
@@ -162,6 +203,7 @@ bool ArmFromList(std::string_view list, std::string& error) {
         std::string_view entry = list.substr(0, comma);
         list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
         if (entry.empty()) continue;
+        const std::string_view whole = entry;
         unsigned nth = 1;
         if (entry.front() >= '0' && entry.front() <= '9') {
             const size_t at = entry.find('@');
@@ -173,6 +215,15 @@ bool ArmFromList(std::string_view list, std::string& error) {
                 return false;
             }
             entry.remove_prefix(at + 1);
+        }
+        if (!entry.empty() && entry.front() == '/') {
+            const size_t at = entry.find('@');
+            if (at == std::string_view::npos || at + 1 == entry.size()) {
+                error.assign(1, '"').append(whole).append("\" is not [<n>@]<FIFO>@<point>");
+                return false;
+            }
+            HoldOnce(entry.substr(at + 1), std::string(entry.substr(0, at)), nth);
+            continue;
         }
         FailOnce(entry, nth);
     }

@@ -28,6 +28,12 @@ namespace platform::fault {
 void FailOnce(std::string_view point, unsigned nth = 1, uint32_t error = ERROR_GEN_FAILURE);
 // Every call of the point fails, starting with the nth call from now.
 void FailFrom(std::string_view point, unsigned nth = 1, uint32_t error = ERROR_GEN_FAILURE);
+// The nth call of the point (counted as FailOnce counts) is held, once, until
+// the FIFO at `release` has been opened for writing and closed again (from this
+// process or another): the operation stays under way meanwhile, then goes on
+// and does not fail. The held call first says so on the debugger output
+// ("fault: held at <point>"). A FIFO that cannot be opened holds nothing.
+void HoldOnce(std::string_view point, std::string release, unsigned nth = 1);
 // Disarms the point and restarts its count.
 void Clear(std::string_view point);
 void ClearAll();
@@ -40,11 +46,15 @@ unsigned Calls(std::string_view point);
 bool ShouldFail(std::string_view point);
 
 // Arms the faults of a list: comma-separated entries, each a point name to fail
-// at its next call, or "<n>@<point>" to fail at its n-th call from now (n from
-// 1). A point name always starts with its service's name, never with a digit,
-// so no point name reads as a count: "2@devicefile.Open:ZelvQmi0WDS" is the
-// second call of that qualified point. False, with the reason, for a malformed
-// entry; the entries before it stay armed.
+// at its next call, "<n>@<point>" to fail at its n-th call from now (n from
+// 1); either with "<FIFO>@" before the point holds that call instead, until
+// the FIFO is released (HoldOnce; an absolute path, without '@' or ','). A
+// point name always starts with its service's name, never with a digit or
+// '/', so no point name reads as a count or a path:
+// "2@devicefile.Open:ZelvQmi0WDS" is the second call of that qualified point,
+// "2@/tmp/t/release@profile.Write" holds the second write of the settings
+// file. False, with the reason, for a malformed entry; the entries before it
+// stay armed.
 bool ArmFromList(std::string_view list, std::string& error);
 
 // Clears every armed fault when it goes out of scope.

@@ -19,6 +19,7 @@
 #include "platform/profile/configfolder.h"
 #include "platform/profile/regfile.h"
 #include "platform/registry/registry.h"
+#include "platform/threads/processend.h"
 
 namespace platform::profile {
 namespace {
@@ -131,6 +132,9 @@ UserRegistryFile::LoadResult UserRegistryFile::Load() {
 
 bool UserRegistryFile::Save(std::string* error) {
     LockGuard guard(m_lock);
+    // An end that the program forces (a signal repeated at a session's end)
+    // never cuts the write short.
+    const UncutWork uncut;
     std::string reason;
     auto fail = [&](std::string why) {
         if (error != nullptr) *error = std::move(why);

@@ -81,7 +81,8 @@ public:
     LoadResult Load() EXCLUDES(m_lock);
 
     // Writes the current user's tree. False, with the reason, when it could not
-    // be written; the file on disk is then the one before.
+    // be written; the file on disk is then the one before. A save is UncutWork
+    // (platform/threads/processend.h): an end the program forces waits for it.
     bool Save(std::string* error = nullptr) EXCLUDES(m_lock);
 
     // How many times Save has written the whole file (saves that succeeded).

@@ -2,8 +2,10 @@
 #include "platform/threads/processend.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cstdlib>
 
 namespace platform {
@@ -23,6 +25,10 @@ void MarkForkedChild() { g_forkedChild.store(true); }
 
 void MarkProcessEnding() { g_processEnding.store(true); }
 
+// The uncut work under way; BARRED once BarUncutWork took the process's end.
+constexpr int BARRED = INT_MIN;
+constinit std::atomic<int> g_uncutWork{0};
+
 }  // namespace
 
 bool InForkedChild() { return g_forkedChild.load(std::memory_order_relaxed); }
@@ -32,6 +38,25 @@ bool InForkedChild() { return g_forkedChild.load(std::memory_order_relaxed); }
 void WatchProcessEnd() { std::atexit(MarkProcessEnding); }
 
 bool ProcessEnding() { return g_processEnding.load(); }
+
+UncutWork::UncutWork() {
+    int running = g_uncutWork.load();
+    for (;;) {
+        if (running == BARRED) {
+            // The process is ending this moment, by its own hand: this work
+            // must not begin, and there is nothing to come back to.
+            for (;;) ::pause();
+        }
+        if (g_uncutWork.compare_exchange_weak(running, running + 1)) return;
+    }
+}
+
+UncutWork::~UncutWork() { g_uncutWork.fetch_sub(1); }
+
+bool BarUncutWork() {
+    int none = 0;
+    return g_uncutWork.compare_exchange_strong(none, BARRED) || none == BARRED;
+}
 
 void LeaveStaticObjects() { g_staticObjectsLeft.store(true); }
 

@@ -33,6 +33,22 @@ void WatchProcessEnd();
 // main) and run a handler of WatchProcessEnd.
 bool ProcessEnding();
 
+// Work that an end the program forces must not cut short (a settings file
+// being written in place of the one before): held for the time of the work,
+// on any thread, nested or not.
+class UncutWork {
+public:
+    UncutWork();
+    ~UncutWork();
+    UncutWork(const UncutWork&) = delete;
+    UncutWork& operator=(const UncutWork&) = delete;
+};
+// For a program about to end itself at once (a signal's default action, with
+// nothing saved): true when no UncutWork is under way, and from then on none
+// begins (a thread that comes to one waits there for the process to be gone).
+// False, changing nothing, while one is under way.
+bool BarUncutWork();
+
 // At the end of the process: from now on the objects held by StaticOwner are
 // left as they are, for a thread that could not be ended and still uses them.
 void LeaveStaticObjects();

@@ -22,9 +22,11 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <set>
 
+#include "platform/fault/faultinjection.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/messageloop.h"
 #include "platform/ui/propertysheet.h"
@@ -343,6 +345,16 @@ public:
 // The toolkit's wake for a session's end, run on the window thread inside
 // whichever of its waits runs then (a menu's too).
 void SessionEndWoken(void*) { LoopWoken(WakeReason::SessionEnd); }
+
+// A session end's wake whose callback the toolkit had no room for: taken
+// before the toolkit's next wait, in whichever loop runs it (a menu's too).
+std::atomic<bool> g_sessionEndWakeLeft{false};
+void TakeSessionEndWakeLeft(void*) {
+    if (!g_sessionEndWakeLeft.exchange(false)) return;
+    LoopWoken(WakeReason::SessionEnd);
+    // The wait that follows does not wait: a loop just closed looks again.
+    Fl::add_timeout(0.0, [](void*) {});
+}
 
 // Gives the window the keyboard once it is on the screen (when it is first
 // drawn): a window the program opens takes the keyboard, with or without a
@@ -672,6 +684,7 @@ public:
         FL_NORMAL_SIZE = DIALOG_FONT_PIXELS;
         SetDialogBaseUnits(MeasureBaseUnits());
         Fl::event_dispatch(Dispatch);
+        Fl::add_check(TakeSessionEndWakeLeft);
         m_started = true;
         return true;
     }
@@ -1021,9 +1034,15 @@ public:
     void Wait(MessageQueue&) override { Fl::wait(1.0); }
     void Wake(MessageQueue&, WakeReason reason) override {
         // A session's end is handed to the window thread as a callback, which
-        // the toolkit runs in its wait: a menu's own loop sees it too. (Its
-        // ring of callbacks full, the wake alone is still sent.)
-        if (reason == WakeReason::SessionEnd && Fl::awake(SessionEndWoken, nullptr) == 0) return;
+        // the toolkit runs in its wait: a menu's own loop sees it too. With
+        // its ring of callbacks full, the toolkit takes it before its next
+        // wait instead (TakeSessionEndWakeLeft), in a menu's loop as well.
+        if (reason == WakeReason::SessionEnd) {
+            if (!fault::ShouldFail(FAULT_WAKE_CALLBACK) && Fl::awake(SessionEndWoken, nullptr) == 0) return;
+            // Left for the check the toolkit runs before each wait: set
+            // before the wake, which ends the wait running.
+            g_sessionEndWakeLeft.store(true);
+        }
         Fl::awake();
     }
 

@@ -6,6 +6,8 @@
 
 namespace platform::ui::detail {
 
+LoopState::LoopState() : queue(std::make_shared<MessageQueue>()) { queue->thread = std::this_thread::get_id(); }
+
 LoopState& ThisThreadLoops() {
     thread_local LoopState state;
     return state;
@@ -28,6 +30,8 @@ void LoopWoken(WakeReason reason) {
         CurrentBackend().CloseToolkitLoop();
 }
 
+ToolkitLoop::ToolkitLoop() { ++ThisThreadLoops().toolkitLoops; }
+ToolkitLoop::~ToolkitLoop() { --ThisThreadLoops().toolkitLoops; }
 bool ToolkitLoop::MayRun() const { return !SessionEnding(); }
 
 }  // namespace platform::ui::detail

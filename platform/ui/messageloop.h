@@ -11,7 +11,6 @@
 #pragma once
 
 #include <functional>
-#include <vector>
 
 #include "platform/ui/uidefs.h"
 
@@ -25,12 +24,9 @@ enum class WakeReason {
     SessionEnd,  // the session is ending: a toolkit loop running is closed too
 };
 
-// The loops of one thread.
-struct LoopState {
-    std::vector<WindowHandle> modalRuns;  // the windows in a modal run, innermost last
-    int modalDepth = 0;                   // modal runs and message boxes up
-    int toolkitLoops = 0;                 // toolkit loops (menus) running
-};
+// The calling thread's one state of the window layer: its queue, its loops
+// and what runs in them (windowstate.h).
+struct LoopState;
 LoopState& ThisThreadLoops();
 
 // What a session's end does to a loop, besides being told to the windows.
@@ -45,6 +41,9 @@ void RunMessageLoop(const std::function<bool()>& done, OnSessionEnd onSessionEnd
 
 // Any thread: wakes the loop of the queue's thread, for the reason.
 void WakeLoop(MessageQueue& queue, WakeReason reason);
+// Fault point of a wake that hands the reason over as a toolkit callback: the
+// toolkit has no room for the callback (FLTK's ring of them is full).
+inline constexpr const char* FAULT_WAKE_CALLBACK = "ui.WakeCallback";
 
 // On the window thread, as a wake reaches it (the backend calls it, also from
 // inside a toolkit loop's own wait): a wake for the session's end closes a
@@ -56,8 +55,8 @@ void LoopWoken(WakeReason reason);
 // would wait for a person who is gone.
 class ToolkitLoop {
 public:
-    ToolkitLoop() { ++ThisThreadLoops().toolkitLoops; }
-    ~ToolkitLoop() { --ThisThreadLoops().toolkitLoops; }
+    ToolkitLoop();
+    ~ToolkitLoop();
     ToolkitLoop(const ToolkitLoop&) = delete;
     ToolkitLoop& operator=(const ToolkitLoop&) = delete;
     // Whether the toolkit's loop may start now. Asked once the loop is counted,

@@ -12,13 +12,21 @@
 // - a message box up then ends as by its default button (OK), and no box is
 //   shown any more: what it would say goes to standard error and the debugger
 //   output, and it returns as if OK was pressed.
-// A second signal of the same kind ends the process at once, as it would
-// without the watch. A signal that was ignored when the watch began (as nohup
-// ignores SIGHUP) stays ignored.
+// The signals of one end are one end: a terminal that closes sends two
+// SIGHUPs, timeout(1) its SIGTERM twice, a person presses Ctrl-C again. A
+// signal that comes while the end runs is taken as part of it, and never cuts
+// a save under way (platform::UncutWork). Only an end that has lasted
+// FORCED_END_AFTER may be cut by a further signal, as a person cuts a stuck
+// end with one more Ctrl-C: when no save is under way then, the process ends
+// at once by that signal's default handling, without saving; otherwise the
+// end goes on. Once the watch has ended after an end, the signals stay taken
+// (and do nothing) to the process's end. A signal that was ignored when the
+// watch began (as nohup ignores SIGHUP) stays ignored.
 #pragma once
 
 #include <signal.h>
 
+#include <chrono>
 #include <iterator>
 #include <memory>
 #include <thread>
@@ -29,6 +37,9 @@ namespace platform::ui {
 // SIGHUP or SIGINT (any thread).
 bool SessionEnding();
 
+// How long an end runs before a further signal may cut it.
+inline constexpr std::chrono::seconds FORCED_END_AFTER{5};
+
 namespace detail {
 
 struct MessageQueue;
@@ -37,8 +48,8 @@ class SessionEndWatch {
 public:
     // Watches for the calling thread, whose message loops then end its windows.
     SessionEndWatch();
-    // Puts the signals' previous handling back, ends the watch's thread and
-    // forgets a session end it saw.
+    // Ends the watch's thread and forgets a session end it saw; puts the
+    // signals' previous handling back when it saw none.
     ~SessionEndWatch();
     SessionEndWatch(const SessionEndWatch&) = delete;
     SessionEndWatch& operator=(const SessionEndWatch&) = delete;

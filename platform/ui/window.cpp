@@ -28,14 +28,10 @@ Table& TheTable() {
     return *table;
 }
 
-// The windows whose messages are being handled on this thread, innermost last,
-// and the destructions left until their code has returned.
-thread_local std::vector<WindowHandle> t_running;
-thread_local std::vector<WindowHandle> t_pendingDestroys;
-
+// A window's code running on this thread (LoopState::running).
 struct RunningCode {
-    explicit RunningCode(WindowHandle window) { t_running.push_back(window); }
-    ~RunningCode() { t_running.pop_back(); }
+    explicit RunningCode(WindowHandle window) { ThisThreadLoops().running.push_back(window); }
+    ~RunningCode() { ThisThreadLoops().running.pop_back(); }
     RunningCode(const RunningCode&) = delete;
     RunningCode& operator=(const RunningCode&) = delete;
 };
@@ -100,14 +96,7 @@ WindowKind KindOf(ControlKind kind) {
     return WindowKind::Label;
 }
 
-std::shared_ptr<MessageQueue> ThreadQueue() {
-    thread_local std::shared_ptr<MessageQueue> queue = [] {
-        auto q = std::make_shared<MessageQueue>();
-        q->thread = std::this_thread::get_id();
-        return q;
-    }();
-    return queue;
-}
+std::shared_ptr<MessageQueue> ThreadQueue() { return ThisThreadLoops().queue; }
 
 WindowHandle Register(std::unique_ptr<WindowState> state) {
     Table& t = TheTable();
@@ -242,7 +231,7 @@ namespace {
 // Whether code of the window, or of a window inside it, runs below on this
 // thread's stack.
 bool Running(WindowHandle handle) {
-    for (WindowHandle r : t_running)
+    for (WindowHandle r : ThisThreadLoops().running)
         for (WindowState* s = Find(r); s != nullptr; s = Find(s->parent))
             if (s->handle == handle) return true;
     return false;
@@ -250,12 +239,13 @@ bool Running(WindowHandle handle) {
 
 // The destructions left for later whose windows' code has now returned.
 void RunPendingDestroys() {
-    if (t_pendingDestroys.empty()) return;
-    const std::vector<WindowHandle> pending = t_pendingDestroys;
+    std::vector<WindowHandle>& left = ThisThreadLoops().pendingDestroys;
+    if (left.empty()) return;
+    const std::vector<WindowHandle> pending = left;
     for (WindowHandle h : pending) {
         WindowState* s = Find(h);
         if (s != nullptr && Running(h)) continue;
-        std::erase(t_pendingDestroys, h);
+        std::erase(left, h);
         if (s == nullptr) continue;
         s->destroyPending = false;
         Destroy(h);
@@ -274,7 +264,7 @@ void Destroy(WindowHandle handle) {
     if (Running(handle)) {
         if (!s->destroyPending) {
             s->destroyPending = true;
-            t_pendingDestroys.push_back(handle);
+            ThisThreadLoops().pendingDestroys.push_back(handle);
         }
         return;
     }
@@ -366,7 +356,6 @@ int ModalDepthOfThread() { return ThisThreadLoops().modalDepth; }
 namespace {
 Lock g_boxLock;
 std::vector<headless::MessageBoxRecord> g_boxes GUARDED_BY(g_boxLock);
-thread_local std::vector<headless::MessageBoxRecord> t_boxesUp;
 }  // namespace
 
 namespace {
@@ -405,8 +394,9 @@ void KeyboardGivenTo(WindowHandle topLevel) {
 }
 
 std::vector<headless::DrawnText> DrawnMessageBox() {
-    if (t_boxesUp.empty()) return {};
-    return CurrentBackend().DrawnBox(t_boxesUp.back());
+    const std::vector<headless::MessageBoxRecord>& up = ThisThreadLoops().boxesUp;
+    if (up.empty()) return {};
+    return CurrentBackend().DrawnBox(up.back());
 }
 
 std::vector<headless::MessageBoxRecord> RecordedBoxes() {
@@ -444,9 +434,9 @@ int ShowMessageBox(WindowHandle owner, const std::string& text, const std::strin
         reenable = true;
     }
     ++loops.modalDepth;
-    t_boxesUp.push_back(box);
+    loops.boxesUp.push_back(box);
     int answer = CurrentBackend().MessageBox(owner, box);
-    t_boxesUp.pop_back();
+    loops.boxesUp.pop_back();
     --loops.modalDepth;
     if (reenable) {
         if (WindowState* o = Find(owner)) {

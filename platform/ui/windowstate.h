@@ -63,7 +63,23 @@ struct MessageQueue {
     std::thread::id thread;
 };
 
-// The calling thread's queue (created on first use).
+// The state of one window thread, kept in one place (ThisThreadLoops, made on
+// the thread's first use): its queue, its loops, the windows whose code runs
+// on it and what waits for that code, and the message boxes it shows.
+struct LoopState {
+    LoopState();
+    std::shared_ptr<MessageQueue> queue;  // the thread's, made with the state
+    std::vector<WindowHandle> modalRuns;  // the windows in a modal run, innermost last
+    int modalDepth = 0;                   // modal runs and message boxes up
+    int toolkitLoops = 0;                 // toolkit loops (menus) running
+    // The windows whose messages are being handled, innermost last, and the
+    // destructions left until their code has returned.
+    std::vector<WindowHandle> running;
+    std::vector<WindowHandle> pendingDestroys;
+    std::vector<headless::MessageBoxRecord> boxesUp;  // the message boxes up, innermost last
+};
+
+// The calling thread's queue (its LoopState's).
 std::shared_ptr<MessageQueue> ThreadQueue();
 
 // Typing into an IP address control, kept with the control for both

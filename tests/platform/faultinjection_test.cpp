@@ -1,14 +1,21 @@
 // SPDX-License-Identifier: MIT
 #include "platform/fault/faultinjection.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/errors.h"
+#include "platform/debug/debugoutput.h"
 #include "platform/sync/sync.h"
 #include "platform/threads/thread.h"
 
@@ -141,6 +148,60 @@ TEST_F(FaultInjection, ArmsAListOfPointsWithCountsApart) {
         EXPECT_EQ(error,
                   std::string(1, '"').append(bad).append("\" is not a fault point nor <n>@<point> with n from 1"));
     }
+}
+
+// The second call of the point, held, stays under way until its FIFO is
+// released, then goes on without failing; the point's other calls are not
+// held. Armed directly and from a list.
+TEST_F(FaultInjection, AHeldCallWaitsForItsReleaseAndGoesOn) {
+    std::string folder = ::testing::TempDir() + "/fault_hold_XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const std::string release = folder + "/release";
+    ASSERT_EQ(::mkfifo(release.c_str(), 0600), 0);
+    for (const bool fromList : {false, true}) {
+        SCOPED_TRACE(fromList ? "from a list" : "HoldOnce");
+        platform::DebugCapture debug;
+        if (fromList) {
+            std::string error;
+            ASSERT_TRUE(fault::ArmFromList("test.Other,2@" + release + "@" + kPoint, error)) << error;
+        } else {
+            fault::HoldOnce(kPoint, release, 2);
+        }
+        EXPECT_FALSE(fault::ShouldFail(kPoint));
+        SetLastError(ERROR_SUCCESS);
+        std::atomic<bool> returned{false};
+        bool failed = true;
+        std::thread held([&] {
+            failed = fault::ShouldFail(kPoint);
+            returned = true;
+        });
+        auto logged = [&](const std::string& line) {
+            for (const std::string& l : debug.Lines())
+                if (l == line) return true;
+            return false;
+        };
+        // Held: the thread stays in the call until a writer comes and goes.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!logged(std::string("fault: held at ") + kPoint + "\n") && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_FALSE(returned);
+        const int writer = ::open(release.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        ::close(writer);
+        held.join();
+        EXPECT_FALSE(failed);
+        EXPECT_EQ(LastError(), static_cast<uint32_t>(ERROR_SUCCESS));
+        EXPECT_TRUE(logged(std::string("fault: released at ") + kPoint + "\n"));
+        EXPECT_EQ(Pattern(3), "000");
+        EXPECT_EQ(fault::ShouldFail("test.Other"), fromList);
+    }
+    for (const char* bad : {"/no/point@", "2@/no/point"}) {
+        std::string error;
+        EXPECT_FALSE(fault::ArmFromList(bad, error));
+        EXPECT_EQ(error, std::string(1, '"').append(bad).append("\" is not [<n>@]<FIFO>@<point>"));
+    }
+    ::unlink(release.c_str());
+    ::rmdir(folder.c_str());
 }
 
 TEST_F(FaultInjection, CountsCallsFromAllThreadsExactly) {

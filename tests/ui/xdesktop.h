@@ -3,9 +3,10 @@
 // from outside: the shell commands that drive it, the one poll every wait
 // goes through, the program started with a settings folder of its own, a
 // window manager that is known to manage windows, the keyboard focus and a
-// window closed the way a window manager closes it. Shared by the real-window
-// suites, the toolkit's smoke test and the start-up benchmark; no test
-// framework here.
+// window closed the way a window manager closes it, and the connection every
+// look at another client's windows goes through (XConnection), which survives
+// a window that goes meanwhile. Shared by the real-window suites, the
+// toolkit's smoke test and the start-up benchmark; no test framework here.
 #pragma once
 
 #include <signal.h>
@@ -19,8 +20,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // Included after the test framework where there is one: Xlib's macros (None,
@@ -95,8 +98,16 @@ struct ProgramStart {
     std::string output;
     std::string errors = "";
     int outputFd = -1;
-    std::vector<int> ignored = {};  // signals the program starts with ignored (nohup: SIGHUP)
+    std::vector<int> ignored = {};              // signals the program starts with ignored (nohup: SIGHUP)
+    std::vector<std::string> environment = {};  // more variables, "NAME=value"
 };
+
+// Puts "NAME=value" into the environment.
+inline void SetVariable(const std::string& assignment) {
+    const size_t equals = assignment.find('=');
+    if (equals != std::string::npos)
+        ::setenv(assignment.substr(0, equals).c_str(), assignment.substr(equals + 1).c_str(), 1);
+}
 
 // Starts the program on the FLTK backend; its process id, or -1.
 inline pid_t StartZelvane(const ProgramStart& start) {
@@ -109,6 +120,7 @@ inline pid_t StartZelvane(const ProgramStart& start) {
         if (!start.debugLog.empty()) ::setenv("ZELV_DEBUG_OUTPUT", start.debugLog.c_str(), 1);
         // The toolkit and the X libraries are not built with the sanitizers.
         ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        for (const std::string& assignment : start.environment) SetVariable(assignment);
         // The session's signals as a desktop session starts its programs with
         // them (whatever the test runner's shell left), but those named ignored.
         sigset_t signals;
@@ -130,20 +142,119 @@ inline pid_t StartZelvane(const ProgramStart& start) {
     return pid;
 }
 
-// A connection to the display for the length of a block.
+namespace detail {
+
+// The connections of XConnection and what each ignores, for the one error
+// handler of the process (Xlib has one for all connections).
+struct WatchedConnections {
+    std::mutex lock;
+    struct Entry {
+        Display* display;
+        bool allErrors;
+        unsigned long* ignored;
+    };
+    std::vector<Entry> entries;
+    XErrorHandler previous = nullptr;  // the handler in place before, for every other error
+};
+inline WatchedConnections& Watched() {
+    static WatchedConnections* watched = new WatchedConnections;  // used up to the process's end
+    return *watched;
+}
+
+// A window gone between two requests about it: the server says it is no window
+// (BadWindow, BadDrawable), or, for a request that needs it mapped, that it
+// does not match (BadMatch).
+inline bool WindowGoneError(const XErrorEvent& e) {
+    return e.error_code == BadWindow || e.error_code == BadDrawable || e.error_code == BadMatch;
+}
+
+inline int IgnoreGoneWindows(Display* d, XErrorEvent* e) {
+    XErrorHandler previous = nullptr;
+    {
+        WatchedConnections& w = Watched();
+        std::lock_guard guard(w.lock);
+        for (const WatchedConnections::Entry& entry : w.entries) {
+            if (entry.display == d && (entry.allErrors || WindowGoneError(*e))) {
+                ++*entry.ignored;
+                return 0;
+            }
+        }
+        previous = w.previous;
+    }
+    return previous != nullptr ? previous(d, e) : 0;
+}
+
+}  // namespace detail
+
+// A connection of the test's own to the display, for the length of a block,
+// to look at windows of other clients (the program's, a window manager's).
+// Those come and go as they like: a window that XQueryTree listed or an event
+// named may be gone by the next request about it. The errors that say so
+// (BadWindow, BadDrawable, BadMatch) are counted and ignored on this
+// connection, whenever they come: the request that met one returns its
+// failure (0 from XGetWindowAttributes or XQueryTree, no name from XFetchName)
+// and the test goes on. A connection that stands in for a window manager takes
+// every error of its own so (allErrors). Errors of other connections go to the
+// handler that was in place (the toolkit's in a process that runs one).
 class XConnection {
 public:
-    explicit XConnection(const std::string& display) : m_d(XOpenDisplay(display.c_str())) {}
+    explicit XConnection(const std::string& display, bool allErrors = false) : m_d(XOpenDisplay(display.c_str())) {
+        if (m_d == nullptr) return;
+        // Put in place each time: a toolkit that opened its display since may
+        // have set its own (which then gets the other connections' errors).
+        const XErrorHandler before = XSetErrorHandler(detail::IgnoreGoneWindows);
+        detail::WatchedConnections& w = detail::Watched();
+        std::lock_guard guard(w.lock);
+        if (before != detail::IgnoreGoneWindows) w.previous = before;
+        w.entries.push_back({m_d, allErrors, &m_ignored});
+    }
     ~XConnection() {
-        if (m_d != nullptr) XCloseDisplay(m_d);
+        if (m_d == nullptr) return;
+        // The errors of requests still on their way come while they are ignored.
+        XSync(m_d, False);
+        {
+            detail::WatchedConnections& w = detail::Watched();
+            std::lock_guard guard(w.lock);
+            std::erase_if(w.entries, [this](const detail::WatchedConnections::Entry& e) { return e.display == m_d; });
+        }
+        XCloseDisplay(m_d);
     }
     XConnection(const XConnection&) = delete;
     XConnection& operator=(const XConnection&) = delete;
     Display* get() const { return m_d; }
+    // How many errors were ignored on the connection so far (XSync first for
+    // those of requests still on their way).
+    unsigned long Ignored() const {
+        std::lock_guard guard(detail::Watched().lock);
+        return m_ignored;
+    }
 
 private:
     Display* m_d;
+    unsigned long m_ignored = 0;
 };
+
+// The top-level windows (the root's children, bottom first) and, for each,
+// whether it is viewable now and where it lies; a window gone meanwhile is left
+// out.
+struct TopLevelWindow {
+    Window id = 0;
+    XWindowAttributes attributes{};
+};
+inline std::vector<TopLevelWindow> TopLevelWindows(const XConnection& x) {
+    std::vector<TopLevelWindow> out;
+    Display* d = x.get();
+    if (d == nullptr) return out;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) == 0) return out;
+    for (unsigned i = 0; i < count; ++i) {
+        TopLevelWindow w{children[i], {}};
+        if (XGetWindowAttributes(d, w.id, &w.attributes) != 0) out.push_back(w);
+    }
+    if (children != nullptr) XFree(children);
+    return out;
+}
 
 // What a window manager does for the close button on the title bar: a
 // WM_DELETE_WINDOW message to the window.

@@ -20,7 +20,8 @@ protected:
     };
     Placement PlacementOf(const std::string& window) {
         Placement p;
-        Display* d = XOpenDisplay(m_display.c_str());
+        XConnection x(m_display);
+        Display* d = x.get();
         if (d == nullptr) return p;
         const Window w = std::stoul(window);
         XWindowAttributes a;
@@ -31,7 +32,6 @@ protected:
             p.height = a.height;
         }
         XGetTransientForHint(d, w, &p.transientFor);
-        XCloseDisplay(d);
         return p;
     }
 };

@@ -18,11 +18,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 // After the test framework: Xlib's macros (None, Bool) clash with its names.
 #include <X11/Xlib.h>
@@ -104,16 +106,22 @@ protected:
         ASSERT_TRUE(m_windowManager.Start(m_display, m_folder, why)) << why;
     }
 
-    // Starts the program with an empty debugger log (of this run only).
+    // Starts the program with an empty debugger log (of this run only), and
+    // the variables of m_environment.
     void StartProgram() {
         std::ofstream(m_log, std::ios::trunc).close();
-        m_program = StartZelvane({ZELVANE_PROGRAM, m_display, m_folder, m_log, m_folder + "/program.out"});
+        m_program = StartZelvane(
+            {ZELVANE_PROGRAM, m_display, m_folder, m_log, m_folder + "/program.out", "", -1, {}, m_environment});
     }
 
     // Starts the program and waits for its window, with the adapters listed
     // and the keyboard on the window.
     void StartAndWaitForTheList() {
         StartProgram();
+        ASSERT_NO_FATAL_FAILURE(WaitForTheList());
+    }
+    // The same for a program started otherwise.
+    void WaitForTheList() {
         ASSERT_TRUE(PollUntil([&] { return !(m_window = FindWindow("^Zelvane$")).empty(); })) << "no window";
         ASSERT_TRUE(PollUntil([&] { return Logged("ProcessDeviceNotice() DT_AVAILABLE"); })) << ReadWholeFile(m_log);
         ASSERT_NO_FATAL_FAILURE(WaitForTheKeyboard());
@@ -232,11 +240,16 @@ protected:
         return x.get() != nullptr && !m_window.empty() && SendCloseRequest(x.get(), std::stoul(m_window));
     }
 
+    // Whether the program still runs. Of a program that is not the test's
+    // child (a shell started it) the exit status is unknown (-2) once it is
+    // gone.
     bool Running() {
+        if (m_program <= 0) return false;
         int s = 0;
-        if (m_program <= 0 || ::waitpid(m_program, &s, WNOHANG) != m_program) return m_program > 0;
+        const pid_t waited = ::waitpid(m_program, &s, WNOHANG);
+        if (waited == 0 || (waited < 0 && (errno != ECHILD || ::kill(m_program, 0) == 0))) return true;
+        m_status = waited < 0 ? -2 : WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
         m_program = 0;
-        m_status = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
         return false;
     }
 
@@ -246,6 +259,7 @@ protected:
     }
 
     std::string m_folder, m_log, m_display, m_window;
+    std::vector<std::string> m_environment;  // "NAME=value": more for the program started
     VirtualDisplay m_xvfb;
     WindowManager m_windowManager;
     pid_t m_program = 0;

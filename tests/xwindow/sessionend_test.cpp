@@ -2,13 +2,22 @@
 // The desktop session ends (SIGTERM, as a session manager asks its programs
 // to end) at the awkward moments: before the main window exists, while a box
 // is up that start-up or the window's own code opened, while one of the
-// toolkit's own menus is open, and while a save fails.
+// toolkit's own menus is open, while a save fails, and with its signal
+// repeated during the save (a terminal that closes, timeout(1)).
 // Each time the program ends by itself, with exit status 0, keeps what was
-// typed, and leaves no box waiting for a person. Run with no window manager and
-// under openbox (when installed).
+// typed, and leaves no box waiting for a person; only an end stuck past its
+// bound with no save under way is cut by a further signal. Run with no window
+// manager and under openbox (when installed).
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -32,6 +41,78 @@ constexpr int CLOSE_X = 354, CLOSE_Y = 457;
 // "Authentication Preference:" at 14,128 and its list at 120,127 (116 wide).
 constexpr int AUTH_CHECK_X = 50, AUTH_CHECK_Y = 273;
 constexpr int AUTH_LIST_X = 280, AUTH_LIST_Y = 273;
+
+// A pseudo-terminal, as a terminal window holds one: the test keeps the master
+// end, a shell gets the other as its controlling terminal. What the shell and
+// its jobs write to it is read and kept.
+class Terminal {
+public:
+    Terminal() = default;
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+    ~Terminal() { Close(); }
+
+    bool Open() {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0) return false;
+        const char* name = ::ptsname(m_master);
+        if (name == nullptr) return false;
+        m_slaveName = name;
+        // Held open until the shell has it, so that the terminal does not hang
+        // up before.
+        m_slave = ::open(m_slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        return m_slave >= 0 && ::fcntl(m_master, F_SETFL, O_NONBLOCK) == 0;
+    }
+
+    // In the child that becomes the shell: a session of its own, whose
+    // controlling terminal this one is, on its standard input and outputs.
+    void BecomeControllingTerminal() {
+        ::setsid();
+        const int tty = ::open(m_slaveName.c_str(), O_RDWR);
+        if (tty < 0 || ::ioctl(tty, TIOCSCTTY, 0) != 0) ::_exit(126);
+        for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(tty, fd);
+        if (tty > STDERR_FILENO) ::close(tty);
+    }
+    void CloseSlave() {
+        if (m_slave >= 0) ::close(m_slave);
+        m_slave = -1;
+    }
+
+    void Type(const std::string& text) {
+        for (size_t done = 0; done < text.size();) {
+            const ssize_t n = ::write(m_master, text.data() + done, text.size() - done);
+            if (n > 0) {
+                done += static_cast<size_t>(n);
+            } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                return;
+            } else {
+                Drain();
+            }
+        }
+    }
+    // Reads what was written to the terminal so far (a terminal that nobody
+    // reads stops its writers).
+    void Drain() {
+        char buffer[4096];
+        ssize_t n = 0;
+        while (m_master >= 0 && (n = ::read(m_master, buffer, sizeof buffer)) > 0)
+            m_screen.append(buffer, static_cast<size_t>(n));
+    }
+    const std::string& Screen() const { return m_screen; }
+
+    // The terminal window closes.
+    void Close() {
+        CloseSlave();
+        if (m_master >= 0) ::close(m_master);
+        m_master = -1;
+    }
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+    std::string m_slaveName;
+    std::string m_screen;
+};
 
 constexpr const char* PROFILE_HEADER = "Windows Registry Editor Version 5.00\n\n";
 constexpr const char* OVERRIDE_KEY = "[HKEY_CURRENT_USER\\Software\\Manufacturer\\Zelvane\\Override]\n";
@@ -61,8 +142,8 @@ protected:
     // Starts the program with its standard error in program.err.
     void Start(const std::string& program = ZELVANE_PROGRAM, const std::vector<int>& ignored = {}) {
         std::ofstream(m_log, std::ios::trunc).close();
-        m_program = StartZelvane(
-            {program, m_display, m_folder, m_log, m_folder + "/program.out", m_folder + "/program.err", -1, ignored});
+        m_program = StartZelvane({program, m_display, m_folder, m_log, m_folder + "/program.out",
+                                  m_folder + "/program.err", -1, ignored, m_environment});
     }
 
     // The program installed with an INI file of its own beside it: a copy in
@@ -104,16 +185,15 @@ protected:
         return ids;
     }
     int BoxesUp() {
-        Display* d = XOpenDisplay(m_display.c_str());
-        if (d == nullptr) return 0;
+        XConnection x(m_display);
+        if (x.get() == nullptr) return 0;
         int boxes = 0;
         for (const std::string& id : Shown()) {
             XWindowAttributes a;
-            if (XGetWindowAttributes(d, std::stoul(id), &a) != 0 &&
+            if (XGetWindowAttributes(x.get(), std::stoul(id), &a) != 0 &&
                 (a.width != SHEET_WIDTH || a.height != SHEET_HEIGHT))
                 ++boxes;
         }
-        XCloseDisplay(d);
         return boxes;
     }
 
@@ -122,18 +202,11 @@ protected:
     // off it).
     int MenusUp() {
         XConnection x(m_display);
-        if (x.get() == nullptr) return 0;
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        if (XQueryTree(x.get(), DefaultRootWindow(x.get()), &root, &parent, &children, &count) == 0) return 0;
         int menus = 0;
-        for (unsigned i = 0; i < count; ++i) {
-            XWindowAttributes a;
-            if (XGetWindowAttributes(x.get(), children[i], &a) != 0 && a.map_state == IsViewable &&
-                a.override_redirect && a.x + a.width > 0 && a.y + a.height > 0)
-                ++menus;
+        for (const TopLevelWindow& w : TopLevelWindows(x)) {
+            const XWindowAttributes& a = w.attributes;
+            if (a.map_state == IsViewable && a.override_redirect && a.x + a.width > 0 && a.y + a.height > 0) ++menus;
         }
-        if (children != nullptr) XFree(children);
         return menus;
     }
 
@@ -144,6 +217,48 @@ protected:
     void EndTheSession() {
         ASSERT_EQ(::kill(m_program, SIGTERM), 0);
         ASSERT_EQ(WaitForEnd(), 0) << Output();
+    }
+
+    // The program started next holds the save of its end (once the save's
+    // temporary file is made, before it is written) until Release: a save stays
+    // under way for as long as a case needs. The settings file is saved once
+    // before, as the modem is picked. Another fault point may be held the same
+    // way (at its first call).
+    void HoldTheSave(const std::string& point = "profile.Write") {
+        ::unlink(ReleaseFifo().c_str());
+        ASSERT_EQ(::mkfifo(ReleaseFifo().c_str(), 0600), 0);
+        m_environment = {"ZELV_FAULTS=" + std::string(point == "profile.Write" ? "2@" : "") + ReleaseFifo() + "@" +
+                         point};
+    }
+    bool Held(const std::string& point = "profile.Write") const { return Logged("fault: held at " + point + "\n"); }
+    // Lets the held call go on: a writer that comes and goes, once the held
+    // call reads the FIFO; nothing once the program has ended.
+    void Release() {
+        const bool released = WaitUntil([&] {
+            const int fd = ::open(ReleaseFifo().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) ::close(fd);
+            return fd >= 0 || !Running();
+        });
+        EXPECT_TRUE(released) << "the held call never read its FIFO";
+    }
+    std::string ReleaseFifo() const { return m_folder + "/release"; }
+
+    // The APN typed into the established main window, and taken: the device
+    // list then opened and closed again, which the program does only once it
+    // has handled the keys before.
+    void TypeTheApn(const std::string& apn) {
+        Click(APN_CHECK_X, APN_CHECK_Y);
+        Click(APN_EDIT_X, APN_EDIT_Y);
+        X("xdotool type " + apn);
+        Click(DEVICE_LIST_X, DEVICE_LIST_Y);
+        ASSERT_TRUE(WaitUntil([&] { return MenusUp() > 0; })) << "the device list did not open";
+        Keys("Escape");
+        ASSERT_TRUE(WaitUntil([&] { return MenusUp() == 0; })) << "the device list did not close";
+    }
+    bool Saved(const std::string& apn) const {
+        const std::string profile = ReadFile(Profile());
+        return profile.find("\"apnNameCheck\"=dword:00000001") != std::string::npos &&
+               profile.find("\"apnNameEdit\"=\"" + apn + "\"") != std::string::npos;
     }
 
     void Write(const std::string& path, const std::string& text, mode_t mode) {
@@ -244,8 +359,9 @@ TEST_P(SessionEndTest, WhileTheSettingsFileLoadsTheEndIsRemembered) {
 }
 
 // One of the toolkit's own menus open (a list dropped down, the system menu)
-// with an APN typed, then the session's end, by either of its signals: the
-// menu closes, the program saves and ends with status 0.
+// with an APN typed, then the session's end, by either of its signals, also
+// when the toolkit has no room for the wake's callback: the menu closes, the
+// program saves and ends with status 0.
 TEST_P(SessionEndTest, WhileAToolkitMenuIsOpenTheMenuClosesAndTheProgramEnds) {
     const struct {
         const char* menu;
@@ -263,13 +379,20 @@ TEST_P(SessionEndTest, WhileAToolkitMenuIsOpenTheMenuClosesAndTheProgramEnds) {
     const struct {
         const char* name;
         int number;
-    } signals[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+        std::vector<std::string> environment;
+    } signals[] = {
+        {"SIGTERM", SIGTERM, {}},
+        {"SIGHUP", SIGHUP, {}},
+        // The wake comes without its callback: the toolkit's loop takes it.
+        {"SIGTERM, the toolkit's ring of wake-up callbacks full", SIGTERM, {"ZELV_FAULTS=ui.WakeCallback"}},
+    };
     int run = 0;
     for (const auto& m : menus) {
         for (const auto& sig : signals) {
             SCOPED_TRACE(std::string(m.menu) + ", " + sig.name);
             const std::string apn = "menu" + std::to_string(++run) + ".apn";
             std::remove(Profile().c_str());
+            m_environment = sig.environment;
             ASSERT_NO_FATAL_FAILURE(StartAndEstablish());
             Click(APN_CHECK_X, APN_CHECK_Y);
             Click(APN_EDIT_X, APN_EDIT_Y);
@@ -324,6 +447,175 @@ TEST_P(SessionEndTest, ASaveThatFailsAtTheEndTellsStandardErrorAndWaitsForNobody
     EXPECT_TRUE(Logged("MessageBox: not shown, the session ends: Zelvane: The settings could not be saved."))
         << Output();
     EXPECT_FALSE(std::ifstream(Profile()).good()) << ReadFile(Profile());
+}
+
+// The signals of one end come more than once: timeout(1) sends its SIGTERM to
+// the program and to its group, a closing terminal sends two SIGHUPs, a person
+// presses Ctrl-C and the session then sends SIGTERM. With the save of the end
+// held under way, the second signal of each pair comes: it is taken as part of
+// the same end, the save finishes with the APN typed, and the program ends by
+// itself with 0.
+TEST_P(SessionEndTest, ASecondSignalDuringTheSaveIsPartOfTheSameEnd) {
+    const struct {
+        const char* what;
+        int first, second;
+        const char* secondName;
+    } cases[] = {
+        {"timeout's two SIGTERMs", SIGTERM, SIGTERM, "SIGTERM"},
+        {"a terminal's two hang-ups", SIGHUP, SIGHUP, "SIGHUP"},
+        {"Ctrl-C, then the session's SIGTERM", SIGINT, SIGTERM, "SIGTERM"},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string apn = "twice" + std::to_string(++run) + ".apn";
+        std::remove(Profile().c_str());
+        ASSERT_NO_FATAL_FAILURE(HoldTheSave());
+        ASSERT_NO_FATAL_FAILURE(StartAndEstablish());
+        ASSERT_NO_FATAL_FAILURE(TypeTheApn(apn));
+        ASSERT_EQ(::kill(m_program, c.first), 0);
+        ASSERT_TRUE(WaitUntil([&] { return Held() || !Running(); }));
+        ASSERT_TRUE(Running()) << "ended before its save: " << m_status << "\n" << Output();
+        ASSERT_EQ(::kill(m_program, c.second), 0);
+        const std::string again = std::string("Session end: ") + c.secondName + " again; the end goes on\n";
+        ASSERT_TRUE(WaitUntil([&] { return Logged(again) || !Running(); }));
+        ASSERT_TRUE(Running()) << "the second signal ended it in its save: " << m_status << "\n" << Output();
+        Release();
+        ASSERT_EQ(WaitForEnd(), 0) << Output();
+        EXPECT_TRUE(Saved(apn)) << ReadFile(Profile());
+    }
+}
+
+// The program started from an interactive shell on a terminal (a
+// pseudo-terminal of the test's own), in the foreground or as a background
+// job, with an APN typed; then the terminal closes as a terminal window does:
+// its master end goes. The shell passes the hang-up on to its jobs, and as the
+// shell ends the kernel sends the foreground job one more, about a millisecond
+// apart. The save is held until the shell has ended (every signal of the close
+// sent): the APN is saved and the program ends by itself with 0.
+TEST_P(SessionEndTest, WhenItsTerminalClosesWhatWasTypedIsSaved) {
+    if (std::system("command -v bash >/dev/null 2>&1") != 0) GTEST_SKIP() << "bash is not installed";
+    // The program, left by its shell, comes to the test: its exit status is
+    // the test's to read.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    struct Reaper {
+        ~Reaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    } reaper;
+    int run = 0;
+    for (const bool background : {false, true}) {
+        SCOPED_TRACE(background ? "a background job" : "in the foreground");
+        const std::string apn = "terminal" + std::to_string(++run) + ".apn";
+        std::remove(Profile().c_str());
+        ASSERT_NO_FATAL_FAILURE(HoldTheSave());
+        std::ofstream(m_log, std::ios::trunc).close();
+        Terminal terminal;
+        ASSERT_TRUE(terminal.Open()) << std::strerror(errno);
+        const pid_t shell = ::fork();
+        if (shell == 0) {
+            terminal.BecomeControllingTerminal();
+            ::setenv("DISPLAY", m_display.c_str(), 1);
+            ::setenv("HOME", m_folder.c_str(), 1);
+            ::setenv("XDG_CONFIG_HOME", (m_folder + "/config").c_str(), 1);
+            ::setenv("ZELV_UI", "fltk", 1);
+            ::setenv("ZELV_DEBUG_OUTPUT", m_log.c_str(), 1);
+            ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+            for (const std::string& assignment : m_environment) SetVariable(assignment);
+            sigset_t signals;
+            sigemptyset(&signals);
+            for (const int number : {SIGTERM, SIGHUP, SIGINT}) {
+                sigaddset(&signals, number);
+                ::signal(number, SIG_DFL);
+            }
+            ::sigprocmask(SIG_UNBLOCK, &signals, nullptr);
+            ::execlp("bash", "bash", "--norc", "--noprofile", "-i", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ASSERT_GT(shell, 0);
+        // A case that fails on the way leaves no shell behind.
+        struct Shell {
+            pid_t pid;
+            ~Shell() {
+                if (pid <= 0) return;
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        } running{shell};
+        terminal.CloseSlave();
+        // The job writes its process id, then becomes the program.
+        const std::string pidFile = m_folder + "/program.pid";
+        std::remove(pidFile.c_str());
+        terminal.Type("sh -c 'echo $$ >\"$1\"; exec \"$0\"' " + Quote(ZELVANE_PROGRAM) + " " + Quote(pidFile) +
+                      (background ? " &" : "") + "\n");
+        ASSERT_TRUE(WaitUntil([&] {
+            terminal.Drain();
+            return !ReadFile(pidFile).empty() && ReadFile(pidFile).back() == '\n';
+        })) << terminal.Screen();
+        m_program = std::stoi(ReadFile(pidFile));
+        ASSERT_NO_FATAL_FAILURE(WaitForTheList()) << terminal.Screen();
+        ASSERT_NO_FATAL_FAILURE(EstablishTheModem());
+        ASSERT_NO_FATAL_FAILURE(TypeTheApn(apn));
+        terminal.Drain();
+        terminal.Close();
+        ASSERT_GE(WaitForExit(shell, 30s), 0) << "the shell did not end as its terminal closed";
+        running.pid = 0;
+        ASSERT_TRUE(WaitUntil([&] { return Held() || !Running(); }));
+        ASSERT_TRUE(Running()) << "ended before its save: " << m_status << "\n" << Output();
+        Release();
+        ASSERT_EQ(WaitForEnd(), 0) << Output();
+        EXPECT_TRUE(Saved(apn)) << ReadFile(Profile());
+        EXPECT_TRUE(Logged("Session end: SIGHUP; the windows end\n")) << Output();
+    }
+}
+
+// An end that has lasted past its bound (FORCED_END_AFTER, 5 seconds) may be
+// cut by one more signal, as a person at the terminal presses Ctrl-C again
+// when nothing seems to happen: stuck before its save (held in setting the
+// APN's value), it ends at once by that signal, without saving; with its save
+// under way, it goes on, saves and ends with 0.
+TEST_P(SessionEndTest, OnlyAStuckEndWithNoSaveUnderWayIsCutByARepeatedSignal) {
+    const struct {
+        const char* what;
+        const char* held;
+        bool cut;
+    } cases[] = {
+        {"stuck before its save", "registry.SetValue:apnNameEdit", true},
+        {"its save under way", "profile.Write", false},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string apn = "stuck" + std::to_string(++run) + ".apn";
+        std::remove(Profile().c_str());
+        ASSERT_NO_FATAL_FAILURE(HoldTheSave(c.held));
+        ASSERT_NO_FATAL_FAILURE(StartAndEstablish());
+        ASSERT_NO_FATAL_FAILURE(TypeTheApn(apn));
+        ASSERT_EQ(::kill(m_program, SIGINT), 0);
+        ASSERT_TRUE(WaitUntil([&] { return Held(c.held) || !Running(); }));
+        ASSERT_TRUE(Running()) << m_status << "\n" << Output();
+        // Ctrl-C again and again, until the program says what it does with a
+        // signal past the bound.
+        const std::string past = "Session end: SIGINT again, the end has lasted over 5 s: ";
+        const std::string told =
+            past + (c.cut ? "the program ends now, unsaved\n" : "a save is under way, the end goes on\n");
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                if (Logged(past) || !Running()) return true;
+                ::kill(m_program, SIGINT);
+                return false;
+            },
+            60s, 500ms))
+            << Output();
+        EXPECT_TRUE(Logged(told)) << Output();
+        if (c.cut) {
+            EXPECT_EQ(WaitForEnd(), 128 + SIGINT) << Output();
+            EXPECT_FALSE(Saved(apn)) << ReadFile(Profile());
+        } else {
+            ASSERT_TRUE(Running());
+            Release();
+            EXPECT_EQ(WaitForEnd(), 0) << Output();
+            EXPECT_TRUE(Saved(apn)) << ReadFile(Profile());
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(NoWindowManager, SessionEndTest, ::testing::Values(false));

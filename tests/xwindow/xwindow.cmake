@@ -7,6 +7,8 @@ add_executable(test_xwindow ${CMAKE_CURRENT_LIST_DIR}/realwindow_test.cpp ${CMAK
                ${CMAKE_CURRENT_LIST_DIR}/sessionend_test.cpp)
 # The program writing into a reader that ends early.
 target_sources(test_xwindow PRIVATE ${CMAKE_CURRENT_LIST_DIR}/brokenpipe_test.cpp)
+# The test's own connection to the display, which survives a window that goes.
+target_sources(test_xwindow PRIVATE ${CMAKE_CURRENT_LIST_DIR}/xconnection_test.cpp)
 zelv_warnings(test_xwindow)
 find_package(X11 REQUIRED)
 target_include_directories(test_xwindow SYSTEM PRIVATE ${X11_INCLUDE_DIR})

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -482,6 +484,61 @@ TEST_F(StartUpTest, TheSessionEndingSavesTheSettingsAndEndsTheProgram) {
         EmptyTheLibrarysList();
         AddAdapters();
     }
+}
+
+// The signals of one end come more than once (timeout's two SIGTERMs, a
+// terminal's two hang-ups, Ctrl-C pressed again): with the save of the end
+// held under way, more of them come; they are taken as part of the same end,
+// the save finishes and the program ends as after a close.
+TEST_F(StartUpTest, SignalsRepeatedDuringTheSaveOfTheEndAreTheSameEnd) {
+    const std::string release = m_configFolder + "/release";
+    ASSERT_EQ(::mkfifo(release.c_str(), 0600), 0);
+    platform::DebugCapture debug;
+    auto logged = [&](const std::string& line) {
+        const std::vector<std::string> lines = debug.Lines();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    // The waits of the thread that sends them (the window thread is held).
+    auto poll = [](const std::function<bool()>& condition) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    };
+    std::thread again;
+    RunProgram({Listed(),
+                Do([](ZelvaneDlg& d) { ASSERT_TRUE(headless::SelectItem(Item(d.Connection(), IDC_DEVICE_COMBO), 0)); }),
+                [](ZelvaneDlg& d) { return d.Connection().IsEstablished(); }, Do([&](ZelvaneDlg& d) {
+                    ConnectionPage& p = d.Connection();
+                    if (static_cast<CButton*>(p.GetDlgItem(IDC_APN_NAME_CHECK))->GetCheck() != BST_CHECKED) {
+                        ASSERT_TRUE(headless::Click(Item(p, IDC_APN_NAME_CHECK)));
+                    }
+                    ASSERT_TRUE(headless::TypeText(Item(p, IDC_APN_NAME_EDIT), "again.zelv"));
+                    // The next save is the end's.
+                    platform::fault::HoldOnce(platform::profile::FAULT_PROFILE_WRITE, release);
+                    ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+                    again = std::thread([&] {
+                        EXPECT_TRUE(poll([&] { return logged("fault: held at profile.Write\n"); }));
+                        for (const int signal : {SIGTERM, SIGHUP, SIGINT}) EXPECT_EQ(::kill(::getpid(), signal), 0);
+                        EXPECT_TRUE(poll([&] {
+                            return logged("Session end: SIGTERM again; the end goes on\n") &&
+                                   logged("Session end: SIGHUP again; the end goes on\n") &&
+                                   logged("Session end: SIGINT again; the end goes on\n");
+                        }));
+                        // Released by a writer that comes and goes, once the held save reads.
+                        EXPECT_TRUE(poll([&] {
+                            const int fd = ::open(release.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                            if (fd >= 0) ::close(fd);
+                            return fd >= 0;
+                        }));
+                    });
+                })});
+    if (again.joinable()) again.join();
+    EXPECT_TRUE(logged("fault: released at profile.Write\n"));
+    const std::string saved = ProfileText();
+    EXPECT_NE(saved.find("\"apnNameEdit\"=\"again.zelv\""), std::string::npos) << saved;
 }
 
 // Settings problems reach the person: one box each, titled with the product

@@ -15,6 +15,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/wnd.h"
+#include "tests/ui/xdesktop.h"
 
 // After the layer: Xlib's macros (None, Bool, Status) clash with its names.
 #include <X11/XKBlib.h>
@@ -40,17 +41,6 @@ bool PumpUntil(const std::function<bool()>& condition, int limitMs) {
 }
 
 namespace {
-
-// The connections of the window manager and of the person answering boxes:
-// errors on them (a window gone before its request was handled) are no one's
-// concern; others go to the handler before.
-std::atomic<Display*> g_wmDisplay{nullptr};
-std::atomic<Display*> g_answerDisplay{nullptr};
-int (*g_previousHandler)(Display*, XErrorEvent*) = nullptr;
-int WindowManagerErrors(Display* d, XErrorEvent* e) {
-    if (d == g_wmDisplay || d == g_answerDisplay || g_previousHandler == nullptr) return 0;
-    return g_previousHandler(d, e);
-}
 
 // Whether the window's middle is that of the owner (within two pixels).
 bool Centred(Display* d, Window w, Window owner) {
@@ -106,7 +96,11 @@ private:
 
 class FltkPerson : public Person {
 public:
-    FltkPerson() : m_display(XOpenDisplay(nullptr)) {
+    // The person's connections (XConnection): a window of the program's that
+    // goes while the person looks at it is no fault; on the window manager's
+    // and the answerer's, no error of theirs is (a window gone before its
+    // request was handled).
+    FltkPerson() : m_connection(""), m_display(m_connection.get()) {
         if (m_display == nullptr) return;
         m_wmRunning = true;
         m_wm = std::thread([this] { RunWindowManager(); });
@@ -117,7 +111,6 @@ public:
         StopAnswering();
         m_wmRunning = false;
         if (m_wm.joinable()) m_wm.join();
-        if (m_display != nullptr) XCloseDisplay(m_display);
     }
 
     void Click(WindowHandle control) override {
@@ -335,10 +328,9 @@ private:
     // places and sizes as asked, and iconifies (unmaps) a window that asks for
     // it. It owns WM_S0, as window managers do.
     void RunWindowManager() {
-        Display* d = XOpenDisplay(DisplayString(m_display));
+        const XConnection connection(DisplayString(m_display), true);
+        Display* d = connection.get();
         if (d == nullptr) return;
-        g_wmDisplay = d;
-        if (g_previousHandler == nullptr) g_previousHandler = XSetErrorHandler(WindowManagerErrors);
         const Window root = DefaultRootWindow(d);
         const Window self = XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0);
         XSetSelectionOwner(d, XInternAtom(d, "WM_S0", False), self, CurrentTime);
@@ -369,8 +361,6 @@ private:
             pollfd p{ConnectionNumber(d), POLLIN, 0};
             ::poll(&p, 1, 50);
         }
-        XCloseDisplay(d);
-        g_wmDisplay = nullptr;
     }
 
     void StopAnswering() {
@@ -383,9 +373,9 @@ private:
     // A Return sent before the box's toolkit took the keyboard is lost on a busy
     // machine: Return is pressed again while the box stays up.
     void Answer(std::vector<std::pair<Window, WindowHandle>> known, std::vector<Window> before) {
-        Display* d = XOpenDisplay(DisplayString(m_display));
+        const XConnection connection(DisplayString(m_display), true);
+        Display* d = connection.get();
         if (d == nullptr) return;
-        g_answerDisplay = d;
         using Clock = std::chrono::steady_clock;
         constexpr auto AGAIN = std::chrono::milliseconds(500);
         std::vector<std::pair<Window, Clock::time_point>> pressed;  // boxes seen, when Return was last pressed
@@ -433,10 +423,9 @@ private:
             // Looks again shortly: the box comes when the program shows it.
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        g_answerDisplay = nullptr;
-        XCloseDisplay(d);
     }
 
+    XConnection m_connection;
     Display* m_display;
     std::thread m_wm;
     std::atomic<bool> m_wmRunning{false};
