@@ -366,7 +366,7 @@ namespace {
 // depth just below the thread's).
 void BringForwardOver(WindowHandle topLevel) {
     const LoopState& loops = ThisThreadLoops();
-    if (!t_boxesUp.empty() && t_boxesUp.back().depth == loops.modalDepth - 1) {
+    if (!loops.boxesUp.empty() && loops.boxesUp.back().depth == loops.modalDepth - 1) {
         CurrentBackend().BringForward(nullptr);
         return;
     }
