@@ -33,8 +33,8 @@ for cfg in "${configs[@]}"; do
   dir="build/$cfg"
   # Warnings are errors here (a user's build only warns). The sanitizer builds
   # trade optimisation for build time: -O1 keeps them fast enough to run and
-  # quick to compile (the suites' own files build at -O0 there: see
-  # zelv_test_suite).
+  # quick to compile (the tests' own files build at -O0 there: see
+  # zelv_test_flags).
   args=(-G Ninja -DZELV_WERROR=ON -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2 -DCMAKE_C_FLAGS_RELEASE=-O2
     -DZELV_FAULT_INJECTION=ON)
   sanitized=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" -DZELV_BENCH=OFF)
