@@ -3,24 +3,29 @@
 # Builds the libFuzzer targets with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer in build/fuzz and runs each for a bounded time,
 # starting from its seed corpus in fuzz/corpus/ and the seeds the build makes
-# (build/fuzz/seeds/), two targets at a time. Any crash, leak, time-out or
+# (<build>/seeds/), two targets at a time. Any crash, leak, time-out or
 # sanitizer report fails the run; the input that caused it is left in
-# build/fuzz/artifacts/.
+# <build>/artifacts/.
 # Usage: scripts/fuzz.sh [target ...]   (default: all; ZELV_FUZZ_SECONDS sets the
-# time per target, 10 s unless given; ZELV_FUZZ_JOBS the targets run at once, 2)
+# time per target, 10 s unless given; ZELV_FUZZ_JOBS the targets run at once, 2;
+# ZELV_FUZZ_BUILD a build folder configured with -DZELV_FUZZ=ON and
+# -DZELV_SANITIZE=address,undefined to build and run the targets in instead of
+# build/fuzz: the test command gives its ASan build, whose objects they share)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${ZELV_FUZZ_SECONDS:-10}
 jobs=${ZELV_FUZZ_JOBS:-2}
-dir=build/fuzz
+dir=${ZELV_FUZZ_BUILD:-build/fuzz}
 targets=("$@")
 ((${#targets[@]})) || targets=(msgbuf string regfile rc ini worldfile version sdu)
 
-export CC=clang CXX=clang++
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -g1" "-DCMAKE_C_FLAGS_RELEASE=-O1 -g1" \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DZELV_FUZZ=ON -DZELV_TESTS=OFF -DZELV_BENCH=OFF -DZELV_SANITIZE=address,undefined >/dev/null
+if [ -z "${ZELV_FUZZ_BUILD:-}" ]; then
+  export CC=clang CXX=clang++
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -g1" \
+    "-DCMAKE_C_FLAGS_RELEASE=-O1 -g1" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DZELV_FUZZ=ON -DZELV_TESTS=OFF -DZELV_BENCH=OFF -DZELV_SANITIZE=address,undefined >/dev/null
+fi
 cmake --build "$dir" -j "$(nproc)" --target "${targets[@]/%/fuzzer}"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"

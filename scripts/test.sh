@@ -8,9 +8,9 @@
 #   3. ThreadSanitizer, the threaded suites: both built with clang, so that both
 #      compilers see the code with warnings as errors (and clang compiles the
 #      sanitizer builds faster);
-# then, with asan, the fuzz targets (scripts/fuzz.sh), and with plain, the
-# install stage (tests/install/run.sh: a build for use installed, checked and
-# used by an outside program).
+# then, with asan, the fuzz targets (scripts/fuzz.sh: built in the ASan build),
+# and with plain, the install stage (tests/install/run.sh: a build for use
+# installed, checked and used by an outside program).
 # Usage: scripts/test.sh [plain|asan|tsan ...]   (default: all three)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,8 +33,8 @@ for cfg in "${configs[@]}"; do
   dir="build/$cfg"
   # Warnings are errors here (a user's build only warns). The sanitizer builds
   # trade optimisation for build time: -O1 keeps them fast enough to run and
-  # quick to compile (the suites' own files build at -O0 there: see
-  # zelv_test_suite).
+  # quick to compile (the tests' own files build at -O0 there: see
+  # zelv_test_flags).
   args=(-G Ninja -DZELV_WERROR=ON -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2 -DCMAKE_C_FLAGS_RELEASE=-O2
     -DZELV_FAULT_INJECTION=ON)
   sanitized=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" -DZELV_BENCH=OFF)
@@ -42,7 +42,12 @@ for cfg in "${configs[@]}"; do
   targets=()
   case "$cfg" in
     plain) ;;
-    asan) args+=("${sanitized[@]}" -DZELV_SANITIZE=address,undefined -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
+    asan)
+      # The fuzz targets too: the fuzz stage runs them from this build, on the
+      # same objects as the suites.
+      args+=("${sanitized[@]}" -DZELV_SANITIZE=address,undefined -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+        -DZELV_FUZZ=ON)
+      ;;
     tsan)
       args+=("${sanitized[@]}" -DZELV_SANITIZE=thread -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
       labels="test_platform|test_core|test_device|test_library"
@@ -69,7 +74,7 @@ for cfg in "${configs[@]}"; do
 done
 if [[ " ${configs[*]} " == *" asan "* ]]; then
   echo "=== fuzz [${SECONDS}s]"
-  bash scripts/fuzz.sh
+  ZELV_FUZZ_BUILD=build/asan bash scripts/fuzz.sh
 fi
 if [[ " ${configs[*]} " == *" plain "* ]]; then
   # A build for use installed into a temporary prefix, the ship check on the

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 class TempFolder {
@@ -42,9 +41,18 @@ public:
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out << text;
     }
+    // The whole file in one read (the profile tests read files of 16 MiB;
+    // a character at a time is minutes under the sanitizers); empty when it
+    // cannot be read.
     static std::string Read(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ifstream in(file, std::ios::binary | std::ios::ate);
+        const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+        if (size < 0) return {};
+        std::string text(static_cast<size_t>(size), '\0');
+        in.seekg(0);
+        in.read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<size_t>(in.gcount()));
+        return text;
     }
     static bool Exists(const std::string& file) {
         struct stat st {};

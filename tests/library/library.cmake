@@ -5,6 +5,9 @@
 zelv_test_suite(test_library ${CMAKE_CURRENT_SOURCE_DIR}/library ZelvDll zelvsim)
 target_sources(test_library PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/library/zelvdllheader.c
   ${PROJECT_SOURCE_DIR}/library/requestbuilders.cpp)
+# The header compiled as C, on its own: the test programs' precompiled header is
+# C++ alone.
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/library/zelvdllheader.c PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 # The library's own headers of the builders and the log stream; the builders
 # take their trimming from the shared rule of which texts can be sent.
 zelv_publish(test_library PRIVATE library/requestbuilders.h library/debuglogstream.h)

@@ -34,7 +34,7 @@ set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY
 # case holds the xserver lock).
 add_executable(test_uicontract ${CMAKE_CURRENT_LIST_DIR}/contract/contract_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/contract/person.cpp)
-zelv_warnings(test_uicontract)
+zelv_test_flags(test_uicontract)
 find_package(X11 REQUIRED)
 if(NOT X11_XTest_FOUND)
   message(FATAL_ERROR "XTEST not found: install libxtst-dev (scripts/setup.sh)")

@@ -9,7 +9,7 @@ add_executable(test_xwindow ${CMAKE_CURRENT_LIST_DIR}/realwindow_test.cpp ${CMAK
 target_sources(test_xwindow PRIVATE ${CMAKE_CURRENT_LIST_DIR}/brokenpipe_test.cpp)
 # The test's own connection to the display, which survives a window that goes.
 target_sources(test_xwindow PRIVATE ${CMAKE_CURRENT_LIST_DIR}/xconnection_test.cpp)
-zelv_warnings(test_xwindow)
+zelv_test_flags(test_xwindow)
 find_package(X11 REQUIRED)
 target_include_directories(test_xwindow SYSTEM PRIVATE ${X11_INCLUDE_DIR})
 target_include_directories(test_xwindow PRIVATE ${PROJECT_SOURCE_DIR})
@@ -24,7 +24,7 @@ gtest_discover_tests(test_xwindow DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
 # simulated modem: what its pages draw.
 add_executable(test_xsimpage ${CMAKE_CURRENT_LIST_DIR}/simpagewindow_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/zelvane/zelvanefixture.cpp)
-zelv_warnings(test_xsimpage)
+zelv_test_flags(test_xsimpage)
 target_include_directories(test_xsimpage SYSTEM PRIVATE ${ZELV_FLTK_INCLUDE})
 target_link_libraries(test_xsimpage PRIVATE zelvaneparts zelvsim ${ZELV_FLTK_LIBRARY} zelvtestsupport GTest::gtest
   GTest::gtest_main)
@@ -37,7 +37,7 @@ gtest_discover_tests(test_xsimpage DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
 # the box of a start the library does not send.
 add_executable(test_xboxes ${CMAKE_CURRENT_LIST_DIR}/boxeswindow_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/zelvane/zelvanefixture.cpp)
-zelv_warnings(test_xboxes)
+zelv_test_flags(test_xboxes)
 target_include_directories(test_xboxes SYSTEM PRIVATE ${ZELV_FLTK_INCLUDE} ${X11_INCLUDE_DIR})
 target_link_libraries(test_xboxes PRIVATE zelvaneparts zelvsim ${ZELV_FLTK_LIBRARY} ${X11_LIBRARIES} zelvtestsupport
   GTest::gtest GTest::gtest_main)
