@@ -764,6 +764,14 @@ TEST(WorldFileReader, OnlyABoundedRegularFileIsRead) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string fifo = ::testing::TempDir() + "zelv_world_fifo_" + std::to_string(::getpid());
     const std::string large = ::testing::TempDir() + "zelv_world_large_" + std::to_string(::getpid());
+    // A death test's child runs the test again and makes its own pair (under
+    // its own pid): each removes what it made before it ends, and a pair left
+    // by a run that was killed, under a pid used again, is replaced.
+    const auto removeBoth = [&] {
+        std::remove(fifo.c_str());
+        std::remove(large.c_str());
+    };
+    removeBoth();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::ofstream(large, std::ios::binary) << std::string(MAX_WORLD_FILE + 1, '#');
     struct Case {
@@ -782,12 +790,12 @@ TEST(WorldFileReader, OnlyABoundedRegularFileIsRead) {
                 std::string error;
                 const bool loaded = World::Instance().LoadFile(c.path, error);
                 std::fprintf(stderr, "%s\n", error.c_str());
+                removeBoth();
                 std::exit(!loaded && error == c.error ? 0 : 1);
             },
             ::testing::ExitedWithCode(0), "");
     }
-    std::remove(fifo.c_str());
-    std::remove(large.c_str());
+    removeBoth();
 }
 
 // Until a device world is chosen, the first use of any device service loads

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -22,10 +23,31 @@ namespace {
 
 const std::string FIXTURES = std::string(ZELV_SOURCE_DIR) + "/tests/ui/fixtures";
 
+// One fresh folder for the test process, removed with its scripts when the
+// process that made it ends (a forked child's end leaves it alone).
+class ScratchFolder {
+public:
+    ScratchFolder() : m_owner(::getpid()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "rc_test_XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) m_path = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        if (!m_path.empty() && ::getpid() == m_owner) std::filesystem::remove_all(m_path, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::string& Path() const { return m_path; }
+
+private:
+    pid_t m_owner;
+    std::string m_path;
+};
+
 std::string Folder() {
-    std::string f = ::testing::TempDir() + "/rc_test_" + std::to_string(::getpid());
-    EXPECT_EQ(std::system(("mkdir -p '" + f + "'").c_str()), 0);
-    return f;
+    static const ScratchFolder folder;
+    EXPECT_FALSE(folder.Path().empty());
+    return folder.Path();
 }
 
 std::string Write(const std::string& name, const std::string& text) {
