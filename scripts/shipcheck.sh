@@ -263,8 +263,8 @@ done
 # functions" on a binary whose only unchecked calls are memcpy, memmove and
 # memset (the copies of C++ containers, whose sizes are known only at run time,
 # leave FORTIFY nothing to check; lintian does not report them either) and
-# read into an object whose size the compiler sees and proves enough (the
-# session-end watch's one byte): a binary with no other call for FORTIFY to
+# read and poll on an object whose size the compiler sees and proves enough
+# (the session-end watch's one byte and one descriptor): a binary with no other call for FORTIFY to
 # check has no checked call to show.
 hardening=()
 if ! readelf -n "$(cc -print-file-name=crti.o)" 2>/dev/null | grep -q 'x86 feature: IBT, SHSTK'; then
@@ -276,7 +276,7 @@ if ! command -v hardening-check >/dev/null; then
 else
   for f in "${elves[@]}"; do
     report=$(hardening-check --verbose "${hardening[@]}" "$f" 2>&1) && continue
-    unchecked=$(sed -n 's/^[[:space:]]*unprotected: //p' <<<"$report" | grep -vx -e memcpy -e memmove -e memset -e read || true)
+    unchecked=$(sed -n 's/^[[:space:]]*unprotected: //p' <<<"$report" | grep -vx -e memcpy -e memmove -e memset -e read -e poll || true)
     if [[ $report == *"Fortify Source functions: no, only unprotected functions found"* ]] && [ -z "$unchecked" ] &&
       hardening-check --nofortify "${hardening[@]}" "$f" >/dev/null 2>&1; then
       continue
