@@ -109,28 +109,35 @@ inline void SetVariable(const std::string& assignment) {
         ::setenv(assignment.substr(0, equals).c_str(), assignment.substr(equals + 1).c_str(), 1);
 }
 
+// In a child about to run the program: its environment (the display, a home
+// and config folder of the test's, the FLTK backend, the debugger output and
+// the variables asked for) and the session's signals.
+inline void EnterProgramSession(const ProgramStart& start) {
+    if (!start.display.empty()) ::setenv("DISPLAY", start.display.c_str(), 1);
+    ::setenv("HOME", start.folder.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (start.folder + "/config").c_str(), 1);
+    ::setenv("ZELV_UI", "fltk", 1);
+    if (!start.debugLog.empty()) ::setenv("ZELV_DEBUG_OUTPUT", start.debugLog.c_str(), 1);
+    // The toolkit and the X libraries are not built with the sanitizers.
+    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    for (const std::string& assignment : start.environment) SetVariable(assignment);
+    // The session's signals as a desktop session starts its programs with
+    // them (whatever the test runner's shell left), but those named ignored.
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int number : {SIGTERM, SIGHUP, SIGINT}) {
+        sigaddset(&signals, number);
+        ::signal(number, SIG_DFL);
+    }
+    ::sigprocmask(SIG_UNBLOCK, &signals, nullptr);
+    for (const int number : start.ignored) ::signal(number, SIG_IGN);
+}
+
 // Starts the program on the FLTK backend; its process id, or -1.
 inline pid_t StartZelvane(const ProgramStart& start) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (!start.display.empty()) ::setenv("DISPLAY", start.display.c_str(), 1);
-        ::setenv("HOME", start.folder.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (start.folder + "/config").c_str(), 1);
-        ::setenv("ZELV_UI", "fltk", 1);
-        if (!start.debugLog.empty()) ::setenv("ZELV_DEBUG_OUTPUT", start.debugLog.c_str(), 1);
-        // The toolkit and the X libraries are not built with the sanitizers.
-        ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-        for (const std::string& assignment : start.environment) SetVariable(assignment);
-        // The session's signals as a desktop session starts its programs with
-        // them (whatever the test runner's shell left), but those named ignored.
-        sigset_t signals;
-        sigemptyset(&signals);
-        for (const int number : {SIGTERM, SIGHUP, SIGINT}) {
-            sigaddset(&signals, number);
-            ::signal(number, SIG_DFL);
-        }
-        ::sigprocmask(SIG_UNBLOCK, &signals, nullptr);
-        for (const int number : start.ignored) ::signal(number, SIG_IGN);
+        EnterProgramSession(start);
         if (!start.output.empty() && std::freopen(start.output.c_str(), "w", stdout) == nullptr) ::_exit(126);
         if (!start.errors.empty() && std::freopen(start.errors.c_str(), "w", stderr) == nullptr) ::_exit(126);
         if (start.outputFd >= 0 &&

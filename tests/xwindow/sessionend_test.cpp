@@ -510,23 +510,15 @@ TEST_P(SessionEndTest, WhenItsTerminalClosesWhatWasTypedIsSaved) {
         std::ofstream(m_log, std::ios::trunc).close();
         Terminal terminal;
         ASSERT_TRUE(terminal.Open()) << std::strerror(errno);
+        ProgramStart session;
+        session.display = m_display;
+        session.folder = m_folder;
+        session.debugLog = m_log;
+        session.environment = m_environment;
         const pid_t shell = ::fork();
         if (shell == 0) {
             terminal.BecomeControllingTerminal();
-            ::setenv("DISPLAY", m_display.c_str(), 1);
-            ::setenv("HOME", m_folder.c_str(), 1);
-            ::setenv("XDG_CONFIG_HOME", (m_folder + "/config").c_str(), 1);
-            ::setenv("ZELV_UI", "fltk", 1);
-            ::setenv("ZELV_DEBUG_OUTPUT", m_log.c_str(), 1);
-            ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-            for (const std::string& assignment : m_environment) SetVariable(assignment);
-            sigset_t signals;
-            sigemptyset(&signals);
-            for (const int number : {SIGTERM, SIGHUP, SIGINT}) {
-                sigaddset(&signals, number);
-                ::signal(number, SIG_DFL);
-            }
-            ::sigprocmask(SIG_UNBLOCK, &signals, nullptr);
+            EnterProgramSession(session);
             ::execlp("bash", "bash", "--norc", "--noprofile", "-i", static_cast<char*>(nullptr));
             ::_exit(127);
         }
