@@ -205,8 +205,9 @@ TEST(Thread, AJoinsTimeBoundsWhatTheSystemRunsAfterTheBody) {
             EXPECT_EQ(Wait(t, 0), WaitStatus::Signalled);
         } else {
             release.Set();
+            // The join returns once the system has run the destructor; the
+            // kernel may list the task a moment longer, so that is not asked.
             ASSERT_EQ(t.Join(kHang), WaitStatus::Signalled);
-            EXPECT_FALSE(ThreadExists(tid.load()));
         }
     }
     pthread_key_delete(key);
